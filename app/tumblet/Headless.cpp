@@ -1,0 +1,57 @@
+#include "app/tumblet/Options.h"
+
+#include "engine/assets/Dump.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Engine.h"
+#include "engine/input/ScriptedInput.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace tumblet::app {
+
+int runHeadless(const Options& o) {
+    Engine engine;
+    engine.setHeadless(true);
+    engine.random().seed(o.seed.value_or(1));
+    ScriptedInput script(engine);
+    try {
+        if (!o.inputFile.empty()) {
+            std::ifstream in(o.inputFile, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "tumblet: cannot read the input script %s\n", o.inputFile.c_str());
+                return 2;
+            }
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            script.load(SceneLoader::parseJson(text, o.inputFile), o.inputFile);
+        }
+        engine.setInputSource(&script);
+        engine.loadSceneNow(o.scene);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tumblet: %s\n", e.what());
+        return 2;
+    }
+    const int frames = o.frames < 0 ? 600 : o.frames;
+    const auto frameLength = std::chrono::duration<double>(o.dt);
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
+        engine.frame(o.dt);
+        if (o.realtime) {
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
+            std::this_thread::sleep_until(next);
+        }
+    }
+    if (!o.dumpFile.empty()) {
+        std::ofstream out(o.dumpFile, std::ios::binary | std::ios::trunc);
+        out << SceneDump::dump(engine).dump(1) << '\n';
+        if (!out) {
+            std::fprintf(stderr, "tumblet: cannot write the dump %s\n", o.dumpFile.c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace tumblet::app

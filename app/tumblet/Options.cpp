@@ -1,0 +1,69 @@
+#include "app/tumblet/Options.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Application.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace tumblet::app {
+
+const char* usage() {
+    return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png]\n"
+           "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
+           "               [--dump FILE] [--realtime]\n"
+           "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n";
+}
+
+std::string parseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--realtime") o.realtime = true;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--scene") { if (!value(o.scene)) return "--scene needs a name"; }
+        else if (a == "--input") { if (!value(o.inputFile)) return "--input needs a file"; }
+        else if (a == "--dump") { if (!value(o.dumpFile)) return "--dump needs a file"; }
+        else if (a == "--data-dir") { if (!value(o.dataDir)) return "--data-dir needs a folder"; }
+        else if (a == "--assets") { if (!value(o.assetsDir)) return "--assets needs a folder"; }
+        else if (a == "--language") { if (!value(o.language)) return "--language needs a tag such as en-US"; }
+        else if (a == "--screenshot") { if (!value(o.screenshot)) return "--screenshot needs a file"; }
+        else if (a == "--net-server") { if (!value(o.netServer)) return "--net-server needs HOST:PORT"; }
+        else if (a == "--frames") {
+            if (!value(v)) return "--frames needs a number";
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || n < 0) return "--frames needs a whole number, found " + v;
+            o.frames = static_cast<int>(n);
+        } else if (a == "--dt") {
+            if (!value(v)) return "--dt needs seconds";
+            char* end = nullptr;
+            const double d = std::strtod(v.c_str(), &end);
+            if (*end || !(d > 0) || d > 1) return "--dt needs seconds in (0, 1], found " + v;
+            o.dt = d;
+        } else if (a == "--seed") {
+            if (!value(v)) return "--seed needs a number";
+            char* end = nullptr;
+            const unsigned long s = std::strtoul(v.c_str(), &end, 10);
+            if (*end) return "--seed needs a whole number, found " + v;
+            o.seed = static_cast<unsigned>(s);
+        } else {
+            return "unknown option " + std::string(a);
+        }
+    }
+    return {};
+}
+
+void applyGlobalOptions(const Options& o) {
+    if (!o.assetsDir.empty()) Assets::setRoot(o.assetsDir);
+    if (!o.dataDir.empty()) DataFolder::set(o.dataDir);
+    if (!o.language.empty()) Application::setLocaleTag(o.language);
+}
+
+} // namespace tumblet::app

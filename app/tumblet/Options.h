@@ -1,0 +1,36 @@
+#pragma once
+// Launcher options of the game executable (see README.md for the full list).
+
+#include <optional>
+#include <string>
+
+namespace tumblet::app {
+
+struct Options {
+    bool headless = false;
+    std::string scene = "start";
+    int frames = -1;            ///< -1: until quit (windowed) / 600 frames (headless)
+    double dt = 1.0 / 60.0;     ///< headless frame length in seconds
+    std::optional<unsigned> seed;
+    std::string inputFile;
+    std::string dumpFile;
+    std::string dataDir;
+    std::string assetsDir;
+    std::string language;
+    std::string screenshot;     ///< windowed: PNG written after `frames` frames, then quit
+    std::string netServer;      ///< HOST:PORT
+    bool realtime = false;
+    bool help = false;
+};
+
+/// Parses argv; returns an error message (empty on success).
+std::string parseOptions(int argc, char** argv, Options& out);
+const char* usage();
+
+/// Sets the process-wide settings that options change (data folder, assets, language).
+void applyGlobalOptions(const Options& o);
+
+int runHeadless(const Options& o);
+int runWindowed(const Options& o);
+
+} // namespace tumblet::app

@@ -1,0 +1,21 @@
+// The game executable: a window on the title scene, or the headless runner (--headless).
+
+#include "app/tumblet/Options.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    tumblet::app::Options options;
+    const std::string error = tumblet::app::parseOptions(argc, argv, options);
+    if (!error.empty()) {
+        std::fprintf(stderr, "tumblet: %s\n%s", error.c_str(), tumblet::app::usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(tumblet::app::usage(), stdout);
+        return 0;
+    }
+    tumblet::app::applyGlobalOptions(options);
+    return options.headless ? tumblet::app::runHeadless(options) : tumblet::app::runWindowed(options);
+}

@@ -1,0 +1,383 @@
+#include "engine/assets/SceneLoader.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/reflect/TypeRegistry.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace tumblet {
+namespace {
+
+using json = nlohmann::json;
+
+/// One file's worth of objects: a scene, or one copy of a template. Paths resolve inside it.
+struct Unit {
+    std::string file;
+    std::vector<GameObject*> roots;
+};
+
+struct PendingComponent {
+    Component* component;
+    const json* spec;
+    std::string pointer;
+    Unit* unit;
+};
+
+/// Splits "Box[3]" into ("Box", 3); a name without brackets is index 0.
+std::pair<std::string, int> parseSegment(const std::string& seg) {
+    if (!seg.empty() && seg.back() == ']') {
+        const auto open = seg.rfind('[');
+        if (open != std::string::npos) {
+            const std::string digits = seg.substr(open + 1, seg.size() - open - 2);
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+                return {seg.substr(0, open), std::stoi(digits)};
+        }
+    }
+    return {seg, 0};
+}
+
+class Builder : public LoadContext {
+public:
+    explicit Builder(Engine& engine) : m_engine(engine) {}
+
+    GameObject& resolveObject(const std::string& path) override {
+        if (path.empty()) throw FieldError("empty object path");
+        std::vector<GameObject*> level = m_current->roots;
+        GameObject* found = nullptr;
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const auto slash = path.find('/', start);
+            const std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            auto [name, index] = parseSegment(seg);
+            found = nullptr;
+            int seen = 0;
+            for (GameObject* g : level)
+                if (g->name() == name && seen++ == index) {
+                    found = g;
+                    break;
+                }
+            if (!found) throw FieldError("no object at path \"" + path + "\" in this file");
+            if (slash == std::string::npos) break;
+            level.clear();
+            for (Transform* c : found->transform().children()) level.push_back(&c->gameObject());
+            start = slash + 1;
+        }
+        return *found;
+    }
+
+    GameObject& buildObject(const json& spec, Transform* parent, const std::string& pointer, Unit& unit) {
+        if (!spec.is_object()) fail(unit, pointer, "expected an object, found " + describeJson(spec));
+        if (spec.contains("template")) return buildTemplateCopy(spec, parent, pointer, unit);
+        static const std::set<std::string> keys{"name", "tag", "layer", "active", "position", "rotation",
+                                                "scale", "components", "children"};
+        checkKeys(spec, keys, pointer, unit);
+        GameObject& g = m_engine.createSpawning(stringOr(spec, "name", "GameObject", pointer, unit), parent);
+        noteCreated(g, parent);
+        if (!parent) unit.roots.push_back(&g);
+        applyObjectKeys(g, spec, pointer, unit);
+        if (spec.contains("components")) {
+            const json& comps = spec["components"];
+            if (!comps.is_array()) fail(unit, pointer + "/components", "expected a list");
+            for (std::size_t i = 0; i < comps.size(); ++i) buildComponent(g, comps[i], pointer + "/components/" + std::to_string(i), unit);
+        }
+        buildChildren(g, spec, pointer, unit);
+        return g;
+    }
+
+    GameObject& buildTemplateCopy(const json& spec, Transform* parent, const std::string& pointer, Unit& unit) {
+        static const std::set<std::string> keys{"template", "name", "tag", "layer", "active", "position",
+                                                "rotation", "scale", "children"};
+        checkKeys(spec, keys, pointer, unit);
+        if (!spec["template"].is_string()) fail(unit, pointer + "/template", "expected a template name");
+        std::shared_ptr<const TemplateAsset> asset;
+        try {
+            asset = TemplateAsset::load(spec["template"].get<std::string>());
+        } catch (const LoadError& e) {
+            fail(unit, pointer + "/template", e.what());
+        }
+        GameObject& g = buildTemplateUnit(*asset, parent);
+        if (!parent) unit.roots.push_back(&g);
+        if (spec.contains("name")) g.setName(stringOr(spec, "name", "", pointer, unit));
+        applyObjectKeys(g, spec, pointer, unit);
+        buildChildren(g, spec, pointer, unit);
+        return g;
+    }
+
+    GameObject& buildTemplateUnit(const TemplateAsset& asset, Transform* parent) {
+        m_units.push_back(std::make_unique<Unit>());
+        Unit& u = *m_units.back();
+        u.file = asset.file;
+        if (++m_depth > 16) fail(u, "", "templates nest more than 16 deep (a template that contains itself?)");
+        GameObject& g = buildObject(asset.spec, parent, "", u);
+        --m_depth;
+        if (parent) u.roots.push_back(&g);
+        return g;
+    }
+
+    void buildChildren(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
+        if (!spec.contains("children")) return;
+        const json& ch = spec["children"];
+        if (!ch.is_array()) fail(unit, pointer + "/children", "expected a list");
+        for (std::size_t i = 0; i < ch.size(); ++i)
+            buildObject(ch[i], &g.transform(), pointer + "/children/" + std::to_string(i), unit);
+    }
+
+    void applyObjectKeys(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
+        try {
+            if (spec.contains("tag")) {
+                std::string tag;
+                FieldTraits<std::string>::read(spec["tag"], tag, *this);
+                g.setTag(tag);
+            }
+            if (spec.contains("layer")) {
+                int layer = 0;
+                FieldTraits<int>::read(spec["layer"], layer, *this);
+                if (layer < 0 || layer > 31) throw FieldError("layer must be 0..31, found " + std::to_string(layer));
+                g.setLayer(layer);
+            }
+            if (spec.contains("active")) {
+                bool active = true;
+                FieldTraits<bool>::read(spec["active"], active, *this);
+                g.setActive(active);
+            }
+            Transform& t = g.transform();
+            if (spec.contains("position")) {
+                Vec3 p;
+                FieldTraits<Vec3>::read(spec["position"], p, *this);
+                t.setLocalPosition(p);
+            }
+            if (spec.contains("rotation")) {
+                Quat q;
+                FieldTraits<Quat>::read(spec["rotation"], q, *this);
+                t.setLocalRotation(q);
+            }
+            if (spec.contains("scale")) {
+                Vec3 s;
+                if (spec["scale"].is_number()) {
+                    const float k = spec["scale"].get<float>();
+                    s = {k, k, k};
+                } else {
+                    FieldTraits<Vec3>::read(spec["scale"], s, *this);
+                    if (spec["scale"].size() == 2) s.z = 1;
+                }
+                t.setLocalScale(s);
+            }
+        } catch (const FieldError& e) {
+            fail(unit, pointer, e.what());
+        }
+    }
+
+    void buildComponent(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
+        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+            fail(unit, pointer, "expected a component {\"type\": \"Class\", ...}");
+        const std::string type = spec["type"].get<std::string>();
+        const TypeInfo* info = TypeRegistry::find(type);
+        if (!info) fail(unit, pointer + "/type", "unknown class \"" + type + "\"");
+        if (!info->factory) fail(unit, pointer + "/type", "class \"" + type + "\" cannot be created from a file");
+        for (auto it = spec.begin(); it != spec.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
+            if (!info->findField(key)) fail(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
+        }
+        Component& c = g.attach(info->factory());
+        if (spec.contains("enabled")) {
+            if (!spec["enabled"].is_boolean()) fail(unit, pointer + "/enabled", "expected true or false");
+            c.setEnabled(spec["enabled"].get<bool>());
+        }
+        m_pending.push_back({&c, &spec, pointer, &unit});
+    }
+
+    /// Phase two: every field of every component built so far.
+    void setFields() {
+        for (const PendingComponent& p : m_pending) {
+            m_current = p.unit;
+            const TypeInfo* info = p.component->typeInfo();
+            for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+                const std::string& key = it.key();
+                if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
+                try {
+                    info->findField(key)->read(*p.component, it.value(), *this);
+                } catch (const FieldError& e) {
+                    fail(*p.unit, p.pointer + "/" + key, e.what());
+                } catch (const LoadError& e) {
+                    fail(*p.unit, p.pointer + "/" + key, e.what());
+                }
+            }
+        }
+        m_pending.clear();
+    }
+
+    [[noreturn]] void fail(const Unit& unit, const std::string& pointer, const std::string& message) {
+        throw LoadError(unit.file + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + message);
+    }
+
+    void checkKeys(const json& spec, const std::set<std::string>& keys, const std::string& pointer, Unit& unit) {
+        for (auto it = spec.begin(); it != spec.end(); ++it)
+            if (!keys.count(it.key()) && !it.key().starts_with("_"))
+                fail(unit, pointer + "/" + it.key(), "unknown key \"" + it.key() + "\"");
+    }
+
+    std::string stringOr(const json& spec, const char* key, const char* fallback, const std::string& pointer, Unit& unit) {
+        if (!spec.contains(key)) return fallback;
+        if (!spec[key].is_string()) fail(unit, pointer + "/" + key, "expected a text, found " + describeJson(spec[key]));
+        return spec[key].get<std::string>();
+    }
+
+    /// Drops everything built so far (a failed load).
+    void discard() {
+        m_engine.discardSpawn(m_topLevel);
+        m_topLevel.clear();
+    }
+
+    /// Objects created directly under the build's outer parent (what a failed build drops).
+    void noteCreated(GameObject& g, Transform* parent) {
+        if (parent == m_outerParent) m_topLevel.push_back(&g);
+    }
+
+    Engine& m_engine;
+    std::vector<std::unique_ptr<Unit>> m_units;
+    std::vector<GameObject*> m_topLevel;
+    Transform* m_outerParent = nullptr;
+    std::vector<PendingComponent> m_pending;
+    Unit* m_current = nullptr;
+    int m_depth = 0;
+};
+
+} // namespace
+} // namespace tumblet
+
+namespace tumblet {
+
+nlohmann::json SceneLoader::parseJson(const std::string& text, const std::string& file) {
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Turn the byte offset into a line and column for the level author.
+        std::size_t line = 1, col = 1;
+        const std::size_t end = std::min<std::size_t>(e.byte, text.size());
+        for (std::size_t i = 0; i + 1 < end; ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                col = 1;
+            } else {
+                ++col;
+            }
+        }
+        std::string what = e.what();
+        if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": malformed JSON (" + what + ")");
+    }
+}
+
+SceneFile SceneLoader::readScene(const std::string& name) {
+    if (!Assets::isSafeName(name)) throw LoadError("refused scene name \"" + name + "\"");
+    SceneFile f;
+    f.name = name;
+    f.file = "assets/scenes/" + name + ".json";
+    auto text = Assets::tryReadText("scenes/" + name + ".json");
+    if (!text) throw LoadError(f.file + ": no such scene");
+    const json doc = parseJson(*text, f.file);
+    if (!doc.is_object()) throw LoadError(f.file + ": /: expected an object with \"objects\"");
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects" && it.key() != "settings" && !it.key().starts_with("_"))
+            throw LoadError(f.file + ": /" + it.key() + ": unknown key \"" + it.key() + "\"");
+    if (!doc.contains("objects") || !doc["objects"].is_array())
+        throw LoadError(f.file + ": /objects: expected a list of objects");
+    f.objects = doc["objects"];
+    if (doc.contains("settings")) {
+        if (!doc["settings"].is_object()) throw LoadError(f.file + ": /settings: expected an object");
+        f.settings = doc["settings"];
+    }
+    if (f.settings.contains("referenceResolution")) {
+        const json& r = f.settings["referenceResolution"];
+        if (!r.is_array() || r.size() != 2 || !r[0].is_number() || !r[1].is_number() || r[0].get<float>() <= 0 ||
+            r[1].get<float>() <= 0)
+            throw LoadError(f.file + ": /settings/referenceResolution: expected [width, height] in pixels");
+        f.referenceResolution = {r[0].get<float>(), r[1].get<float>()};
+    }
+    return f;
+}
+
+std::vector<GameObject*> SceneLoader::buildScene(Engine& engine, const SceneFile& file) {
+    Builder b(engine);
+    b.m_units.push_back(std::make_unique<Unit>());
+    Unit& unit = *b.m_units.back();
+    unit.file = file.file;
+    try {
+        for (std::size_t i = 0; i < file.objects.size(); ++i)
+            b.buildObject(file.objects[i], nullptr, "/objects/" + std::to_string(i), unit);
+        b.setFields();
+    } catch (...) {
+        b.discard();
+        throw;
+    }
+    return unit.roots;
+}
+
+GameObject& SceneLoader::buildTemplate(Engine& engine, const TemplateAsset& asset, Transform* parent) {
+    Builder b(engine);
+    b.m_outerParent = parent;
+    try {
+        GameObject& g = b.buildTemplateUnit(asset, parent);
+        b.setFields();
+        return g;
+    } catch (...) {
+        b.discard();
+        throw;
+    }
+}
+
+// --- templates ----------------------------------------------------------------------------------
+
+namespace {
+std::mutex g_templateMutex;
+std::map<std::string, std::shared_ptr<const TemplateAsset>> g_templates;
+std::set<std::string> g_validating;
+} // namespace
+
+std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name) {
+    if (!Assets::isSafeName(name)) throw LoadError("refused template name \"" + name + "\"");
+    const std::string key = (Assets::root() / ("templates/" + name + ".json")).string();
+    {
+        std::lock_guard lock(g_templateMutex);
+        if (auto it = g_templates.find(key); it != g_templates.end()) return it->second;
+    }
+    auto asset = std::make_shared<TemplateAsset>();
+    asset->name = name;
+    asset->file = "assets/templates/" + name + ".json";
+    auto text = Assets::tryReadText("templates/" + name + ".json");
+    if (!text) throw LoadError(asset->file + ": no such template");
+    asset->spec = SceneLoader::parseJson(*text, asset->file);
+    if (!asset->spec.is_object()) throw LoadError(asset->file + ": /: expected one object");
+    // Check the whole template once, by building a copy and dropping it, so that an error in a
+    // template fails the scene that names it rather than the first copy made while playing.
+    if (Engine* engine = Engine::currentOrNull(); engine && !g_validating.count(key)) {
+        g_validating.insert(key);
+        try {
+            GameObject& probe = SceneLoader::buildTemplate(*engine, *asset, nullptr);
+            engine->discardSpawn({&probe});
+        } catch (...) {
+            g_validating.erase(key);
+            throw;
+        }
+        g_validating.erase(key);
+    }
+    std::lock_guard lock(g_templateMutex);
+    g_templates[key] = asset;
+    return asset;
+}
+
+void FieldTraits<Template>::read(const nlohmann::json& j, Template& v, LoadContext&) {
+    if (j.is_null()) {
+        v = Template();
+        return;
+    }
+    if (!j.is_string()) throwExpected("a template name (text) or null", j);
+    v = Template::named(j.get<std::string>());
+}
+
+} // namespace tumblet

@@ -1,0 +1,550 @@
+#include "engine/core/Engine.h"
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Transform.h"
+
+#include <algorithm>
+
+namespace tumblet {
+namespace {
+// Due times are compared with a little slack so that a delay of 0.1 s fires at the fifth 0.02 s
+// frame even though 0.02 summed five times is not exactly 0.1 in binary.
+constexpr double kTimeSlack = 1e-6;
+} // namespace
+
+Engine::Engine() { s_current = this; }
+
+Engine::~Engine() {
+    // Destroy everything with its hooks while the engine is still whole, then the modules.
+    for (GameObject* root : std::vector<GameObject*>(m_roots)) destroyNow(*root);
+    for (auto& r : m_routines)
+        if (r.handle) r.handle.destroy();
+    m_routines.clear();
+    compact();
+    m_objects.clear();
+    m_modules.clear();
+    if (s_current == this) s_current = nullptr;
+}
+
+Engine& Engine::current() {
+    if (!s_current) throw NullReferenceError("no engine is running");
+    return *s_current;
+}
+
+void Engine::reportFault(const char* kind, const Component* target, const char* hook, const char* message) noexcept {
+    try {
+        if (target)
+            Log::format("{} in {}.{} ({}): {}", kind, target->typeName(), hook, target->name(), message);
+        else
+            Log::format("{} in {}: {}", kind, hook, message);
+    } catch (...) {
+    }
+}
+
+// --- the frame ------------------------------------------------------------------------------------
+
+void Engine::frame(double unscaledSeconds) {
+    applyPendingSceneLoad();      // 1
+    readInput();                  // 2
+    advanceTime(unscaledSeconds); // 3
+    runStartHooks();              // 4
+    runPhysicsSteps();            // 5
+    runPointerEvents();           // 6
+    runUpdateHooks();             // 7
+    runDueCallsAndRoutines();     // 8
+    runLateHooksAndDraw();        // 9
+    runDueDestructions();         // 10
+}
+
+void Engine::applyPendingSceneLoad() {
+    if (!m_hasPendingScene) return;
+    m_hasPendingScene = false;
+    try {
+        loadSceneNow(m_pendingScene);
+    } catch (const std::exception& e) {
+        Log::format("scene \"{}\" failed to load: {}", m_pendingScene, e.what());
+    }
+}
+
+void Engine::readInput() {
+    ++m_time.frameCount;
+    if (m_inputSource) m_inputSource->poll(m_input, m_time.frameCount);
+    m_input.beginFrame();
+}
+
+void Engine::advanceTime(double dt) {
+    dt = std::clamp(dt, 0.0, TimeState::kMaxFrame);
+    m_time.unscaledDeltaTime = static_cast<float>(dt);
+    m_time.unscaledTime += dt;
+    const double scaled = dt * m_time.timeScale;
+    m_time.deltaTime = static_cast<float>(scaled);
+    m_time.time += scaled;
+    m_time.accumulator += scaled;
+}
+
+void Engine::runStartHooks() {
+    if (m_pendingStart.empty()) return;
+    std::vector<Behaviour*> batch;
+    batch.swap(m_pendingStart);
+    for (Behaviour* b : batch) {
+        if (b->isDestroyed() || b->m_destroyPending) continue;
+        if (!b->isActiveAndEnabled()) {
+            b->m_startQueued = false;  // queued again when it is next enabled
+            continue;
+        }
+        b->m_startQueued = false;
+        b->m_started = true;
+        dispatch(b, "onStart", [b] { b->onStart(); });
+    }
+}
+
+void Engine::runPhysicsSteps() {
+    const double step = m_time.fixedDeltaTime;
+    while (m_time.accumulator + kTimeSlack >= step) {
+        m_time.accumulator -= step;
+        m_time.inFixedStep = true;
+        const std::size_t n = m_behaviours.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Behaviour* b = m_behaviours[i];
+            if (b && b->m_started && b->isActiveAndEnabled())
+                dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
+        }
+        for (auto& m : m_modules) m->physicsStep(step);
+        m_time.inFixedStep = false;
+    }
+    if (m_time.accumulator < 0) m_time.accumulator = 0;
+}
+
+void Engine::runPointerEvents() {
+    for (auto& m : m_modules) m->pointerEvents();
+}
+
+void Engine::runUpdateHooks() {
+    const std::size_t n = m_behaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = m_behaviours[i];
+        if (b && b->m_started && b->isActiveAndEnabled()) dispatch(b, "onUpdate", [b] { b->onUpdate(); });
+    }
+}
+
+void Engine::runDueCallsAndRoutines() {
+    // Delayed calls, in the order they were asked for.
+    if (!m_delayed.empty()) {
+        const std::size_t n = m_delayed.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (m_delayed[i].done || m_delayed[i].due > m_time.time + kTimeSlack) continue;
+            m_delayed[i].done = true;
+            Behaviour* owner = m_delayed[i].owner.get();
+            if (!owner) continue;
+            const std::string method = m_delayed[i].method;
+            dispatch(owner, method.c_str(), [owner, &method] { callMethod(*owner, method); });
+        }
+        std::erase_if(m_delayed, [](const DelayedCall& c) { return c.done; });
+    }
+    // Timed routines whose wait is over.
+    if (!m_routines.empty()) {
+        const std::size_t n = m_routines.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            RoutineSlot& r = m_routines[i];
+            if (r.finished || m_time.frameCount < r.readyFrame) continue;
+            if (r.kind == WaitKind::Scaled && r.due > m_time.time + kTimeSlack) continue;
+            if (r.kind == WaitKind::Realtime && r.due > m_time.unscaledTime + kTimeSlack) continue;
+            resumeRoutine(i);
+        }
+        for (auto& r : m_routines)
+            if (r.finished && r.handle) {
+                r.handle.destroy();
+                r.handle = {};
+            }
+        std::erase_if(m_routines, [](const RoutineSlot& r) { return r.finished; });
+    }
+    for (auto& m : m_modules) m->animate();
+}
+
+void Engine::runLateHooksAndDraw() {
+    const std::size_t n = m_behaviours.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = m_behaviours[i];
+        if (b && b->m_started && b->isActiveAndEnabled())
+            dispatch(b, "onLateUpdate", [b] { b->onLateUpdate(); });
+    }
+    for (auto& m : m_modules) m->draw();
+}
+
+void Engine::runDueDestructions() {
+    // Destructions may ask for more destructions (onDestroy hooks): repeat until none is due.
+    for (int guard = 0; guard < 64 && !m_destroyQueue.empty(); ++guard) {
+        std::vector<Ref<Object>> due;
+        for (auto& d : m_destroyQueue)
+            if (d.due <= m_time.time + kTimeSlack) due.push_back(d.target);
+        if (due.empty()) break;
+        std::erase_if(m_destroyQueue, [&](const PendingDestroy& d) { return d.due <= m_time.time + kTimeSlack; });
+        for (auto& t : due)
+            if (Object* o = t.get()) destroyNow(*o);
+    }
+    compact();
+    for (auto& m : m_modules) m->endFrame();
+}
+
+// --- objects ----------------------------------------------------------------------------------------
+
+GameObject& Engine::createSpawning(std::string name, Transform* parent) {
+    auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
+    GameObject& g = *owned;
+    g.m_creationIndex = m_nextCreationIndex++;
+    m_objects.push_back(std::move(owned));
+    auto t = std::make_unique<Transform>();
+    g.m_transform = t.get();
+    t->m_gameObject = &g;
+    g.m_components.push_back(std::move(t));
+    if (parent) {
+        g.m_transform->m_parent = parent;
+        parent->m_children.push_back(g.m_transform);
+    } else {
+        m_roots.push_back(&g);
+    }
+    return g;
+}
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+    GameObject& g = createSpawning(std::move(name), parent);
+    finishSpawn({&g});
+    return g;
+}
+
+void Engine::finishSpawn(const std::vector<GameObject*>& roots) {
+    // Clear the spawning flag on every new object first, so that hooks see a whole hierarchy.
+    std::vector<GameObject*> stack(roots.begin(), roots.end());
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        g->m_spawning = false;
+        for (Transform* c : g->m_transform->children())
+            if (c->gameObject().m_spawning) stack.push_back(&c->gameObject());
+    }
+    for (GameObject* root : roots) {
+        Transform* p = root->m_transform->parent();
+        const bool parentActive = !p || p->gameObject().activeInHierarchy();
+        root->refreshActive(parentActive);
+    }
+}
+
+void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
+    std::vector<GameObject*> dead;
+    for (GameObject* r : roots) destroyObjectTree(*r, dead);
+    compact();
+}
+
+void Engine::componentAttached(Component& c) {
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) m_behaviours.push_back(b);
+    GameObject& g = c.gameObject();
+    if (!g.m_spawning && g.activeInHierarchy()) {
+        createComponentHooks(c);
+        if (c.enabled()) enableComponent(c);
+    }
+}
+
+void Engine::createComponentHooks(Component& c) {
+    if (c.m_created) return;
+    c.m_created = true;
+    dispatch(&c, "onCreate", [&c] { c.onCreate(); });
+}
+
+void Engine::enableComponent(Component& c) {
+    if (c.m_live || c.m_destroyPending || c.isDestroyed()) return;
+    c.m_live = true;
+    dispatch(&c, "onEnable", [&c] { c.onEnable(); });
+    if (auto* b = dynamic_cast<Behaviour*>(&c); b && !b->m_started && !b->m_startQueued) {
+        b->m_startQueued = true;
+        m_pendingStart.push_back(b);
+    }
+}
+
+void Engine::disableComponent(Component& c) {
+    if (!c.m_live) return;
+    c.m_live = false;
+    dispatch(&c, "onDisable", [&c] { c.onDisable(); });
+}
+
+void Engine::activate(GameObject& g) {
+    // Called by GameObject::refreshActive when g became active in the hierarchy. Components first
+    // get onCreate (once), then onEnable.
+    for (std::size_t i = 0; i < g.m_components.size(); ++i) {
+        Component& c = *g.m_components[i];
+        if (c.m_destroyPending) continue;
+        createComponentHooks(c);
+        if (!g.activeInHierarchy()) return;  // a hook deactivated the object again
+        if (c.enabled()) enableComponent(c);
+        if (!g.activeInHierarchy()) return;
+    }
+}
+
+void Engine::deactivate(GameObject& g) {
+    for (std::size_t i = 0; i < g.m_components.size(); ++i) {
+        Component& c = *g.m_components[i];
+        if (auto* b = dynamic_cast<Behaviour*>(&c)) stopRoutines(*b);
+        disableComponent(c);
+    }
+}
+
+void Engine::componentEnabledChanged(Component& c) {
+    GameObject& g = c.gameObject();
+    if (g.m_spawning || !g.activeInHierarchy()) return;
+    if (c.enabled()) {
+        createComponentHooks(c);
+        enableComponent(c);
+    } else {
+        disableComponent(c);
+    }
+}
+
+void Engine::rootsChanged(GameObject& g, bool isRoot) {
+    auto it = std::find(m_roots.begin(), m_roots.end(), &g);
+    if (isRoot && it == m_roots.end()) m_roots.push_back(&g);
+    if (!isRoot && it != m_roots.end()) m_roots.erase(it);
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    // Depth first over the hierarchy, active objects only.
+    std::vector<GameObject*> stack(m_roots.rbegin(), m_roots.rend());
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (g->m_destroyPending || !g->activeInHierarchy()) continue;
+        if (g->name() == name) return g;
+        const auto& ch = g->transform().children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+    }
+    return nullptr;
+}
+
+void Engine::keep(GameObject& object) {
+    Transform* root = &object.transform().root();
+    root->gameObject().m_kept = true;
+}
+
+void Engine::destroy(Object& target, float delaySeconds) {
+    if (target.isDestroyed()) return;
+    m_destroyQueue.push_back({Ref<Object>(&target), m_time.time + std::max(0.0f, delaySeconds)});
+}
+
+void Engine::destroyNow(Object& target) {
+    if (target.isDestroyed()) return;
+    if (auto* g = dynamic_cast<GameObject*>(&target)) {
+        if (g->m_destroyPending) return;
+        std::vector<GameObject*> dead;
+        destroyObjectTree(*g, dead);
+        return;
+    }
+    if (auto* c = dynamic_cast<Component*>(&target)) {
+        if (dynamic_cast<Transform*>(c)) {
+            Log::line("a transform cannot be destroyed on its own; destroy its object");
+            return;
+        }
+        removeComponent(*c);
+    }
+}
+
+void Engine::removeComponent(Component& c) {
+    if (c.m_destroyPending) return;
+    disableComponent(c);
+    c.m_destroyPending = true;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        stopRoutines(*b);
+        cancelInvokes(*b);
+    }
+    if (c.m_created) dispatch(&c, "onDestroy", [&c] { c.onDestroy(); });
+    c.markDestroyed();
+    for (auto& b : m_behaviours)
+        if (b == &c) b = nullptr;
+    m_needsCompact = true;
+}
+
+void Engine::destroyObjectTree(GameObject& root, std::vector<GameObject*>& dead) {
+    // Collect the subtree first (parent before children), then run hooks, then cut it loose.
+    std::vector<GameObject*> tree;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (g->m_destroyPending) continue;
+        g->m_destroyPending = true;
+        tree.push_back(g);
+        const auto& ch = g->transform().children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+    }
+    for (GameObject* g : tree)
+        if (g->m_activeInHierarchy) {
+            for (auto& c : g->m_components) {
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutines(*b);
+                disableComponent(*c);
+            }
+        }
+    for (GameObject* g : tree)
+        for (auto& c : g->m_components) {
+            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+                stopRoutines(*b);
+                cancelInvokes(*b);
+            }
+            c->m_destroyPending = true;
+            if (c->m_created) dispatch(c.get(), "onDestroy", [cp = c.get()] { cp->onDestroy(); });
+        }
+    // Detach the subtree root from its parent or from the roots.
+    Transform& rt = root.transform();
+    if (Transform* p = rt.m_parent) {
+        std::erase(p->m_children, &rt);
+        rt.m_parent = nullptr;
+    } else {
+        std::erase(m_roots, &root);
+    }
+    for (GameObject* g : tree) {
+        g->m_activeInHierarchy = false;
+        for (auto& c : g->m_components) {
+            c->markDestroyed();
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+                for (auto& e : m_behaviours)
+                    if (e == b) e = nullptr;
+        }
+        g->markDestroyed();
+        dead.push_back(g);
+    }
+    m_needsCompact = true;
+}
+
+void Engine::compact() {
+    if (!m_needsCompact) return;
+    m_needsCompact = false;
+    std::erase(m_behaviours, nullptr);
+    std::erase_if(m_pendingStart, [](Behaviour* b) { return b->m_destroyPending; });
+    for (auto& g : m_objects) {
+        if (g->isDestroyed()) continue;
+        // Components removed on their own.
+        std::erase_if(g->m_components, [](const std::unique_ptr<Component>& c) { return c->isDestroyed(); });
+    }
+    std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& g) { return g->isDestroyed(); });
+}
+
+// --- templates -----------------------------------------------------------------------------------
+
+GameObject& Engine::instantiate(const Template& t, Vec3 position, Quat rotation) {
+    GameObject& g = SceneLoader::buildTemplate(*this, t.asset(), nullptr);
+    g.transform().setPosition(position);
+    g.transform().setRotation(rotation);
+    finishSpawn({&g});
+    return g;
+}
+
+GameObject& Engine::instantiate(const Template& t, Transform* parent) {
+    GameObject& g = SceneLoader::buildTemplate(*this, t.asset(), parent);
+    finishSpawn({&g});
+    return g;
+}
+
+// --- scenes ----------------------------------------------------------------------------------------
+
+void Engine::loadScene(std::string name) {
+    m_pendingScene = std::move(name);
+    m_hasPendingScene = true;
+}
+
+void Engine::unloadScene() {
+    for (auto& m : m_modules) m->onSceneUnloading();
+    for (GameObject* root : std::vector<GameObject*>(m_roots))
+        if (!root->kept()) destroyNow(*root);
+    // Delayed destructions and calls of the old scene go with it; kept objects keep theirs.
+    std::erase_if(m_destroyQueue, [](const PendingDestroy& d) { return !d.target; });
+    compact();
+    for (auto& m : m_modules) m->onSceneUnloaded();
+}
+
+void Engine::loadSceneNow(const std::string& name) {
+    SceneFile file = SceneLoader::readScene(name);  // throws before anything changes
+    unloadScene();
+    m_activeScene = name;
+    m_sceneSettings = file.settings;
+    if (m_headless) m_screenSize = file.referenceResolution;
+    std::vector<GameObject*> roots = SceneLoader::buildScene(*this, file);
+    finishSpawn(roots);
+    for (auto& m : m_modules) m->onSceneLoaded();
+}
+
+// --- modules ----------------------------------------------------------------------------------------
+
+void Engine::addModule(std::type_index type, std::unique_ptr<EngineModule> m) {
+    m_moduleIndex[type] = m.get();
+    m_modules.push_back(std::move(m));
+    std::stable_sort(m_modules.begin(), m_modules.end(),
+                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
+}
+
+// --- routines and delayed calls -----------------------------------------------------------------
+
+void Engine::startRoutine(Behaviour& owner, Routine routine) {
+    if (!routine.valid()) return;
+    if (owner.m_destroyPending || !owner.gameObject().activeInHierarchy()) {
+        Log::format("{} ({}): a routine cannot start on an inactive object", owner.typeName(), owner.name());
+        return;
+    }
+    RoutineSlot slot;
+    slot.owner = &owner;
+    slot.ownerRef = Ref<Behaviour>(&owner);
+    slot.handle = routine.release();
+    m_routines.push_back(std::move(slot));
+    resumeRoutine(m_routines.size() - 1);  // runs at once up to its first wait
+}
+
+void Engine::resumeRoutine(std::size_t index) {
+    Routine::Handle h = m_routines[index].handle;
+    Behaviour* owner = m_routines[index].ownerRef.get();
+    if (!owner) {
+        m_routines[index].finished = true;
+        return;
+    }
+    m_routines[index].running = true;
+    h.promise().waitKind = WaitKind::None;
+    h.resume();
+    // The vector may have grown (the routine started others): index again.
+    RoutineSlot& r = m_routines[index];
+    r.running = false;
+    if (h.promise().error) {
+        std::exception_ptr err = std::exchange(h.promise().error, nullptr);
+        dispatch(owner, "routine", [&err] { std::rethrow_exception(err); });
+        r.finished = true;
+    }
+    if (h.done()) r.finished = true;
+    if (r.finished) return;
+    r.kind = h.promise().waitKind;
+    r.readyFrame = m_time.frameCount + 1;
+    if (r.kind == WaitKind::Scaled) r.due = m_time.time + h.promise().waitSeconds;
+    else if (r.kind == WaitKind::Realtime) r.due = m_time.unscaledTime + h.promise().waitSeconds;
+}
+
+void Engine::stopRoutines(const Behaviour& owner) {
+    for (auto& r : m_routines)
+        if (r.owner == &owner && !r.finished) {
+            r.finished = true;
+            if (!r.running && r.handle) {
+                r.handle.destroy();
+                r.handle = {};
+            }
+        }
+}
+
+void Engine::invoke(Behaviour& owner, std::string method, float delaySeconds) {
+    m_delayed.push_back({Ref<Behaviour>(&owner), std::move(method), m_time.time + std::max(0.0f, delaySeconds)});
+}
+
+bool Engine::isInvoking(const Behaviour& owner, std::string_view method) const {
+    for (const auto& c : m_delayed)
+        if (!c.done && c.owner.get() == &owner && c.method == method) return true;
+    return false;
+}
+
+void Engine::cancelInvokes(const Behaviour& owner) {
+    for (auto& c : m_delayed)
+        if (c.owner.get() == &owner) c.done = true;
+}
+
+} // namespace tumblet

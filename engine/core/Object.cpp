@@ -1,0 +1,24 @@
+#include "engine/core/Object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
+namespace tumblet {
+
+Object::Object() : m_life(std::make_shared<detail::Life>()) { m_life->object = this; }
+
+Object::~Object() { m_life->object = nullptr; }
+
+namespace detail {
+std::string prettyTypeName(const std::type_info& t) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && demangled) ? demangled : t.name();
+    std::free(demangled);
+    if (name.rfind("tumblet::", 0) == 0) name.erase(0, 9);
+    return name;
+}
+} // namespace detail
+
+} // namespace tumblet

@@ -1,0 +1,50 @@
+#pragma once
+// An input source that replays a list of timed events (the headless runner's --input, tests).
+//
+// JSON: [{"frame": 5, "pointer": "down", "world": [0.5, 12.0]},
+//        {"frame": 8, "pointer": "move", "screen": [270, 800]},
+//        {"frame": 10, "pointer": "up"},
+//        {"frame": 12, "key": "Space", "action": "down"}]
+// Events apply at the start of their frame (frames count from 1). A world position is turned into
+// screen pixels through the main camera as it stands at that frame.
+
+#include "engine/core/Math.h"
+#include "engine/input/Input.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumblet {
+
+class Engine;
+
+class ScriptedInput : public InputSource {
+public:
+    struct Event {
+        int frame = 1;
+        InputEvent event;
+        std::optional<Vec3> world;  // converted to screen pixels when applied
+    };
+
+    explicit ScriptedInput(Engine& engine) : m_engine(engine) {}
+
+    /// Parses a script; throws LoadError naming `file` and the entry.
+    void load(const nlohmann::json& script, const std::string& file = "input");
+
+    void key(int frame, Key key, bool down);
+    void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt);
+    void pointerWorld(int frame, PointerAction action, Vec3 world);
+    /// Down at `frame`, up at the next frame, at a world position.
+    void tapWorld(int frame, Vec3 world);
+
+    void poll(InputState& state, int frame) override;
+
+private:
+    Engine& m_engine;
+    std::vector<Event> m_events;  // in order of frame, then of addition
+};
+
+} // namespace tumblet

@@ -1,0 +1,124 @@
+#include "engine/reflect/FieldTraits.h"
+
+#include "engine/core/GameObject.h"
+
+#include <cstdlib>
+
+namespace tumblet {
+
+std::string describeJson(const nlohmann::json& j) {
+    switch (j.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::string: return j.dump();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return j.dump();
+    case nlohmann::json::value_t::array: return "a list of " + std::to_string(j.size());
+    case nlohmann::json::value_t::object: return "an object";
+    default: return "a value";
+    }
+}
+
+void throwExpected(const char* what, const nlohmann::json& found) {
+    throw FieldError(std::string("expected ") + what + ", found " + describeJson(found));
+}
+
+namespace {
+std::vector<float> numbers(const nlohmann::json& j, std::size_t minN, std::size_t maxN, const char* what) {
+    if (!j.is_array() || j.size() < minN || j.size() > maxN) throwExpected(what, j);
+    std::vector<float> out;
+    for (const auto& e : j) {
+        if (!e.is_number()) throwExpected(what, j);
+        out.push_back(e.get<float>());
+    }
+    return out;
+}
+} // namespace
+
+void FieldTraits<Vec2>::read(const nlohmann::json& j, Vec2& v, LoadContext&) {
+    auto n = numbers(j, 2, 3, "a vector [x, y]");
+    v = {n[0], n[1]};
+}
+
+void FieldTraits<Vec3>::read(const nlohmann::json& j, Vec3& v, LoadContext&) {
+    auto n = numbers(j, 2, 3, "a vector [x, y, z]");
+    v = {n[0], n[1], n.size() > 2 ? n[2] : 0.0f};
+}
+
+void FieldTraits<Quat>::read(const nlohmann::json& j, Quat& v, LoadContext&) {
+    if (j.is_number()) {
+        v = Quat::euler(0, 0, j.get<float>());
+        return;
+    }
+    if (j.is_object() && j.contains("quat")) {
+        auto n = numbers(j["quat"], 4, 4, "a quaternion [x, y, z, w]");
+        v = Quat{n[0], n[1], n[2], n[3]}.normalized();
+        return;
+    }
+    auto n = numbers(j, 3, 3, "Euler angles [x, y, z] in degrees");
+    v = Quat::euler(n[0], n[1], n[2]);
+}
+
+void FieldTraits<Color>::read(const nlohmann::json& j, Color& v, LoadContext&) {
+    if (j.is_string()) {
+        const std::string s = j.get<std::string>();
+        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
+            char* end = nullptr;
+            const unsigned long x = std::strtoul(s.c_str() + 1, &end, 16);
+            if (end && *end == '\0') {
+                const bool alpha = s.size() == 9;
+                const unsigned long rgb = alpha ? x >> 8 : x;
+                v = {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f,
+                     alpha ? (x & 0xFF) / 255.0f : 1.0f};
+                return;
+            }
+        }
+        throwExpected("a colour \"#rrggbb\" or [r, g, b, a]", j);
+    }
+    auto n = numbers(j, 3, 4, "a colour [r, g, b, a] in 0..1");
+    v = {n[0], n[1], n[2], n.size() > 3 ? n[3] : 1.0f};
+}
+
+void FieldTraits<LayerMask>::read(const nlohmann::json& j, LayerMask& v, LoadContext&) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        v = LayerMask(static_cast<std::uint32_t>(j.get<long long>()));
+        return;
+    }
+    if (j.is_array()) {
+        std::uint32_t m = 0;
+        for (const auto& e : j) {
+            if (!e.is_number_integer() || e.get<int>() < 0 || e.get<int>() > 31) throwExpected("layer numbers 0..31", j);
+            m |= 1u << e.get<int>();
+        }
+        v = LayerMask(m);
+        return;
+    }
+    throwExpected("a layer mask (integer or list of layers)", j);
+}
+
+void FieldTraits<Ref<GameObject>>::read(const nlohmann::json& j, Ref<GameObject>& v, LoadContext& ctx) {
+    if (j.is_null()) {
+        v.reset();
+        return;
+    }
+    if (!j.is_string()) throwExpected("a path to an object (text) or null", j);
+    v = Ref<GameObject>(&ctx.resolveObject(j.get<std::string>()));
+}
+
+nlohmann::json FieldTraits<Ref<GameObject>>::write(const Ref<GameObject>& v, DumpContext& ctx) {
+    if (!v) return nullptr;
+    return ctx.pathOf(*v.get());
+}
+
+namespace detail {
+Component* findComponentOn(GameObject& g, const std::type_info&, bool (*matches)(Component*)) {
+    for (const auto& c : g.components())
+        if (matches(c.get())) return c.get();
+    return nullptr;
+}
+std::string componentPath(const Component* c, DumpContext& ctx) { return ctx.pathOf(c->gameObject()); }
+GameObject& componentOwner(Component* c) { return c->gameObject(); }
+} // namespace detail
+
+} // namespace tumblet

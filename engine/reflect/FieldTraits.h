@@ -1,0 +1,229 @@
+#pragma once
+// How each kind of field is read from a scene file and written to a dump.
+//
+// FieldTraits<V> has `read(json, V&, LoadContext&)` (throws FieldError with what was expected and
+// what was found) and `write(const V&, DumpContext&) -> json`. Kinds: booleans, numbers, text,
+// enums (their integer or, where EnumNames<E> is given, their name), vectors, quaternions (Euler
+// degrees), colours, layer masks, references to objects and components (a path in the same file),
+// assets (their own headers add traits: templates, sprites, clips) and lists of any of these.
+// Engine headers may add specialisations for their own types.
+
+#include "engine/core/Errors.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tumblet {
+
+class GameObject;
+class Transform;
+class Component;
+
+/// A field value that does not fit its field; the loader adds the file and place.
+class FieldError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// What a field reader may ask of the file being loaded.
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    /// The object at `path` ("Canvas/Score", "Field/Box[3]") in the same file; throws FieldError.
+    virtual GameObject& resolveObject(const std::string& path) = 0;
+};
+
+/// What a field writer may ask when dumping.
+class DumpContext {
+public:
+    virtual ~DumpContext() = default;
+    /// The dump path of an object ("Field/Box[41]").
+    virtual std::string pathOf(const GameObject& object) = 0;
+};
+
+/// Short description of a JSON value for error messages: a number, "text", an object, ...
+std::string describeJson(const nlohmann::json& j);
+[[noreturn]] void throwExpected(const char* what, const nlohmann::json& found);
+
+/// Optional names of enum values: specialise with `static constexpr std::pair<const char*, E> values[]`.
+template <typename E>
+struct EnumNames;
+
+template <typename V, typename Enable = void>
+struct FieldTraits;
+
+template <>
+struct FieldTraits<bool> {
+    static void read(const nlohmann::json& j, bool& v, LoadContext&) {
+        if (!j.is_boolean()) throwExpected("true or false", j);
+        v = j.get<bool>();
+    }
+    static nlohmann::json write(bool v, DumpContext&) { return v; }
+};
+
+template <typename V>
+struct FieldTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
+    static void read(const nlohmann::json& j, V& v, LoadContext&) {
+        if (j.is_number_integer() || j.is_number_unsigned()) {
+            const auto i = j.get<long long>();
+            if (i < static_cast<long long>(std::numeric_limits<V>::min()) ||
+                (i > 0 && static_cast<unsigned long long>(i) > static_cast<unsigned long long>(std::numeric_limits<V>::max())))
+                throwExpected("an integer in range", j);
+            v = static_cast<V>(i);
+            return;
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (std::floor(d) == d && std::fabs(d) < 9e15) {
+                v = static_cast<V>(d);
+                return;
+            }
+        }
+        throwExpected("an integer", j);
+    }
+    static nlohmann::json write(V v, DumpContext&) { return v; }
+};
+
+template <typename V>
+struct FieldTraits<V, std::enable_if_t<std::is_floating_point_v<V>>> {
+    static void read(const nlohmann::json& j, V& v, LoadContext&) {
+        if (!j.is_number()) throwExpected("a number", j);
+        v = j.get<V>();
+    }
+    static nlohmann::json write(V v, DumpContext&) {
+        if (!std::isfinite(v)) return nullptr;
+        return static_cast<double>(v);
+    }
+};
+
+template <>
+struct FieldTraits<std::string> {
+    static void read(const nlohmann::json& j, std::string& v, LoadContext&) {
+        if (!j.is_string()) throwExpected("a text", j);
+        v = j.get<std::string>();
+    }
+    static nlohmann::json write(const std::string& v, DumpContext&) { return v; }
+};
+
+template <typename E, typename = void>
+struct HasEnumNames : std::false_type {};
+template <typename E>
+struct HasEnumNames<E, std::void_t<decltype(EnumNames<E>::values)>> : std::true_type {};
+
+template <typename E>
+struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static void read(const nlohmann::json& j, E& v, LoadContext& ctx) {
+        if constexpr (HasEnumNames<E>::value) {
+            if (j.is_string()) {
+                for (const auto& [name, value] : EnumNames<E>::values)
+                    if (j.get<std::string>() == name) {
+                        v = value;
+                        return;
+                    }
+                throwExpected("a name of the enumeration", j);
+            }
+        }
+        if (!j.is_number_integer()) throwExpected("an enumeration value (integer)", j);
+        v = static_cast<E>(j.get<long long>());
+    }
+    static nlohmann::json write(E v, DumpContext&) { return static_cast<long long>(v); }
+};
+
+template <>
+struct FieldTraits<Vec2> {
+    static void read(const nlohmann::json& j, Vec2& v, LoadContext&);
+    static nlohmann::json write(Vec2 v, DumpContext&) { return {v.x, v.y}; }
+};
+
+template <>
+struct FieldTraits<Vec3> {
+    static void read(const nlohmann::json& j, Vec3& v, LoadContext&);
+    static nlohmann::json write(Vec3 v, DumpContext&) { return {v.x, v.y, v.z}; }
+};
+
+template <>
+struct FieldTraits<Quat> {
+    /// Euler degrees [x, y, z], a number (degrees about z), or {"quat": [x, y, z, w]}.
+    static void read(const nlohmann::json& j, Quat& v, LoadContext&);
+    static nlohmann::json write(Quat v, DumpContext&) { return {v.x, v.y, v.z, v.w}; }
+};
+
+template <>
+struct FieldTraits<Color> {
+    /// [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
+    static void read(const nlohmann::json& j, Color& v, LoadContext&);
+    static nlohmann::json write(Color v, DumpContext&) { return {v.r, v.g, v.b, v.a}; }
+};
+
+template <>
+struct FieldTraits<LayerMask> {
+    /// The mask as an integer, or a list of layer numbers.
+    static void read(const nlohmann::json& j, LayerMask& v, LoadContext&);
+    static nlohmann::json write(LayerMask v, DumpContext&) { return v.value; }
+};
+
+/// References: a path in the same file, or null.
+template <>
+struct FieldTraits<Ref<GameObject>> {
+    static void read(const nlohmann::json& j, Ref<GameObject>& v, LoadContext& ctx);
+    static nlohmann::json write(const Ref<GameObject>& v, DumpContext& ctx);
+};
+
+namespace detail {
+Component* findComponentOn(GameObject& g, const std::type_info& type, bool (*matches)(Component*));
+std::string componentPath(const Component* c, DumpContext& ctx);
+GameObject& componentOwner(Component* c);
+} // namespace detail
+
+template <typename T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+    static void read(const nlohmann::json& j, Ref<T>& v, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        if (!j.is_string()) throwExpected("a path to an object (text) or null", j);
+        GameObject& g = ctx.resolveObject(j.get<std::string>());
+        Component* c = detail::findComponentOn(g, typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+        if (!c)
+            throw FieldError("the object \"" + j.get<std::string>() + "\" has no " + detail::prettyTypeName(typeid(T)));
+        v = Ref<T>(dynamic_cast<T*>(c));
+    }
+    static nlohmann::json write(const Ref<T>& v, DumpContext& ctx) {
+        if (!v) return nullptr;
+        return detail::componentPath(v.get(), ctx);
+    }
+};
+
+template <typename V>
+struct FieldTraits<std::vector<V>> {
+    static void read(const nlohmann::json& j, std::vector<V>& v, LoadContext& ctx) {
+        if (!j.is_array()) throwExpected("a list", j);
+        v.clear();
+        v.reserve(j.size());
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            V item{};
+            try {
+                FieldTraits<V>::read(j[i], item, ctx);
+            } catch (const FieldError& e) {
+                throw FieldError("item " + std::to_string(i) + ": " + e.what());
+            }
+            v.push_back(std::move(item));
+        }
+    }
+    static nlohmann::json write(const std::vector<V>& v, DumpContext& ctx) {
+        nlohmann::json a = nlohmann::json::array();
+        for (const auto& item : v) a.push_back(FieldTraits<V>::write(item, ctx));
+        return a;
+    }
+};
+
+} // namespace tumblet

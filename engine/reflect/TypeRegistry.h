@@ -1,0 +1,222 @@
+#pragma once
+// Reflection tables of component classes: the class name, a factory, the fields a level author sets
+// (and that dumps show) and the methods that may be called by name. One table serves scene loading,
+// delayed calls and routines started by name, UI button bindings and animation events.
+//
+// A class declares its table with TUMBLET_COMPONENT inside the class and fills it in its .cpp:
+//
+//   class Spinner : public Behaviour {
+//       TUMBLET_COMPONENT(Spinner)
+//       float speed = 90;
+//       void reverse();
+//   };
+//
+//   TUMBLET_REFLECT(Spinner) {
+//       t.field("speed", &Spinner::speed);
+//       t.method("reverse", &Spinner::reverse);
+//   }
+
+#include "engine/core/Component.h"
+#include "engine/core/Routine.h"
+#include "engine/reflect/FieldTraits.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace tumblet {
+
+struct FieldInfo {
+    std::string name;
+    /// Sets the field from a scene-file value; throws FieldError.
+    std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
+    /// The field's value for a dump.
+    std::function<nlohmann::json(const Component&, DumpContext&)> write;
+};
+
+struct MethodInfo {
+    std::string name;
+    bool hasArgument = false;
+    /// Calls the method; returns the routine when the method is a timed routine, else an empty one.
+    /// Throws InvalidCastError when the argument does not fit.
+    std::function<Routine(Component&, const std::any&)> invoke;
+    /// Turns a scene-file value into the argument (UI bindings); throws FieldError.
+    std::function<std::any(const nlohmann::json&, LoadContext&)> parseArgument;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index type = typeid(void);
+    std::optional<std::type_index> base;
+    std::function<std::unique_ptr<Component>()> factory;  // empty for abstract classes
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+
+    /// Field or method by name, this class first, then its bases.
+    const FieldInfo* findField(std::string_view name) const;
+    const MethodInfo* findMethod(std::string_view name) const;
+    /// Every field, bases first, in declaration order.
+    std::vector<const FieldInfo*> allFields() const;
+    const TypeInfo* baseInfo() const;
+};
+
+class TypeRegistry {
+public:
+    static TypeInfo& add(std::string name, std::type_index type);
+    static const TypeInfo* find(std::string_view name);
+    static const TypeInfo* find(std::type_index type);
+    static const TypeInfo* find(const std::type_info& type) { return find(std::type_index(type)); }
+};
+
+namespace detail {
+template <typename V>
+V anyArgument(const std::any& a, std::string_view method);
+}
+
+template <typename T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : m_info(info) {}
+
+    /// Inherits the fields and methods of a registered base class.
+    template <typename Base>
+    TypeBuilder& base() {
+        static_assert(std::is_base_of_v<Base, T>);
+        m_info.base = std::type_index(typeid(Base));
+        return *this;
+    }
+
+    /// A data member of T (or of a base of T).
+    template <typename C, typename V>
+    TypeBuilder& field(std::string name, V C::*member) {
+        static_assert(std::is_base_of_v<C, T>);
+        m_info.fields.push_back(
+            {std::move(name),
+             [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                 FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
+             },
+             [member](const Component& c, DumpContext& ctx) {
+                 return FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx);
+             }});
+        return *this;
+    }
+
+    /// A value read and written through functions (engine components: a label's text, ...).
+    /// `get(const T&) -> V`; `set(T&, V)`.
+    template <typename Get, typename Set>
+    TypeBuilder& property(std::string name, Get get, Set set) {
+        using V = std::decay_t<decltype(get(std::declval<const T&>()))>;
+        m_info.fields.push_back({std::move(name),
+                                 [set](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                     V v{};
+                                     FieldTraits<V>::read(j, v, ctx);
+                                     set(static_cast<T&>(c), std::move(v));
+                                 },
+                                 [get](const Component& c, DumpContext& ctx) {
+                                     return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
+                                 }});
+        return *this;
+    }
+
+    /// A value that dumps show but scene files cannot set.
+    template <typename Get>
+    TypeBuilder& readOnly(std::string name, Get get) {
+        using V = std::decay_t<decltype(get(std::declval<const T&>()))>;
+        m_info.fields.push_back({std::move(name),
+                                 [n = name](Component&, const nlohmann::json&, LoadContext&) {
+                                     throw FieldError("\"" + n + "\" cannot be set");
+                                 },
+                                 [get](const Component& c, DumpContext& ctx) {
+                                     return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
+                                 }});
+        return *this;
+    }
+
+    /// A method callable by name, with no argument.
+    template <typename C, typename R>
+    TypeBuilder& method(std::string name, R (C::*fn)()) {
+        static_assert(std::is_base_of_v<C, T>);
+        m_info.methods.push_back({std::move(name), false,
+                                  [fn](Component& c, const std::any&) -> Routine {
+                                      if constexpr (std::is_same_v<R, Routine>) return (static_cast<T&>(c).*fn)();
+                                      else {
+                                          (static_cast<T&>(c).*fn)();
+                                          return Routine{};
+                                      }
+                                  },
+                                  [](const nlohmann::json&, LoadContext&) { return std::any{}; }});
+        return *this;
+    }
+
+    /// A method callable by name, with one argument.
+    template <typename C, typename R, typename A>
+    TypeBuilder& method(std::string name, R (C::*fn)(A)) {
+        static_assert(std::is_base_of_v<C, T>);
+        using V = std::decay_t<A>;
+        m_info.methods.push_back({name, true,
+                                  [fn, name](Component& c, const std::any& a) -> Routine {
+                                      V v = detail::anyArgument<V>(a, name);
+                                      if constexpr (std::is_same_v<R, Routine>) return (static_cast<T&>(c).*fn)(std::move(v));
+                                      else {
+                                          (static_cast<T&>(c).*fn)(std::move(v));
+                                          return Routine{};
+                                      }
+                                  },
+                                  [](const nlohmann::json& j, LoadContext& ctx) {
+                                      V v{};
+                                      FieldTraits<V>::read(j, v, ctx);
+                                      return std::any(std::move(v));
+                                  }});
+        return *this;
+    }
+
+private:
+    TypeInfo& m_info;
+};
+
+namespace detail {
+
+template <typename V>
+V anyArgument(const std::any& a, std::string_view method) {
+    if (const V* v = std::any_cast<V>(&a)) return *v;
+    if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
+        if (const int* i = std::any_cast<int>(&a)) return static_cast<V>(*i);
+        if (const float* f = std::any_cast<float>(&a)) return static_cast<V>(*f);
+        if (const double* d = std::any_cast<double>(&a)) return static_cast<V>(*d);
+        if (const bool* b = std::any_cast<bool>(&a)) return static_cast<V>(*b);
+    }
+    if (!a.has_value()) {
+        if constexpr (std::is_default_constructible_v<V>) return V{};
+    }
+    throw InvalidCastError("argument of " + std::string(method) + ": cannot convert " +
+                           prettyTypeName(a.type()) + " to " + prettyTypeName(typeid(V)));
+}
+
+template <typename T>
+struct Registrar {
+    explicit Registrar(const char* name) {
+        TypeInfo& info = TypeRegistry::add(name, std::type_index(typeid(T)));
+        if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+            info.factory = [] { return std::unique_ptr<Component>(new T()); };
+        TypeBuilder<T> builder(info);
+        T::reflectType(builder);
+    }
+};
+
+} // namespace detail
+} // namespace tumblet
+
+/// Inside a component class: declares its reflection table. Leaves the access at public.
+#define TUMBLET_COMPONENT(T) \
+public:                      \
+    static void reflectType(::tumblet::TypeBuilder<T>& t);
+
+/// In the class's .cpp, in the class's namespace: registers the class and opens the table's body.
+#define TUMBLET_REFLECT(T)                                                       \
+    static const ::tumblet::detail::Registrar<T> tumbletRegistrar_##T{#T};      \
+    void T::reflectType([[maybe_unused]] ::tumblet::TypeBuilder<T>& t)

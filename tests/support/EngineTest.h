@@ -1,0 +1,41 @@
+#pragma once
+// Shared test fixture: a fresh headless engine, a scripted input source, an empty log, and a
+// temporary data folder; assets come from the project's assets/ unless a test points elsewhere.
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/input/ScriptedInput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tumblet::test {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Runs `n` frames of `dt` seconds.
+    void frames(int n, double dt = 0.02);
+    /// Lines of the log that contain `needle`.
+    std::vector<std::string> logLinesWith(const std::string& needle) const;
+    /// Writes a file under the test's own assets folder (and switches Assets::root to it).
+    void writeAsset(const std::string& name, const std::string& text);
+    /// The fixtures folder of the tests (tests/fixtures).
+    static std::filesystem::path fixtures();
+
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<ScriptedInput> script;
+    std::filesystem::path tempDir;
+    std::filesystem::path savedAssets;
+};
+
+/// A fresh empty folder under the system's temporary folder.
+std::filesystem::path makeTempDir(const std::string& prefix);
+
+} // namespace tumblet::test
