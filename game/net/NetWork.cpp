@@ -1,0 +1,91 @@
+#include "game/net/NetWork.h"
+
+#include "engine/core/Log.h"
+
+#include <mutex>
+
+namespace tumblet::net {
+namespace {
+
+std::unique_ptr<NetWork>& slot() {
+    static std::unique_ptr<NetWork> nw;
+    return nw;
+}
+
+constexpr std::string_view kConnected = "连接成功";
+constexpr std::string_view kServerClosed = "远程服务器主动断开连接";
+constexpr std::string_view kSendFailed = "网络错误，请重新登陆";
+
+} // namespace
+
+NetWork& NetWork::instance() {
+    std::unique_ptr<NetWork>& nw = slot();
+    if (!nw) nw = std::make_unique<NetWork>(currentNetSettings());
+    return *nw;
+}
+
+void NetWork::closeInstance() {
+    if (slot()) slot()->close();
+}
+
+NetWork::NetWork(NetSettings settings, std::unique_ptr<NetTransport> transport)
+    : ip(std::move(settings.host)), port(settings.port), socket(std::move(transport)) {
+    (void)isWrited;
+    try {
+        if (std::error_code ec = socket->connect(ip, port)) throw std::system_error(ec);
+        beginReceive();
+        Log::line(kConnected);
+    } catch (const std::exception& e) {
+        const auto* se = dynamic_cast<const std::system_error*>(&e);
+        Log::line(se ? se->code().message() : e.what());
+    }
+}
+
+NetWork::~NetWork() { close(); }
+
+void NetWork::close() {
+    m_closed = true;
+    if (socket) socket->shutdown();
+}
+
+void NetWork::beginReceive() {
+    socket->receive(readBuff, [this](std::error_code ec, std::size_t n) { ReceiveCallBack(ec, n); });
+}
+
+void NetWork::ReceiveCallBack(std::error_code ec, std::size_t n) {
+    if (m_closed) return;  // our own close at quit: not a server disconnect
+    try {
+        if (ec) throw std::system_error(ec);
+        if (n == 0) throw std::runtime_error("the server closed the connection");
+        bylist.append(std::span<const std::uint8_t>(readBuff.data(), n));
+        if (!isReading) {
+            isReading = true;
+            onData();
+        }
+        beginReceive();
+    } catch (const std::exception&) {
+        Log::line(kServerClosed);
+        bylist.clear();
+        socket->close();
+    }
+}
+
+void NetWork::onData() {
+    struct ReadingFlag {
+        bool& flag;
+        ~ReadingFlag() { flag = false; }
+    } reading{isReading};
+    while (auto body = decode(bylist)) {
+        SocketModle sm = decodes(std::move(*body));
+        if (!Log::silenced()) Log::line(payloadText(sm.message));
+        smlist.push(std::move(sm));
+    }
+}
+
+void NetWork::write(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& meassage) {
+    const std::vector<std::uint8_t> frame = frameBytes(type, are, command, meassage);
+    std::error_code ec = m_closed ? std::make_error_code(std::errc::not_connected) : socket->send(frame);
+    if (ec) Log::format("{}{}", kSendFailed, ec.message());
+}
+
+} // namespace tumblet::net

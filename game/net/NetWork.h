@@ -1,0 +1,73 @@
+#pragma once
+// The game's TCP message client: one lazily created object that connects to the server of the
+// settings when first used, receives on an I/O thread, cuts the bytes into frames and records and
+// queues the records (smlist) for the game loop. It never reconnects: after a failed connect it
+// stays idle, after a receive failure or the server's close it stays closed.
+
+#include "game/net/MessageQueue.h"
+#include "game/net/NetSettings.h"
+#include "game/net/NetTransport.h"
+#include "game/net/codec/FrameCodec.h"
+
+#include <any>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tumblet::net {
+
+class NetWork {
+public:
+    /// The one client, constructed (and connected, blocking the caller) on the first call with
+    /// currentNetSettings(); the same object ever after. Game-loop thread only.
+    static NetWork& instance();
+    /// Closes the one client if it exists (the app calls this when it quits): the I/O thread is
+    /// stopped and joined. The object stays the client, closed.
+    static void closeInstance();
+
+    /// Connects to settings.host:settings.port through `transport` and starts receiving. A failed
+    /// connect is logged with its error text and leaves the client idle.
+    explicit NetWork(NetSettings settings, std::unique_ptr<NetTransport> transport = makeAsioTransport());
+    ~NetWork();
+    NetWork(const NetWork&) = delete;
+    NetWork& operator=(const NetWork&) = delete;
+
+    /// Frames and sends one message in one blocking send. A send failure is logged as
+    /// "网络错误，请重新登陆" followed by the error text, and not retried. A payload of an
+    /// unregistered type throws nrbf::NrbfError to the caller.
+    void write(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& meassage = {});
+
+    /// Cuts one complete frame body off the receive cache (see decodeFrame).
+    static std::optional<std::vector<std::uint8_t>> decode(ByteList& bylist) { return decodeFrame(bylist); }
+    /// Turns a frame body into a record (see decodeRecord).
+    static SocketModle decodes(std::vector<std::uint8_t> by) { return decodeRecord(std::move(by)); }
+
+    /// Closes the connection and stops the I/O thread; idempotent.
+    void close();
+
+    /// Received records waiting for dispatch, oldest first.
+    MessageQueue smlist;
+
+    const std::string& host() const { return ip; }
+    std::uint16_t serverPort() const { return port; }
+
+private:
+    void beginReceive();
+    void ReceiveCallBack(std::error_code ec, std::size_t n);
+    void onData();
+
+    std::string ip;
+    std::uint16_t port;
+    std::unique_ptr<NetTransport> socket;
+    ByteList bylist;  // receive side only
+    bool isReading = false;
+    bool isWrited = false;
+    std::array<std::uint8_t, 1024> readBuff{};
+    std::atomic<bool> m_closed{false};
+};
+
+} // namespace tumblet::net
