@@ -18,6 +18,7 @@ using json = nlohmann::json;
 struct Unit {
     std::string file;
     std::vector<GameObject*> roots;
+    std::string rootName;  // a template copy's root answers to the template's own name, even renamed
 };
 
 struct PendingComponent {
@@ -55,11 +56,14 @@ public:
             auto [name, index] = parseSegment(seg);
             found = nullptr;
             int seen = 0;
-            for (GameObject* g : level)
-                if (g->name() == name && seen++ == index) {
+            const bool first = start == 0;
+            for (GameObject* g : level) {
+                const bool named = g->name() == name || (first && !m_current->rootName.empty() && name == m_current->rootName);
+                if (named && seen++ == index) {
                     found = g;
                     break;
                 }
+            }
             if (!found) throw FieldError("no object at path \"" + path + "\" in this file");
             if (slash == std::string::npos) break;
             level.clear();
@@ -111,6 +115,8 @@ public:
         m_units.push_back(std::make_unique<Unit>());
         Unit& u = *m_units.back();
         u.file = asset.file;
+        if (asset.spec.is_object() && asset.spec.contains("name") && asset.spec["name"].is_string())
+            u.rootName = asset.spec["name"].get<std::string>();
         if (++m_depth > 16) fail(u, "", "templates nest more than 16 deep (a template that contains itself?)");
         GameObject& g = buildObject(asset.spec, parent, "", u);
         --m_depth;

@@ -449,10 +449,10 @@ void Engine::loadScene(std::string name) {
     m_hasPendingScene = true;
 }
 
-void Engine::unloadScene() {
+void Engine::unloadScene(const std::vector<GameObject*>& incoming) {
     for (auto& m : m_modules) m->onSceneUnloading();
     for (GameObject* root : std::vector<GameObject*>(m_roots))
-        if (!root->kept()) destroyNow(*root);
+        if (!root->kept() && std::find(incoming.begin(), incoming.end(), root) == incoming.end()) destroyNow(*root);
     // Delayed destructions and calls of the old scene go with it; kept objects keep theirs.
     std::erase_if(m_destroyQueue, [](const PendingDestroy& d) { return !d.target; });
     compact();
@@ -460,12 +460,14 @@ void Engine::unloadScene() {
 }
 
 void Engine::loadSceneNow(const std::string& name) {
-    SceneFile file = SceneLoader::readScene(name);  // throws before anything changes
-    unloadScene();
+    // Read and build the new scene first (no hooks run yet): a bad file throws before anything of
+    // the old scene changes. Then the old scene goes, and the new one's creation hooks run.
+    SceneFile file = SceneLoader::readScene(name);
+    std::vector<GameObject*> roots = SceneLoader::buildScene(*this, file);
+    unloadScene(roots);
     m_activeScene = name;
     m_sceneSettings = file.settings;
     if (m_headless) m_screenSize = file.referenceResolution;
-    std::vector<GameObject*> roots = SceneLoader::buildScene(*this, file);
     finishSpawn(roots);
     for (auto& m : m_modules) m->onSceneLoaded();
 }

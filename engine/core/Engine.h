@@ -201,7 +201,7 @@ private:
     void runLateHooksAndDraw();    // 9
     void runDueDestructions();     // 10
 
-    void unloadScene();
+    void unloadScene(const std::vector<GameObject*>& incoming);
     void createComponentHooks(Component& c);
     void enableComponent(Component& c);
     void disableComponent(Component& c);

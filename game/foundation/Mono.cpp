@@ -1,0 +1,6 @@
+#include "game/foundation/Mono.h"
+
+#include "game/foundation/NodeMono.h"
+
+TUMBLET_REFLECT(Mono) {}
+TUMBLET_REFLECT(NodeMono) { t.base<Mono>(); }

@@ -1,0 +1,138 @@
+// Scene files: references by path, templates, errors that name the file and the place, dumps.
+
+#include "Probe.h"
+#include "tests/support/EngineTest.h"
+
+#include "engine/assets/Dump.h"
+#include "engine/core/SceneManager.h"
+
+#include <gmock/gmock.h>
+
+using ::testing::HasSubstr;
+
+namespace tumblet::test {
+namespace {
+
+class SceneFileTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Probe::events().clear();
+        writeAsset("templates/Box.json", R"({"name": "Box", "scale": [0.5, 0.5, 1],
+            "components": [{"type": "Probe", "label": "box", "target": "Box/Lid"}],
+            "children": [{"name": "Lid", "position": [0, 0.5, 0]}]})");
+    }
+};
+
+TEST_F(SceneFileTest, ReferencesResolveByPathAndSiblingIndex) {
+    writeAsset("scenes/refs.json", R"({"objects": [
+        {"name": "Field", "children": [{"name": "Box"}, {"name": "Box"}, {"name": "Other"}]},
+        {"name": "P", "components": [{"type": "Probe", "target": "Field/Box[1]", "numbers": [1, 2, 3]}]},
+        {"template": "Box", "name": "Copied", "position": [2, 3, 0]}
+      ]})");
+    engine->loadSceneNow("refs");
+    Probe* p = engine->find("P")->getComponent<Probe>();
+    EXPECT_EQ(p->target.get(), &engine->roots()[0]->transform().getChild(1).gameObject());
+    EXPECT_EQ(p->numbers.count(), 3);
+    GameObject* copied = engine->find("Copied");
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->transform().position(), (Vec3{2, 3, 0}));
+    EXPECT_EQ(copied->getComponent<Probe>()->target->name(), "Lid") << "template paths resolve inside the template";
+    EXPECT_FLOAT_EQ(copied->transform().getChild(0).position().y, 3.25f) << "the child follows the template's scale";
+
+    const auto dump = SceneDump::dump(*engine);
+    std::vector<std::string> paths;
+    for (const auto& o : dump["objects"]) paths.push_back(o["path"].get<std::string>());
+    EXPECT_THAT(paths, ::testing::ElementsAre("Field", "Field/Box[0]", "Field/Box[1]", "Field/Other", "P", "Copied",
+                                              "Copied/Lid"));
+    const auto& probeFields = dump["objects"][4]["components"][0]["fields"];
+    EXPECT_EQ(probeFields["target"], "Field/Box[1]");
+    EXPECT_EQ(probeFields["numbers"], nlohmann::ordered_json::parse("[1,2,3]"));
+}
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    const char* expected;  // part of the error message
+};
+
+class BadSceneTable : public SceneFileTest, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(BadSceneTable, FailsWithFileAndPlaceAndLoadsNothing) {
+    const BadScene& c = GetParam();
+    writeAsset("scenes/good.json", R"({"objects": [{"name": "Keep", "components": [{"type": "Probe"}]}]})");
+    engine->loadSceneNow("good");
+    Probe::events().clear();
+    writeAsset("scenes/bad.json", c.text);
+    try {
+        engine->loadSceneNow("bad");
+        FAIL() << "the load should fail";
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("assets/scenes/bad.json"));
+        EXPECT_THAT(e.what(), HasSubstr(c.expected));
+    }
+    EXPECT_EQ(engine->activeSceneName(), "good");
+    ASSERT_EQ(engine->roots().size(), 1u) << "nothing half-loads";
+    EXPECT_EQ(engine->roots()[0]->name(), "Keep");
+    EXPECT_TRUE(Probe::events().empty()) << "no hook of the failed file ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, BadSceneTable,
+    ::testing::Values(
+        BadScene{"malformed_json", "{\"objects\": [\n  {\"name\": }\n]}", "line 2"},
+        BadScene{"unknown_class", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+                 "/objects/0/components/0/type: unknown class \"Nope\""},
+        BadScene{"unknown_field", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "speed": 1}]}]})",
+                 "/objects/0/components/0/speed: unknown field \"speed\" of Probe"},
+        BadScene{"wrong_kind", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "label": 5}]}]})",
+                 "/objects/0/components/0/label: expected a text, found 5"},
+        BadScene{"unknown_reference",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}, {"name": "X", "components": [{"type": "Probe", "target": "Nowhere"}]}]})",
+                 "/objects/1/components/0/target: no object at path \"Nowhere\""},
+        BadScene{"unknown_template", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "spawn": "Ghost"}]}]})",
+                 "/objects/0/components/0/spawn"},
+        BadScene{"bad_list_item", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1, "two"]}]}]})",
+                 "item 1: expected an integer"},
+        BadScene{"unknown_object_key", R"({"objects": [{"name": "X", "colour": 1}]})", "/objects/0/colour: unknown key"},
+        BadScene{"layer_out_of_range", R"({"objects": [{"name": "X", "layer": 32}]})", "layer must be 0..31"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFileTest, SceneNamesOutsideTheAssetsFolderAreRefused) {
+    for (const char* name : {"../secret", "/etc/passwd", "a/../../b"}) {
+        EXPECT_THROW(engine->loadSceneNow(name), LoadError) << name;
+    }
+    EXPECT_THROW(engine->loadSceneNow("missing"), LoadError);
+}
+
+TEST_F(SceneFileTest, TemplateWithAnErrorFailsTheSceneThatNamesIt) {
+    writeAsset("templates/Broken.json", R"({"name": "Broken", "components": [{"type": "Probe", "label": []}]})");
+    writeAsset("scenes/uses.json", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "spawn": "Broken"}]}]})");
+    try {
+        engine->loadSceneNow("uses");
+        FAIL();
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("assets/templates/Broken.json"));
+        EXPECT_THAT(e.what(), HasSubstr("/components/0/label"));
+    }
+}
+
+TEST_F(SceneFileTest, TwoRunsWithTheSameSeedDumpTheSame) {
+    writeAsset("scenes/rand.json", R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}]})");
+    auto run = [&] {
+        Log::clear();
+        engine = std::make_unique<Engine>();
+        engine->random().seed(7);
+        engine->loadSceneNow("rand");
+        for (int i = 0; i < 5; ++i) {
+            instantiate(Template::named("Box"), Vec3{engine->random().range(0.0f, 1.0f), 0, 0});
+            engine->frame(0.02);
+        }
+        return SceneDump::dump(*engine).dump();
+    };
+    const std::string first = run();
+    EXPECT_EQ(first, run());
+}
+
+} // namespace
+} // namespace tumblet::test
