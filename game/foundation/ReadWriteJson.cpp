@@ -138,13 +138,17 @@ void ReadWriteJson::setAside(const std::string& jsonName, const std::string& rea
 }
 
 void ReadWriteJson::writeText(const std::string& jsonName, const std::string& text) {
-    const auto folder = tumblet::DataFolder::path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
     const auto tmp = tempPathOf(jsonName);
     const auto path = pathOf(jsonName);
     // O_TRUNC: a temporary left by a killed writer never blocks this save.
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    int fd = ::open(tmp.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == ENOENT) {
+        // First save on a fresh machine: the data folder does not exist yet.
+        std::error_code ec;
+        std::filesystem::create_directories(tumblet::DataFolder::path(), ec);
+        fd = ::open(tmp.c_str(), kFlags, 0644);
+    }
     if (fd < 0) throw std::runtime_error(tmp.string() + ": cannot be created: " + std::strerror(errno));
     std::size_t done = 0;
     while (done < text.size()) {

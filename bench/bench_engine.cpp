@@ -1,0 +1,103 @@
+// Engine frame overhead against the floor of plain virtual calls, and the cost of one save.
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "game/foundation/PlayerDataManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace tumblet;
+
+class IdleBehaviour : public Behaviour {
+    TUMBLET_COMPONENT(IdleBehaviour)
+    void onUpdate() override {}
+    void onFixedUpdate() override {}
+};
+TUMBLET_REFLECT(IdleBehaviour) {}
+
+/// One whole engine frame (one physics step) over 1000 objects with per-frame and physics-step hooks.
+void BM_EngineFrame1000Idle(benchmark::State& state) {
+    Log::setSilenced(true);
+    Engine engine;
+    for (int i = 0; i < 1000; ++i) engine.createObject("Idle").addComponent<IdleBehaviour>();
+    engine.frame(0.02);  // first-frame hooks
+    for (auto _ : state) engine.frame(0.02);
+    Log::setSilenced(false);
+}
+BENCHMARK(BM_EngineFrame1000Idle);
+
+struct Empty {
+    virtual ~Empty() = default;
+    virtual void a() {}
+    virtual void b() {}
+};
+struct EmptyImpl : Empty {
+    void a() override {}
+    void b() override {}
+};
+
+/// The floor: 2000 calls of empty virtual functions through a vector of 1000 objects.
+void BM_EmptyVirtualCalls1000(benchmark::State& state) {
+    std::vector<std::unique_ptr<Empty>> objects;
+    for (int i = 0; i < 1000; ++i) objects.push_back(std::make_unique<EmptyImpl>());
+    for (auto _ : state) {
+        for (auto& o : objects) {
+            benchmark::DoNotOptimize(o.get());
+            o->a();
+        }
+        for (auto& o : objects) {
+            benchmark::DoNotOptimize(o.get());
+            o->b();
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_EmptyVirtualCalls1000);
+
+/// One save of the record (temporary file, then rename over the old one) on the local disk.
+void BM_SaveData(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-save";
+    std::filesystem::create_directories(folder);
+    DataFolder::set(folder);
+    PlayerDataManager& m = PlayerDataManager::Instance();
+    for (auto _ : state) {
+        ++m.Data().fenshu;
+        m.SaveData();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveData)->UseRealTime();
+
+/// The file system's own floor for the same safe replace: open/write/close a temporary file and
+/// rename it over the record, with plain system calls. On ext4 the rename over an existing file
+/// forces the new data out first (auto_da_alloc), which dominates both figures.
+void BM_RawWriteRename(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-raw";
+    std::filesystem::create_directories(folder);
+    const std::string tmp = (folder / ".raw.tmp").string(), path = (folder / "raw.Json").string();
+    const char text[] = R"({"currPos":0,"fenshu":3,"savelanguage":0})";
+    for (auto _ : state) {
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        benchmark::DoNotOptimize(::write(fd, text, sizeof text - 1));
+        ::close(fd);
+        ::rename(tmp.c_str(), path.c_str());
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_RawWriteRename)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
