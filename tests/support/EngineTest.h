@@ -16,6 +16,10 @@
 namespace tumblet::test {
 
 class EngineTest : public ::testing::Test {
+public:
+    /// The fixtures folder of the tests (tests/fixtures).
+    static std::filesystem::path fixtures();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -26,9 +30,6 @@ protected:
     std::vector<std::string> logLinesWith(const std::string& needle) const;
     /// Writes a file under the test's own assets folder (and switches Assets::root to it).
     void writeAsset(const std::string& name, const std::string& text);
-    /// The fixtures folder of the tests (tests/fixtures).
-    static std::filesystem::path fixtures();
-
     std::unique_ptr<Engine> engine;
     std::unique_ptr<ScriptedInput> script;
     std::filesystem::path tempDir;

@@ -1,0 +1,84 @@
+// The headless runner as a user runs it: options, exit codes, the dump file.
+
+#include "tests/support/EngineTest.h"
+
+#include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace tumblet::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = makeTempDir("tumblet-runner"); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    /// Runs the game executable with `args`; returns its exit status.
+    int run(const std::string& args) {
+        const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet " + args + " --data-dir " +
+                                (dir / "data").string() + " >" + (dir / "out.txt").string() + " 2>" +
+                                (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string assets() const { return (EngineTest::fixtures() / "runner").string(); }
+    fs::path dir;
+};
+
+TEST_F(RunnerTest, HeadlessRunWritesTheDumpAndTwoRunsAreIdentical) {
+    const std::string common = "--headless --assets " + assets() + " --scene tree --frames 60 --seed 3";
+    ASSERT_EQ(run(common + " --dump " + (dir / "a.json").string()), 0) << read("err.txt");
+    ASSERT_EQ(run(common + " --dump " + (dir / "b.json").string()), 0) << read("err.txt");
+    EXPECT_EQ(read("a.json"), read("b.json"));
+    const auto doc = nlohmann::json::parse(read("a.json"));
+    EXPECT_EQ(doc["scene"], "tree");
+    EXPECT_EQ(doc["frame"], 60);
+    std::vector<std::string> paths;
+    for (const auto& o : doc["objects"]) paths.push_back(o["path"]);
+    EXPECT_THAT(paths, ::testing::ElementsAre("Root", "Root/Leaf[0]", "Root/Leaf[1]", "Off"));
+    const auto& leaf = doc["objects"][1];
+    EXPECT_EQ(leaf["position"], nlohmann::json::parse("[1.5, 2.0, 0.0]"));
+    EXPECT_EQ(leaf["localPosition"], nlohmann::json::parse("[0.5, 0.0, 0.0]"));
+    EXPECT_EQ(doc["objects"][2]["tag"], "Player");
+    EXPECT_EQ(doc["objects"][2]["layer"], 11);
+    EXPECT_EQ(doc["objects"][3]["active"], false);
+    EXPECT_EQ(doc["objects"][3]["activeInHierarchy"], false);
+}
+
+TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
+    struct Case {
+        std::string args, expected;
+    } cases[] = {
+        {"--headless --frames many", "--frames needs a whole number"},
+        {"--headless --bogus", "unknown option --bogus"},
+        {"--headless --assets " + assets() + " --scene nowhere", "assets/scenes/nowhere.json: no such scene"},
+        {"--headless --assets " + assets() + " --scene ../tree", "refused scene name"},
+        {"--headless --assets " + assets() + " --scene tree --input " + (dir / "missing.json").string(),
+         "cannot read the input script"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), 2) << c.args;
+        EXPECT_THAT(read("err.txt"), ::testing::HasSubstr(c.expected)) << c.args;
+    }
+}
+
+TEST_F(RunnerTest, InputScriptErrorsNameTheEntry) {
+    std::ofstream(dir / "in.json") << R"([{"frame": 2, "key": "Space", "action": "down"}, {"frame": 3, "key": "Hyper", "action": "down"}])";
+    EXPECT_EQ(run("--headless --assets " + assets() + " --scene tree --input " + (dir / "in.json").string()), 2);
+    EXPECT_THAT(read("err.txt"), ::testing::HasSubstr("entry 1: unknown key \"Hyper\""));
+}
+
+} // namespace
+} // namespace tumblet::test
