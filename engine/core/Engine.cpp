@@ -232,9 +232,9 @@ void Engine::finishSpawn(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
-    std::vector<GameObject*> dead;
-    for (GameObject* r : roots) destroyObjectTree(*r, dead);
-    compact();
+    // Freed at the next compaction (end of frame): this may run in the middle of a step whose loop
+    // walks the behaviour list.
+    for (GameObject* r : roots) destroyObjectTree(*r);
 }
 
 void Engine::componentAttached(Component& c) {
@@ -334,8 +334,7 @@ void Engine::destroyNow(Object& target) {
     if (target.isDestroyed()) return;
     if (auto* g = dynamic_cast<GameObject*>(&target)) {
         if (g->m_destroyPending) return;
-        std::vector<GameObject*> dead;
-        destroyObjectTree(*g, dead);
+        destroyObjectTree(*g);
         return;
     }
     if (auto* c = dynamic_cast<Component*>(&target)) {
@@ -357,12 +356,10 @@ void Engine::removeComponent(Component& c) {
     }
     if (c.m_created) dispatch(&c, "onDestroy", [&c] { c.onDestroy(); });
     c.markDestroyed();
-    for (auto& b : m_behaviours)
-        if (b == &c) b = nullptr;
     m_needsCompact = true;
 }
 
-void Engine::destroyObjectTree(GameObject& root, std::vector<GameObject*>& dead) {
+void Engine::destroyObjectTree(GameObject& root) {
     // Collect the subtree first (parent before children), then run hooks, then cut it loose.
     std::vector<GameObject*> tree;
     std::vector<GameObject*> stack{&root};
@@ -401,14 +398,8 @@ void Engine::destroyObjectTree(GameObject& root, std::vector<GameObject*>& dead)
     }
     for (GameObject* g : tree) {
         g->m_activeInHierarchy = false;
-        for (auto& c : g->m_components) {
-            c->markDestroyed();
-            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-                for (auto& e : m_behaviours)
-                    if (e == b) e = nullptr;
-        }
+        for (auto& c : g->m_components) c->markDestroyed();
         g->markDestroyed();
-        dead.push_back(g);
     }
     m_needsCompact = true;
 }
@@ -416,7 +407,8 @@ void Engine::destroyObjectTree(GameObject& root, std::vector<GameObject*>& dead)
 void Engine::compact() {
     if (!m_needsCompact) return;
     m_needsCompact = false;
-    std::erase(m_behaviours, nullptr);
+    // Behaviour lists first: they point into the objects freed below.
+    std::erase_if(m_behaviours, [](Behaviour* b) { return b->m_destroyPending; });
     std::erase_if(m_pendingStart, [](Behaviour* b) { return b->m_destroyPending; });
     for (auto& g : m_objects) {
         if (g->isDestroyed()) continue;

@@ -206,7 +206,7 @@ private:
     void enableComponent(Component& c);
     void disableComponent(Component& c);
     void destroyNow(Object& target);
-    void destroyObjectTree(GameObject& g, std::vector<GameObject*>& dead);
+    void destroyObjectTree(GameObject& g);
     void removeComponent(Component& c);
     void compact();
     void addModule(std::type_index type, std::unique_ptr<EngineModule> m);
