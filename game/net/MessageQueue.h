@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace tumblet::net {
 
@@ -15,6 +16,13 @@ public:
     void push(SocketModle record) {
         std::lock_guard lock(m_mutex);
         m_records.push_back(std::move(record));
+    }
+    /// Appends every record of `records` in order under one lock, and empties it.
+    void pushAll(std::vector<SocketModle>& records) {
+        if (records.empty()) return;
+        std::lock_guard lock(m_mutex);
+        for (SocketModle& r : records) m_records.push_back(std::move(r));
+        records.clear();
     }
     /// Removes and returns the oldest record; nullopt when there is none.
     std::optional<SocketModle> takeFirst() {

@@ -75,11 +75,18 @@ void NetWork::onData() {
         bool& flag;
         ~ReadingFlag() { flag = false; }
     } reading{isReading};
-    while (auto body = decode(bylist)) {
-        SocketModle sm = decodes(std::move(*body));
-        if (!Log::silenced()) Log::line(payloadText(sm.message));
-        smlist.push(std::move(sm));
+    // Same as taking each body with decode and reading it with decodes, without copying bodies.
+    // The records of one receive are appended together; those cut before a bad frame still are.
+    try {
+        while (std::optional<SocketModle> sm = decodeNextRecord(bylist)) {
+            if (!Log::silenced()) Log::line(payloadText(sm->message));
+            m_batch.push_back(std::move(*sm));
+        }
+    } catch (...) {
+        smlist.pushAll(m_batch);
+        throw;
     }
+    smlist.pushAll(m_batch);
 }
 
 void NetWork::write(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& meassage) {

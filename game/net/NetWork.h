@@ -67,6 +67,7 @@ private:
     bool isReading = false;
     bool isWrited = false;
     std::array<std::uint8_t, 1024> readBuff{};
+    std::vector<SocketModle> m_batch;  // records cut by one onData, appended under one lock
     std::atomic<bool> m_closed{false};
 };
 

@@ -88,6 +88,24 @@ SocketModle decodeRecord(std::vector<std::uint8_t> body) {
     return sm;
 }
 
+std::optional<SocketModle> decodeNextRecord(ByteList& cache) {
+    const std::int64_t length = bodyLength(cache.data(), cache.size());
+    if (length < 0 || cache.size() - 4 < static_cast<std::size_t>(length)) return std::nullopt;
+    if (length < 9)
+        throw EndOfDataError(fmt::format("unable to read the frame header: the body has {} bytes of 9", length));
+    const std::uint8_t* body = cache.data() + 4;
+    SocketModle sm;
+    sm.type = body[0];
+    std::memcpy(&sm.are, body + 1, 4);
+    std::memcpy(&sm.command, body + 5, 4);
+    if (length > 9) {
+        sm.message = SerializeUtil::decode(std::span<const std::uint8_t>(body + 9, static_cast<std::size_t>(length) - 9));
+        if (!Log::silenced()) Log::line(payloadText(sm.message));
+    }
+    cache.dropFront(4 + static_cast<std::size_t>(length));
+    return sm;
+}
+
 std::string payloadText(const std::any& message) {
     if (const std::string* s = std::any_cast<std::string>(&message)) return *s;
     return PayloadTypes::defaults().toJson(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

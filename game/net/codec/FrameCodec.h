@@ -55,6 +55,11 @@ std::optional<std::vector<std::uint8_t>> decodeFrame(std::vector<std::uint8_t>& 
 /// Throws EndOfDataError for a body shorter than 9 bytes and nrbf::NrbfError for a bad payload.
 SocketModle decodeRecord(std::vector<std::uint8_t> body);
 
+/// decodeFrame and decodeRecord in one step, without copying the body: the next complete frame's
+/// record, cut off the cache; nullopt while no complete frame is cached. The receive side uses it.
+/// On an error the cache is left as it was.
+std::optional<SocketModle> decodeNextRecord(ByteList& cache);
+
 /// How a payload is written to the debug log: a string as its text, none as "null", anything else
 /// as one line of JSON of its value.
 std::string payloadText(const std::any& message);

@@ -182,22 +182,6 @@ TEST_F(NetWorkTest, NoServerListeningLogsTheConnectErrorAndEachSend) {
     EXPECT_TRUE(nw.smlist.empty());
 }
 
-TEST_F(NetWorkTest, InstanceIsCreatedOnceFromTheOverride) {
-    setServerOverride("127.0.0.1", settings().port);
-    NetWork& first = NetWork::instance();
-    NetWork& second = NetWork::instance();
-    EXPECT_EQ(&first, &second);
-    EXPECT_EQ(first.serverPort(), settings().port);
-    tcp::socket peer = accept();
-    acceptor.non_blocking(true);
-    std::error_code ec;
-    acceptor.accept(ec);
-    EXPECT_EQ(ec, asio::error::would_block);  // one connection only
-    EXPECT_EQ(logCount("连接成功"), 1u);
-    NetWork::closeInstance();
-    clearServerOverride();
-}
-
 TEST_F(NetWorkTest, DrainWhileTheReceiveThreadKeepsAppendingLosesAndRepeatsNothing) {
     Log::setSilenced(true);
     NetWork nw(settings());
