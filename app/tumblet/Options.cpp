@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Application.h"
+#include "game/net/NetSettings.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -34,7 +35,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--assets") { if (!value(o.assetsDir)) return "--assets needs a folder"; }
         else if (a == "--language") { if (!value(o.language)) return "--language needs a tag such as en-US"; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return "--screenshot needs a file"; }
-        else if (a == "--net-server") { if (!value(o.netServer)) return "--net-server needs HOST:PORT"; }
+        else if (a == "--net-server") {
+            if (!value(o.netServer) || !net::parseServerOption(o.netServer)) return "--net-server needs HOST:PORT (port 1-65535)";
+        }
         else if (a == "--frames") {
             if (!value(v)) return "--frames needs a number";
             char* end = nullptr;
@@ -64,6 +67,8 @@ void applyGlobalOptions(const Options& o) {
     if (!o.assetsDir.empty()) Assets::setRoot(o.assetsDir);
     if (!o.dataDir.empty()) DataFolder::set(o.dataDir);
     if (!o.language.empty()) Application::setLocaleTag(o.language);
+    if (!o.netServer.empty())
+        if (auto server = net::parseServerOption(o.netServer)) net::setServerOverride(server->host, server->port);
 }
 
 } // namespace tumblet::app
