@@ -1,0 +1,98 @@
+#include "engine/input/SdlInput.h"
+
+#include <SDL.h>
+
+namespace tumblet {
+
+std::optional<Key> SdlInput::keyFromScancode(int sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return static_cast<Key>(static_cast<int>(Key::A) + (sc - SDL_SCANCODE_A));
+    switch (sc) {
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+    case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+    case SDL_SCANCODE_LALT: return Key::LeftAlt;
+    case SDL_SCANCODE_RALT: return Key::RightAlt;
+    case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_RETURN: return Key::Return;
+    case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+    case SDL_SCANCODE_TAB: return Key::Tab;
+    case SDL_SCANCODE_F1: return Key::F1;
+    case SDL_SCANCODE_F2: return Key::F2;
+    case SDL_SCANCODE_F3: return Key::F3;
+    default: return std::nullopt;
+    }
+}
+
+void SdlInput::setWindowSize(Vec2 window, Vec2 pixels) {
+    m_window = {window.x > 0 ? window.x : 1, window.y > 0 ? window.y : 1};
+    m_pixels = {pixels.x > 0 ? pixels.x : 1, pixels.y > 0 ? pixels.y : 1};
+}
+
+Vec2 SdlInput::toScreen(float x, float y) const {
+    // SDL: origin at the top left of the window, in window coordinates. Ours: pixels, lower left.
+    return {x * m_pixels.x / m_window.x, m_pixels.y - y * m_pixels.y / m_window.y};
+}
+
+bool SdlInput::handle(const SDL_Event& e) {
+    InputEvent ev;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        if (e.key.repeat) return true;
+        const auto k = keyFromScancode(e.key.keysym.scancode);
+        if (!k) return true;
+        ev.kind = InputEvent::Kind::Key;
+        ev.key = *k;
+        ev.down = e.type == SDL_KEYDOWN;
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        // Touches arrive as finger events too; SDL's mouse copies of them are skipped.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return true;
+        ev.kind = InputEvent::Kind::Pointer;
+        ev.pointer = e.type == SDL_MOUSEBUTTONDOWN ? PointerAction::Down : PointerAction::Up;
+        ev.position = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+        ev.kind = InputEvent::Kind::Pointer;
+        ev.pointer = PointerAction::Move;
+        ev.position = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+        // The first finger down is the pointer until it lifts; other fingers are ignored.
+        if (e.type == SDL_FINGERDOWN) {
+            if (m_fingerDown) return true;
+            m_fingerDown = true;
+            m_finger = e.tfinger.fingerId;
+        } else if (!m_fingerDown || e.tfinger.fingerId != m_finger) {
+            return true;
+        }
+        ev.kind = InputEvent::Kind::Pointer;
+        ev.pointer = e.type == SDL_FINGERDOWN ? PointerAction::Down : e.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move;
+        // Finger positions are 0..1 of the window.
+        ev.position = Vec2{e.tfinger.x * m_pixels.x, (1.0f - e.tfinger.y) * m_pixels.y};
+        if (e.type == SDL_FINGERUP) m_fingerDown = false;
+        break;
+    }
+    default:
+        return false;
+    }
+    m_queue.push_back(ev);
+    return true;
+}
+
+void SdlInput::poll(InputState& state, int) {
+    for (const InputEvent& e : m_queue) state.push(e);
+    m_queue.clear();
+}
+
+} // namespace tumblet

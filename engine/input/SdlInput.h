@@ -1,0 +1,36 @@
+#pragma once
+// The input source of the window: SDL keyboard, mouse and touch events, queued as they arrive and
+// handed to the engine at step 2 of the next frame. Keys are read by position on the keyboard
+// (scancodes), so WASD stays WASD on any layout. The left mouse button and the first finger down
+// are the primary pointer; positions become screen pixels with the origin at the lower left.
+
+#include "engine/input/Input.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+union SDL_Event;
+
+namespace tumblet {
+
+class SdlInput : public InputSource {
+public:
+    /// Window size in SDL's coordinates and the drawing size in pixels (they differ on high-DPI screens).
+    void setWindowSize(Vec2 window, Vec2 pixels);
+    /// Takes one SDL event; returns whether it was input.
+    bool handle(const SDL_Event& e);
+    void poll(InputState& state, int frame) override;
+
+    /// The engine key of an SDL scancode, if the engine knows it.
+    static std::optional<Key> keyFromScancode(int scancode);
+
+private:
+    Vec2 toScreen(float x, float y) const;
+    std::vector<InputEvent> m_queue;
+    Vec2 m_window{1, 1}, m_pixels{1, 1};
+    std::int64_t m_finger = 0;
+    bool m_fingerDown = false;
+};
+
+} // namespace tumblet

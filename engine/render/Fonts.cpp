@@ -1,0 +1,345 @@
+#include "engine/render/Fonts.h"
+
+#include "engine/core/Log.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace tumblet {
+namespace {
+
+struct ScriptFonts {
+    const char* families[3];
+    const char* lang;
+    char32_t sample;
+    const char* hbScript;  // ISO 15924 tag for shaping
+};
+
+// Preferred families per script, then any font fontconfig finds for the language.
+constexpr ScriptFonts kScripts[4] = {
+    {{"DejaVu Sans", "Noto Sans", nullptr}, "en", U'A', "Latn"},
+    {{"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback"}, "zh-cn", U'\u4F60', "Hani"},
+    {{"Noto Sans Thai", "Noto Sans Thai UI", nullptr}, "th", U'\u0E01', "Thai"},
+    {{"Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"}, "ar", U'\u0627', "Arab"},
+};
+
+bool fcLookup(const char* family, const char* lang, char32_t sample, FontLibrary::FontFile& out) {
+    FcPattern* pat = family ? FcNameParse(reinterpret_cast<const FcChar8*>(family)) : FcPatternCreate();
+    if (!pat) return false;
+    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!match) return false;
+    bool ok = false;
+    FcChar8* file = nullptr;
+    FcCharSet* chars = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, sample)) {
+        out.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+        FcChar8* fam = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) out.family = reinterpret_cast<const char*>(fam);
+        ok = true;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+std::mutex g_fontMutex;
+
+} // namespace
+
+FontLibrary& FontLibrary::instance() {
+    static FontLibrary lib;
+    return lib;
+}
+
+FontLibrary::FontLibrary() {
+    if (!TTF_WasInit() && TTF_Init() != 0) Log::format("fonts: SDL_ttf failed to start: {}", TTF_GetError());
+}
+
+FontLibrary::~FontLibrary() {
+    // Fonts stay open until the process ends; closing them after SDL_ttf shut down is unsafe.
+}
+
+TextScript FontLibrary::scriptOf(char32_t c) {
+    if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF))
+        return TextScript::Han;
+    if (c >= 0x0E00 && c <= 0x0E7F) return TextScript::Thai;
+    if ((c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF) ||
+        (c >= 0xFE70 && c <= 0xFEFF))
+        return TextScript::Arabic;
+    return TextScript::Latin;
+}
+
+TextScript FontLibrary::primaryScript(const std::string& utf8) {
+    for (char32_t c : decodeUtf8(utf8))
+        if (TextScript s = scriptOf(c); s != TextScript::Latin) return s;
+    return TextScript::Latin;
+}
+
+const FontLibrary::FontFile& FontLibrary::fileFor(TextScript script) {
+    std::lock_guard lock(g_fontMutex);
+    const int i = static_cast<int>(script);
+    if (!m_looked[i]) {
+        m_looked[i] = true;
+        if (!FcInit()) Log::line("fonts: fontconfig failed to start");
+        const ScriptFonts& s = kScripts[i];
+        bool found = false;
+        for (const char* family : s.families)
+            if (family && fcLookup(family, s.lang, s.sample, m_files[i])) {
+                found = true;
+                break;
+            }
+        if (!found) found = fcLookup(nullptr, s.lang, s.sample, m_files[i]);
+        if (!found) Log::format("fonts: no font found for the language \"{}\"", s.lang);
+    }
+    return m_files[i];
+}
+
+TTF_Font* FontLibrary::font(TextScript script, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    const FontFile& file = fileFor(script);
+    if (file.path.empty()) return nullptr;
+    std::lock_guard lock(g_fontMutex);
+    for (const Cached& c : m_fonts)
+        if (c.script == script && c.size == pixelSize) return c.font;
+    TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);
+    if (!f) {
+        Log::format("fonts: cannot open {}: {}", file.path, TTF_GetError());
+        return nullptr;
+    }
+    m_fonts.push_back({script, pixelSize, f});
+    return f;
+}
+
+TTF_Font* FontLibrary::fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen) {
+    TTF_Font* first = font(primary, pixelSize);
+    if (first && TTF_GlyphIsProvided32(first, c)) {
+        if (chosen) *chosen = primary;
+        return first;
+    }
+    // Try the character's own script first, then the others.
+    const TextScript own = scriptOf(c);
+    const TextScript order[5] = {own, TextScript::Latin, TextScript::Han, TextScript::Thai, TextScript::Arabic};
+    for (TextScript s : order) {
+        if (s == primary) continue;
+        TTF_Font* f = font(s, pixelSize);
+        if (f && TTF_GlyphIsProvided32(f, c)) {
+            if (chosen) *chosen = s;
+            return f;
+        }
+    }
+    if (chosen) *chosen = primary;
+    return first ? first : font(TextScript::Latin, pixelSize);
+}
+
+// --- UTF-8 ----------------------------------------------------------------------------------------
+
+std::u32string decodeUtf8(const std::string& s) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool bad = false;
+        for (int k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb >> 6) != 2) bad = true;
+            c = (c << 6) | (cb & 0x3F);
+        }
+        if (bad) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += len;
+    }
+    return out;
+}
+
+std::string encodeUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// --- rasterising ----------------------------------------------------------------------------------
+
+namespace {
+
+struct Run {
+    TTF_Font* font;
+    TextScript script;
+    std::u32string text;
+    int width = 0;
+};
+
+void prepareFont(TTF_Font* f, TextScript s) {
+    TTF_SetFontScriptName(f, kScripts[static_cast<int>(s)].hbScript);
+    TTF_SetFontDirection(f, s == TextScript::Arabic ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+}
+
+/// Cuts a line into runs of one font each and measures them.
+std::vector<Run> makeRuns(const std::u32string& line, TextScript primary, int size) {
+    std::vector<Run> runs;
+    for (char32_t c : line) {
+        TextScript chosen;
+        TTF_Font* f = FontLibrary::instance().fontFor(c, primary, size, &chosen);
+        if (!f) continue;
+        // Neutral characters (spaces, digits, punctuation) stay in the current run when it has them.
+        if (!runs.empty() && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
+            TTF_GlyphIsProvided32(runs.back().font, c)) {
+            runs.back().text.push_back(c);
+            continue;
+        }
+        if (runs.empty() || runs.back().font != f) runs.push_back({f, chosen, {}, 0});
+        if (chosen != TextScript::Latin) runs.back().script = chosen;
+        runs.back().text.push_back(c);
+    }
+    for (Run& r : runs) {
+        prepareFont(r.font, r.script);
+        int w = 0, h = 0;
+        TTF_SizeUTF8(r.font, encodeUtf8(r.text).c_str(), &w, &h);
+        r.width = w;
+    }
+    return runs;
+}
+
+int widthOf(const std::u32string& s, TextScript primary, int size) {
+    int w = 0;
+    for (const Run& r : makeRuns(s, primary, size)) w += r.width;
+    return w;
+}
+
+/// Greedy wrapping: breaks after spaces and around CJK characters.
+std::vector<std::u32string> wrap(const std::u32string& paragraph, TextScript primary, int size, int wrapWidth) {
+    if (wrapWidth <= 0) return {paragraph};
+    // Tokens: a word with its trailing spaces, or one CJK character.
+    std::vector<std::u32string> tokens;
+    std::u32string cur;
+    for (char32_t c : paragraph) {
+        if (FontLibrary::scriptOf(c) == TextScript::Han) {
+            if (!cur.empty()) tokens.push_back(std::move(cur)), cur.clear();
+            tokens.push_back(std::u32string(1, c));
+            continue;
+        }
+        if (c != U' ' && !cur.empty() && cur.back() == U' ') tokens.push_back(std::move(cur)), cur.clear();
+        cur.push_back(c);
+    }
+    if (!cur.empty()) tokens.push_back(std::move(cur));
+    std::vector<std::u32string> lines(1);
+    for (const auto& t : tokens) {
+        std::u32string candidate = lines.back() + t;
+        std::u32string trimmed = candidate;
+        while (!trimmed.empty() && trimmed.back() == U' ') trimmed.pop_back();
+        if (!lines.back().empty() && widthOf(trimmed, primary, size) > wrapWidth) {
+            while (!lines.back().empty() && lines.back().back() == U' ') lines.back().pop_back();
+            lines.push_back(t);
+        } else {
+            lines.back() = std::move(candidate);
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+SDL_Surface* TextRaster::render(const std::string& utf8, const Layout& layout) {
+    if (utf8.empty()) return nullptr;
+    FontLibrary& lib = FontLibrary::instance();
+    const int size = std::clamp(layout.pixelSize, 1, 512);
+    const std::u32string all = decodeUtf8(utf8);
+    const TextScript primary = FontLibrary::primaryScript(utf8);
+    if (!lib.font(primary, size) && !lib.font(TextScript::Latin, size)) return nullptr;
+
+    struct Line {
+        std::vector<Run> runs;
+        int width = 0, ascent = 0, height = 0;
+    };
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start <= all.size()) {
+        std::size_t nl = all.find(U'\n', start);
+        if (nl == std::u32string::npos) nl = all.size();
+        for (const auto& text : wrap(all.substr(start, nl - start), primary, size, layout.wrapWidth)) {
+            Line line;
+            line.runs = makeRuns(text, primary, size);
+            TTF_Font* base = lib.font(primary, size);
+            if (!base) base = lib.font(TextScript::Latin, size);
+            line.ascent = TTF_FontAscent(base);
+            line.height = TTF_FontLineSkip(base);
+            for (const Run& r : line.runs) {
+                line.width += r.width;
+                line.ascent = std::max(line.ascent, TTF_FontAscent(r.font));
+                line.height = std::max(line.height, TTF_FontLineSkip(r.font));
+            }
+            lines.push_back(std::move(line));
+        }
+        start = nl + 1;
+    }
+    int width = 1, height = 0;
+    for (const Line& l : lines) {
+        width = std::max(width, l.width);
+        height += l.height;
+    }
+    width = std::min(width, 8192);
+    height = std::clamp(height, 1, 8192);
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+    const bool rtl = primary == TextScript::Arabic;
+    int y = 0;
+    for (const Line& l : lines) {
+        int x = layout.align == LineAlign::Left ? 0 : layout.align == LineAlign::Center ? (width - l.width) / 2 : width - l.width;
+        if (rtl) x += l.width;
+        for (const Run& r : l.runs) {
+            if (r.text.empty()) continue;
+            prepareFont(r.font, r.script);
+            SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, encodeUtf8(r.text).c_str(), SDL_Color{255, 255, 255, 255});
+            if (!s) continue;
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            if (rtl) x -= s->w;
+            SDL_Rect dst{x, y + l.ascent - TTF_FontAscent(r.font), s->w, s->h};
+            SDL_BlitSurface(s, nullptr, out, &dst);
+            if (!rtl) x += s->w;
+            SDL_FreeSurface(s);
+        }
+        y += l.height;
+    }
+    return out;
+}
+
+} // namespace tumblet

@@ -1,0 +1,81 @@
+#pragma once
+// Fonts for text labels, found at run time through fontconfig (never a fixed path): a CJK font for
+// Chinese, Japanese and Korean, Noto Sans Thai for Thai, Noto Sans Arabic for Arabic, DejaVu Sans
+// for the rest. A text is set in the font of its first non-Latin script, and each character that
+// font lacks falls back to the first font of the chain that has it. Arabic runs are shaped right to
+// left through SDL_ttf's HarfBuzz.
+//
+// TextRaster turns a text into a white RGBA picture once; labels tint it when they draw, so a colour
+// change costs no new picture.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace tumblet {
+
+enum class TextScript { Latin, Han, Thai, Arabic };
+
+/// Horizontal placement of lines inside the text's picture.
+enum class LineAlign { Left, Center, Right };
+
+class FontLibrary {
+public:
+    /// The process-wide library (initialises SDL_ttf on first use).
+    static FontLibrary& instance();
+
+    /// The script a character belongs to; digits, spaces and punctuation count as Latin.
+    static TextScript scriptOf(char32_t c);
+    /// The first non-Latin script in a UTF-8 text, else Latin.
+    static TextScript primaryScript(const std::string& utf8);
+
+    /// The font file fontconfig chose for a script and the family it reports ("" when none covers
+    /// the script).
+    struct FontFile {
+        std::string path;
+        int index = 0;
+        std::string family;
+    };
+    const FontFile& fileFor(TextScript script);
+
+    /// The font of `script` at `pixelSize` (cached), or nullptr when no font covers it.
+    TTF_Font* font(TextScript script, int pixelSize);
+
+    /// The font that draws character `c` in a text of primary script `primary`: the primary font
+    /// when it has the glyph, else the first of the chain (Latin, Han, Thai, Arabic) that has it,
+    /// else the primary font (which draws its missing-glyph box).
+    TTF_Font* fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen = nullptr);
+
+private:
+    FontLibrary();
+    ~FontLibrary();
+    FontFile m_files[4];
+    bool m_looked[4] = {};
+    struct Cached {
+        TextScript script;
+        int size;
+        TTF_Font* font;
+    };
+    std::vector<Cached> m_fonts;
+};
+
+class TextRaster {
+public:
+    struct Layout {
+        int pixelSize = 32;       ///< glyph size in pixels
+        LineAlign align = LineAlign::Left;
+        int wrapWidth = 0;        ///< wrap lines longer than this many pixels; 0: only at "\n"
+    };
+    /// A white RGBA picture of the text (the caller frees it); nullptr for an empty text or when
+    /// no font is found (logged once).
+    static SDL_Surface* render(const std::string& utf8, const Layout& layout);
+};
+
+/// Decodes UTF-8 (invalid bytes become U+FFFD).
+std::u32string decodeUtf8(const std::string& s);
+std::string encodeUtf8(const std::u32string& s);
+
+} // namespace tumblet

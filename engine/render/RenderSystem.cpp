@@ -1,0 +1,159 @@
+#include "engine/render/RenderSystem.h"
+
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Debug.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tumblet {
+
+RenderSystem::RenderSystem(Engine& engine) : m_engine(engine), m_backend(std::make_unique<HeadlessBackend>()) {
+    m_engine.worldToScreen = [this](Vec3 world) -> Vec2 {
+        if (!mainCamera()) return world.xy();
+        return worldView().toScreen(world);
+    };
+}
+
+RenderSystem::~RenderSystem() {
+    m_engine.worldToScreen = nullptr;
+    if (auto* physics = m_engine.findModule<PhysicsWorld>()) {
+        physics->screenToWorld = nullptr;
+        physics->sortingOrderOf = nullptr;
+    }
+}
+
+void RenderSystem::setBackend(std::unique_ptr<DrawBackend> backend) {
+    m_backend = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
+}
+
+Camera* RenderSystem::mainCamera() const {
+    for (Camera* c : m_cameras)
+        if (c->compareTag("MainCamera")) return c;
+    return m_cameras.empty() ? nullptr : m_cameras.front();
+}
+
+WorldView RenderSystem::worldView() const {
+    WorldView v;
+    const Vec2 screen = m_engine.screenSize();
+    v.screenCenter = screen * 0.5f;
+    if (const Camera* c = mainCamera()) {
+        const Transform& t = c->transform();
+        v.cameraPosition = t.position();
+        const Quat q = t.rotation();
+        v.turned = !(q.x == 0 && q.y == 0 && q.z == 0);
+        v.inverseRotation = q.inverse();
+        v.cameraAngle = screenAngle(q);
+        v.pixelsPerUnit = c->pixelsPerUnit();
+    } else {
+        // No camera: world units are screen pixels around the screen's centre.
+        v.cameraPosition = Vec3(v.screenCenter, 0);
+    }
+    return v;
+}
+
+void RenderSystem::addCamera(Camera& c) {
+    if (std::find(m_cameras.begin(), m_cameras.end(), &c) == m_cameras.end()) m_cameras.push_back(&c);
+    connectPhysics();
+}
+
+void RenderSystem::connectPhysics() {
+    // Taps on colliders need the camera (screen to world) and the sprites' drawing order.
+    PhysicsWorld& physics = m_engine.module<PhysicsWorld>();
+    if (physics.screenToWorld) return;
+    physics.screenToWorld = [this](Vec3 screen) -> Vec3 {
+        if (Camera* c = mainCamera()) return c->screenToWorldPoint(screen);
+        return worldView().cameraPosition + Vec3(screen.xy() - m_engine.screenSize() * 0.5f, screen.z);
+    };
+    physics.sortingOrderOf = [](const GameObject& g) -> std::optional<int> {
+        std::optional<int> best;
+        for (const auto& c : g.components())
+            if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->isActiveAndEnabled())
+                best = best ? std::max(*best, r->sortingOrder) : r->sortingOrder;
+        return best;
+    };
+}
+void RenderSystem::removeCamera(Camera& c) { std::erase(m_cameras, &c); }
+
+void RenderSystem::addRenderer(Renderer& r) {
+    if (std::find(m_renderers.begin(), m_renderers.end(), &r) == m_renderers.end()) m_renderers.push_back(&r);
+}
+void RenderSystem::removeRenderer(Renderer& r) { std::erase(m_renderers, &r); }
+
+void RenderSystem::addDebugLine(Vec3 a, Vec3 b, Color c, float duration) {
+    m_lines.push_back({a, b, c, m_engine.time().unscaledTime + std::max(0.0f, duration), m_engine.time().frameCount});
+}
+
+void RenderSystem::onSceneLoaded() {
+    const auto& s = m_engine.sceneSettings();
+    if (auto it = s.find("debugOverlay"); it != s.end() && it->is_boolean()) m_debugOverlay = it->get<bool>();
+}
+
+void RenderSystem::draw() {
+    if (m_engine.input().keyDown(Key::F1)) m_debugOverlay = !m_debugOverlay;
+    if (m_backend->drawsPixels()) {
+        const WorldView view = worldView();
+        const Camera* cam = mainCamera();
+        m_backend->beginFrame(cam ? cam->backgroundColor : Color::black());
+        // Ascending sorting order, then creation order. Usually already sorted: check before sorting.
+        auto less = [](const Renderer* a, const Renderer* b) {
+            return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->sequence() < b->sequence();
+        };
+        if (!std::is_sorted(m_renderers.begin(), m_renderers.end(), less))
+            std::sort(m_renderers.begin(), m_renderers.end(), less);
+        // A renderer's draw may not add or remove renderers; walk a copy of the pointers anyway.
+        for (std::size_t i = 0; i < m_renderers.size(); ++i) {
+            Renderer* r = m_renderers[i];
+            Engine::dispatch(r, "draw", [&] { r->draw(*m_backend, view); });
+        }
+        if (m_debugOverlay) drawOverlay(view);
+    }
+    // Lines of this frame and expired ones go; lines with time left stay.
+    const double now = m_engine.time().unscaledTime;
+    const int frame = m_engine.time().frameCount;
+    std::erase_if(m_lines, [&](const DebugLine& l) { return l.until <= now && l.frame <= frame; });
+}
+
+void RenderSystem::drawOverlay(const WorldView& view) {
+    LineSink line = [&](Vec3 a, Vec3 b, Color c) { m_backend->drawLine(view.toScreen(a), view.toScreen(b), c); };
+    drawColliders(line);
+    for (auto& d : m_overlayDrawers) d(line);
+    for (const DebugLine& l : m_lines) line(l.a, l.b, l.color);
+}
+
+void RenderSystem::drawColliders(const LineSink& line) {
+    const Color solid{0.3f, 1.0f, 0.3f, 1}, trigger{1.0f, 0.85f, 0.2f, 1};
+    for (Collider2D* c : m_engine.findObjectsOfType<Collider2D>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        Vec2 corners[4], centre;
+        float radius = 0;
+        bool circle = false;
+        if (!c->worldOutline(corners, centre, radius, circle)) continue;
+        const Color col = c->isTrigger() ? trigger : solid;
+        if (circle) {
+            constexpr int kSegments = 24;
+            for (int i = 0; i < kSegments; ++i) {
+                const float a0 = 2 * math::kPi * i / kSegments, a1 = 2 * math::kPi * (i + 1) / kSegments;
+                line(Vec3(centre + Vec2{std::cos(a0), std::sin(a0)} * radius, 0),
+                     Vec3(centre + Vec2{std::cos(a1), std::sin(a1)} * radius, 0), col);
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) line(Vec3(corners[i], 0), Vec3(corners[(i + 1) % 4], 0), col);
+        }
+    }
+}
+
+// --- Debug ----------------------------------------------------------------------------------------
+
+void Debug::drawLine(Vec3 start, Vec3 end, Color color, float duration) {
+    Engine::current().module<RenderSystem>().addDebugLine(start, end, color, duration);
+}
+
+void Debug::drawRay(Vec3 start, Vec3 dir, Color color, float duration) { drawLine(start, start + dir, color, duration); }
+
+} // namespace tumblet

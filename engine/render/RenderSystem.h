@@ -1,0 +1,79 @@
+#pragma once
+// The drawing module: at step 9 of each frame it clears the screen to the main camera's background,
+// draws the world renderers (sprites and world text) in sorting order, then the debug overlay
+// (lines, rays, collider outlines) when it is on. The UI module draws its canvases after it. The
+// window loop presents the frame afterwards.
+//
+// It owns the drawing backend: headless by default (nothing is drawn, no draw list is built); the
+// window loop, tests and benchmarks give it an SDL backend. It also sets Engine::worldToScreen, so
+// that scripted input at world positions goes through the main camera.
+
+#include "engine/core/Engine.h"
+#include "engine/render/DrawBackend.h"
+#include "engine/render/WorldView.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tumblet {
+
+class Camera;
+class Renderer;
+
+class RenderSystem : public EngineModule {
+public:
+    explicit RenderSystem(Engine& engine);
+    ~RenderSystem() override;
+    int order() const override { return 50; }
+
+    DrawBackend& backend() { return *m_backend; }
+    void setBackend(std::unique_ptr<DrawBackend> backend);
+
+    /// See Camera::main().
+    Camera* mainCamera() const;
+    /// The main camera's projection now (an identity view of the screen when there is no camera).
+    WorldView worldView() const;
+
+    /// The debug overlay (lines, rays, collider outlines). F1 toggles it.
+    bool debugOverlay() const { return m_debugOverlay; }
+    void setDebugOverlay(bool on) { m_debugOverlay = on; }
+    void addDebugLine(Vec3 a, Vec3 b, Color c, float duration);
+    std::size_t debugLineCount() const { return m_lines.size(); }
+    /// Extra overlay drawing (collider outlines): called with a line function in world units.
+    using LineSink = std::function<void(Vec3, Vec3, Color)>;
+    void addOverlayDrawer(std::function<void(const LineSink&)> drawer) { m_overlayDrawers.push_back(std::move(drawer)); }
+
+    // Used by the components.
+    void addCamera(Camera& c);
+    void removeCamera(Camera& c);
+    void addRenderer(Renderer& r);
+    void removeRenderer(Renderer& r);
+
+    /// Renderers in drawing order as of the last draw (tests).
+    const std::vector<Renderer*>& drawOrder() const { return m_renderers; }
+
+    void onSceneLoaded() override;
+    void draw() override;
+
+private:
+    void drawOverlay(const WorldView& view);
+    void drawColliders(const LineSink& line);
+    void connectPhysics();
+
+    struct DebugLine {
+        Vec3 a, b;
+        Color color;
+        double until;
+        int frame;
+    };
+    Engine& m_engine;
+    std::unique_ptr<DrawBackend> m_backend;
+    std::vector<Camera*> m_cameras;
+    std::vector<Renderer*> m_renderers;
+    std::vector<DebugLine> m_lines;
+    std::vector<std::function<void(const LineSink&)>> m_overlayDrawers;
+    bool m_debugOverlay = false;
+};
+
+} // namespace tumblet

@@ -1,0 +1,136 @@
+#include "engine/render/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <atomic>
+#include <cmath>
+#include <stdexcept>
+
+namespace tumblet {
+namespace {
+
+std::atomic<std::uint64_t> g_nextSerial{1};
+
+Uint8 channel(float v) { return static_cast<Uint8>(std::lround(math::clamp01(v) * 255.0f)); }
+
+class SdlTexture final : public Texture {
+public:
+    SdlTexture(SDL_Texture* t, int w, int h, std::shared_ptr<bool> alive)
+        : Texture(w, h), texture(t), m_alive(std::move(alive)) {}
+    ~SdlTexture() override {
+        // The renderer frees its textures itself when it goes; never touch one after that.
+        if (*m_alive) SDL_DestroyTexture(texture);
+    }
+    SDL_Texture* texture;
+    // Last colour and alpha modulation set, so that unchanged tints cost no SDL call.
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+
+private:
+    std::shared_ptr<bool> m_alive;
+};
+
+} // namespace
+
+DrawBackend::DrawBackend() : m_serial(g_nextSerial++) {}
+
+SdlBackend::SdlBackend(SDL_Renderer* renderer) : m_renderer(renderer), m_alive(std::make_shared<bool>(true)) {
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    m_height = static_cast<float>(h);
+}
+
+SdlBackend::~SdlBackend() { *m_alive = false; }
+
+std::shared_ptr<Texture> SdlBackend::createTexture(SDL_Surface& pixels) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, &pixels);
+    if (!t) throw std::runtime_error(std::string("cannot create a texture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    countTexture();
+    return std::make_shared<SdlTexture>(t, pixels.w, pixels.h, m_alive);
+}
+
+std::shared_ptr<Texture> SdlBackend::loadImage(const std::string& path) {
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) throw std::runtime_error(path + ": cannot read the image (" + IMG_GetError() + ")");
+    try {
+        auto t = createTexture(*s);
+        SDL_FreeSurface(s);
+        return t;
+    } catch (...) {
+        SDL_FreeSurface(s);
+        throw;
+    }
+}
+
+Vec2 SdlBackend::outputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void SdlBackend::beginFrame(Color bg) {
+    m_height = outputSize().y;
+    SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), 255);
+    SDL_RenderClear(m_renderer);
+}
+
+void SdlBackend::drawQuad(const DrawQuad& q) {
+    if (q.tint.a <= 0.0f || q.size.x == 0.0f || q.size.y == 0.0f) return;
+    const float w = std::fabs(q.size.x), h = std::fabs(q.size.y);
+    const SDL_FRect dst{q.center.x - w * 0.5f, m_height - q.center.y - h * 0.5f, w, h};
+    const Uint8 r = channel(q.tint.r), g = channel(q.tint.g), b = channel(q.tint.b), a = channel(q.tint.a);
+    if (!q.texture) {
+        SDL_SetRenderDrawColor(m_renderer, r, g, b, a);
+        if (q.angleDegrees == 0.0f) {
+            SDL_RenderFillRectF(m_renderer, &dst);
+            return;
+        }
+        // A turned plain rectangle: two triangles.
+        const float rad = q.angleDegrees * math::kDeg2Rad, c = std::cos(rad), s = std::sin(rad);
+        SDL_Vertex v[4];
+        const float hx[4] = {-w / 2, w / 2, w / 2, -w / 2}, hy[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        for (int i = 0; i < 4; ++i) {
+            const float x = q.center.x + hx[i] * c - hy[i] * s, y = q.center.y + hx[i] * s + hy[i] * c;
+            v[i] = SDL_Vertex{{x, m_height - y}, {r, g, b, a}, {0, 0}};
+        }
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(m_renderer, nullptr, v, 4, idx, 6);
+        return;
+    }
+    auto& t = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(*q.texture));
+    if (t.r != r || t.g != g || t.b != b) {
+        SDL_SetTextureColorMod(t.texture, r, g, b);
+        t.r = r, t.g = g, t.b = b;
+    }
+    if (t.a != a) {
+        SDL_SetTextureAlphaMod(t.texture, a);
+        t.a = a;
+    }
+    const bool fullUv = q.uv.u0 == 0 && q.uv.v0 == 0 && q.uv.u1 == 1 && q.uv.v1 == 1;
+    SDL_Rect src;
+    if (!fullUv) {
+        src.x = static_cast<int>(std::lround(q.uv.u0 * t.width()));
+        src.y = static_cast<int>(std::lround(q.uv.v0 * t.height()));
+        src.w = std::max(1, static_cast<int>(std::lround((q.uv.u1 - q.uv.u0) * t.width())));
+        src.h = std::max(1, static_cast<int>(std::lround((q.uv.v1 - q.uv.v0) * t.height())));
+    }
+    // A negative size mirrors, like a flip.
+    const bool fx = q.flipX != (q.size.x < 0), fy = q.flipY != (q.size.y < 0);
+    if (q.angleDegrees == 0.0f && !fx && !fy) {
+        SDL_RenderCopyF(m_renderer, t.texture, fullUv ? nullptr : &src, &dst);
+        return;
+    }
+    const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+    // SDL turns clockwise on screen (y down); the engine's angles are counter-clockwise.
+    SDL_RenderCopyExF(m_renderer, t.texture, fullUv ? nullptr : &src, &dst, -q.angleDegrees, nullptr,
+                      static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlBackend::drawLine(Vec2 a, Vec2 b, Color c) {
+    SDL_SetRenderDrawColor(m_renderer, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
+    SDL_RenderDrawLineF(m_renderer, a.x, m_height - a.y, b.x, m_height - b.y);
+}
+
+} // namespace tumblet

@@ -1,0 +1,48 @@
+#include "engine/ui/Button.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/UiSystem.h"
+
+namespace tumblet {
+
+TUMBLET_REFLECT(Button) {
+    t.field("interactable", &Button::interactable);
+    t.field("onClick", &Button::onClick);
+    t.field("targetGraphic", &Button::targetGraphic);
+    t.field("pressedColor", &Button::pressedColor);
+    t.field("disabledColor", &Button::disabledColor);
+    t.method("click", &Button::click);
+}
+
+void Button::click() {
+    if (!interactable) return;
+    for (const UiBinding& b : onClick) b.invoke("onClick");
+    // Listeners may add listeners: walk by index over the ones present now.
+    const std::size_t n = m_listeners.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto f = m_listeners[i];
+        Engine::dispatch(this, "onClick", [&] { f(); });
+    }
+}
+
+void Button::onPointerDown(const PointerEventData&) { m_pressed = interactable; }
+void Button::onPointerUp(const PointerEventData&) { m_pressed = false; }
+void Button::onPointerClick(const PointerEventData&) { click(); }
+
+void Button::updateTint() {
+    Graphic* g = targetGraphic.get();
+    if (!g) g = gameObject().getComponent<Graphic>();
+    if (!g) return;
+    g->setStateTint(!interactable ? disabledColor : m_pressed ? pressedColor : Color::white());
+}
+
+void Button::onEnable() { Engine::current().module<UiSystem>().addButton(*this); }
+
+void Button::onDisable() {
+    m_pressed = false;
+    updateTint();
+    if (auto* u = Engine::current().findModule<UiSystem>()) u->removeButton(*this);
+}
+
+} // namespace tumblet

@@ -1,0 +1,23 @@
+#include "engine/ui/Graphic.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+
+namespace tumblet {
+
+TUMBLET_REFLECT(Graphic) {
+    t.property("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.setColor(c); });
+    t.field("raycastTarget", &Graphic::raycastTarget);
+}
+
+Rect Graphic::rect() const {
+    if (const auto* rt = gameObject().getComponent<RectTransform>()) return rt->rect();
+    return {-50, -50, 100, 100};
+}
+
+bool Graphic::containsScreenPoint(Vec2 screen) const {
+    const Vec3 local = transform().inverseTransformPoint(Vec3(screen, transform().position().z));
+    return rect().contains(local.xy());
+}
+
+} // namespace tumblet

@@ -1,0 +1,39 @@
+#include "engine/ui/RectTransform.h"
+
+#include "engine/core/Transform.h"
+
+namespace tumblet {
+
+TUMBLET_REFLECT(RectTransform) {
+    t.field("anchorMin", &RectTransform::anchorMin);
+    t.field("anchorMax", &RectTransform::anchorMax);
+    t.field("pivot", &RectTransform::pivot);
+    t.field("anchoredPosition", &RectTransform::anchoredPosition);
+    t.field("sizeDelta", &RectTransform::sizeDelta);
+    t.readOnly("rect", [](const RectTransform& r) {
+        const Rect x = r.rect();
+        return std::vector<float>{x.x, x.y, x.width, x.height};
+    });
+}
+
+Rect RectTransform::rect() const {
+    const Vec2 size{sizeDelta.x + (anchorMax.x - anchorMin.x) * m_parentSize.x,
+                    sizeDelta.y + (anchorMax.y - anchorMin.y) * m_parentSize.y};
+    return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+void RectTransform::layout(const Rect& parent) {
+    m_parentSize = parent.size();
+    Transform& t = transform();
+    const Vec3 lp = t.localPosition();
+    // A move of the transform since the last layout (code, a tween) moves the anchored position.
+    if (m_hasWritten && (lp.x != m_written.x || lp.y != m_written.y))
+        anchoredPosition += Vec2{lp.x - m_written.x, lp.y - m_written.y};
+    const Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    const Vec2 target{parent.x + a.x * parent.width + anchoredPosition.x, parent.y + a.y * parent.height + anchoredPosition.y};
+    m_written = target;
+    m_hasWritten = true;
+    if (lp.x != target.x || lp.y != target.y) t.setLocalPosition({target.x, target.y, lp.z});
+}
+
+} // namespace tumblet

@@ -1,0 +1,161 @@
+#include "engine/ui/UiSystem.h"
+
+#include "engine/core/Transform.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+
+namespace tumblet {
+namespace {
+
+bool hasCanvasAbove(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        if (const Canvas* c = p->gameObject().getComponent<Canvas>(); c && c->isActiveAndEnabled()) return true;
+    return false;
+}
+
+const char* hookName(UiSystem::Hook h) {
+    switch (h) {
+    case UiSystem::Hook::Down: return "onPointerDown";
+    case UiSystem::Hook::Drag: return "onDrag";
+    case UiSystem::Hook::Up: return "onPointerUp";
+    case UiSystem::Hook::Click: return "onPointerClick";
+    }
+    return "?";
+}
+
+} // namespace
+
+UiSystem::UiSystem(Engine& engine) : m_engine(engine) {}
+
+void UiSystem::addCanvas(Canvas& c) {
+    if (std::find(m_canvases.begin(), m_canvases.end(), &c) == m_canvases.end()) m_canvases.push_back(&c);
+}
+void UiSystem::removeCanvas(Canvas& c) { std::erase(m_canvases, &c); }
+void UiSystem::addButton(Button& b) {
+    if (std::find(m_buttons.begin(), m_buttons.end(), &b) == m_buttons.end()) m_buttons.push_back(&b);
+}
+void UiSystem::removeButton(Button& b) { std::erase(m_buttons, &b); }
+
+void UiSystem::layout() {
+    m_items.clear();
+    for (Button* b : m_buttons) b->updateTint();
+    std::stable_sort(m_canvases.begin(), m_canvases.end(), [](const Canvas* a, const Canvas* b) {
+        if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+        return a->gameObject().creationIndex() < b->gameObject().creationIndex();
+    });
+    for (Canvas* c : m_canvases) {
+        if (hasCanvasAbove(c->transform())) continue;  // drawn as part of the outer canvas
+        c->fitToScreen();
+        const Vec2 size = c->size();
+        collect(c->transform(), Rect{-size.x * 0.5f, -size.y * 0.5f, size.x, size.y}, 1, true, c->scaleFactor());
+    }
+}
+
+void UiSystem::collect(Transform& t, const Rect& parentRect, float alpha, bool blocks, float scale) {
+    GameObject& g = t.gameObject();
+    if (!g.activeInHierarchy()) return;
+    Rect own = parentRect;
+    bool laidOut = false;
+    for (const auto& comp : g.components()) {
+        Component* c = comp.get();
+        if (!c->enabled()) continue;
+        if (auto* rt = dynamic_cast<RectTransform*>(c); rt && !laidOut && !g.getComponent<Canvas>()) {
+            rt->layout(parentRect);
+            own = rt->rect();
+            laidOut = true;
+        } else if (auto* cg = dynamic_cast<CanvasGroup*>(c)) {
+            alpha *= cg->alpha();
+            blocks = blocks && cg->blocksRaycasts;
+        }
+    }
+    if (!laidOut && !g.getComponent<Canvas>()) {
+        // A plain transform passes its parent's rectangle on, in its own units.
+        const Vec3 lp = t.localPosition();
+        own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+    }
+    for (const auto& comp : g.components())
+        if (auto* gr = dynamic_cast<Graphic*>(comp.get()); gr && gr->enabled())
+            m_items.push_back({gr, alpha, scale, blocks && gr->raycastTarget});
+    for (Transform* child : t.children()) collect(*child, own, alpha, blocks, scale);
+}
+
+Graphic* UiSystem::graphicAt(Vec2 screen) {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        if (it->blocks && it->graphic->containsScreenPoint(screen)) return it->graphic;
+    return nullptr;
+}
+
+GameObject* UiSystem::pressTargetAt(Vec2 screen) {
+    Graphic* g = graphicAt(screen);
+    for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent())
+        for (const auto& c : t->gameObject().components())
+            if (dynamic_cast<PointerHandler*>(c.get()) && c->isActiveAndEnabled()) return &t->gameObject();
+    return nullptr;
+}
+
+void UiSystem::deliver(GameObject& target, Hook h, const PointerEventData& e) {
+    // Handlers may add or remove components: collect them first.
+    std::vector<Component*> handlers;
+    for (const auto& c : target.components())
+        if (dynamic_cast<PointerHandler*>(c.get())) handlers.push_back(c.get());
+    for (Component* c : handlers) {
+        if (c->isDestroyed() || !c->isActiveAndEnabled()) continue;
+        auto* p = dynamic_cast<PointerHandler*>(c);
+        Engine::dispatch(c, hookName(h), [&] {
+            switch (h) {
+            case Hook::Down: p->onPointerDown(e); break;
+            case Hook::Drag: p->onDrag(e); break;
+            case Hook::Up: p->onPointerUp(e); break;
+            case Hook::Click: p->onPointerClick(e); break;
+            }
+        });
+    }
+}
+
+void UiSystem::pointerEvents() {
+    const InputState& in = m_engine.input();
+    const bool dragging = m_captured && in.pointerHeld() && in.pointerPosition() != m_lastPosition;
+    if (!in.pointerDown() && !in.pointerUp() && !dragging) return;
+    if (m_canvases.empty() && !m_captured) return;
+    layout();
+    if (in.pointerDown()) {
+        const Vec2 p = in.pointerDownPosition();
+        GameObject* target = pressTargetAt(p);
+        m_captured = Ref<GameObject>(target);
+        m_pressPosition = m_lastPosition = p;
+        if (target) deliver(*target, Hook::Down, {p, p, {0, 0}, target});
+    }
+    const Vec2 p = in.pointerPosition();
+    if (GameObject* target = m_captured.get(); target && p != m_lastPosition && (in.pointerHeld() || in.pointerUp())) {
+        deliver(*target, Hook::Drag, {p, m_pressPosition, p - m_lastPosition, target});
+        m_lastPosition = p;
+    }
+    if (in.pointerUp()) {
+        if (GameObject* target = m_captured.get()) {
+            const PointerEventData e{p, m_pressPosition, {0, 0}, target};
+            deliver(*target, Hook::Up, e);
+            // The layout may have changed in the handlers; look again before the click.
+            layout();
+            if (target->activeInHierarchy() && pressTargetAt(p) == target) deliver(*target, Hook::Click, e);
+        }
+        m_captured.reset();
+    }
+}
+
+void UiSystem::draw() {
+    if (m_canvases.empty()) return;
+    RenderSystem& render = m_engine.module<RenderSystem>();
+    if (!render.backend().drawsPixels()) return;
+    layout();
+    for (const Item& item : m_items) {
+        UiDrawContext ctx{render.backend(), item.alpha, item.canvasScale};
+        Engine::dispatch(item.graphic, "draw", [&] { item.graphic->draw(ctx); });
+    }
+}
+
+} // namespace tumblet

@@ -1,0 +1,64 @@
+#pragma once
+// The UI module: lays out the canvases (canvas fit, rect transforms), delivers pointer press, drag,
+// release and click at step 6 (after the physics taps), and draws the canvases at step 9 after the
+// world, in tree order (parents before children, siblings in order; later draws on top).
+
+#include "engine/core/Engine.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
+
+#include <vector>
+
+namespace tumblet {
+
+class Button;
+class Canvas;
+class Graphic;
+class RenderSystem;
+
+class UiSystem : public EngineModule {
+public:
+    explicit UiSystem(Engine& engine);
+    int order() const override { return 100; }
+
+    /// The object that takes a press at a screen point (the topmost hit graphic's first ancestor
+    /// with a pointer handler), or nullptr. Lays out first.
+    GameObject* pressTargetAt(Vec2 screen);
+    /// The topmost graphic under a screen point that takes presses, or nullptr.
+    Graphic* graphicAt(Vec2 screen);
+    /// The element holding the current press, or nullptr.
+    GameObject* captured() const { return m_captured.get(); }
+
+    void addCanvas(Canvas& c);
+    void removeCanvas(Canvas& c);
+    void addButton(Button& b);
+    void removeButton(Button& b);
+
+    /// Lays out every canvas and lists its graphics in drawing order.
+    void layout();
+
+    void pointerEvents() override;
+    void draw() override;
+    void onSceneUnloaded() override { m_captured.reset(); }
+
+    enum class Hook { Down, Drag, Up, Click };
+
+private:
+    struct Item {
+        Graphic* graphic;
+        float alpha;
+        float canvasScale;
+        bool blocks;
+    };
+    void collect(Transform& t, const Rect& parentRect, float alpha, bool blocks, float scale);
+    void deliver(GameObject& target, Hook hook, const PointerEventData& e);
+
+    Engine& m_engine;
+    std::vector<Canvas*> m_canvases;
+    std::vector<Button*> m_buttons;
+    std::vector<Item> m_items;
+    Ref<GameObject> m_captured;
+    Vec2 m_pressPosition, m_lastPosition;
+};
+
+} // namespace tumblet
