@@ -1,0 +1,119 @@
+// Fonts found at run time and text rasterised with them: a font per script, real glyphs for
+// Chinese, shaped Arabic, wrapping.
+
+#include "engine/render/Fonts.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tumblet::test {
+namespace {
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+SurfacePtr render(const std::string& text, int size = 48, int wrap = 0) {
+    TextRaster::Layout l;
+    l.pixelSize = size;
+    l.wrapWidth = wrap;
+    return SurfacePtr(TextRaster::render(text, l), &SDL_FreeSurface);
+}
+
+/// The alpha channel of an RGBA picture.
+std::vector<Uint8> alphaOf(const SDL_Surface& s) {
+    std::vector<Uint8> a;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) {
+            Uint8 r, g, b, al;
+            SDL_GetRGBA(static_cast<const Uint32*>(s.pixels)[y * s.pitch / 4 + x], s.format, &r, &g, &b, &al);
+            a.push_back(al);
+        }
+    return a;
+}
+
+int inkOf(const SDL_Surface& s) {
+    int n = 0;
+    for (Uint8 a : alphaOf(s)) n += a > 128;
+    return n;
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* text;
+    TextScript script;
+    const char* family;  // part of the family fontconfig reports
+};
+
+class FontPerScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(FontPerScript, TheTextsScriptPicksAFontThatHasEveryCharacter) {
+    const ScriptCase& c = GetParam();
+    EXPECT_EQ(FontLibrary::primaryScript(c.text), c.script);
+    const auto& file = FontLibrary::instance().fileFor(c.script);
+    ASSERT_FALSE(file.path.empty()) << "no font for " << c.name;
+    EXPECT_THAT(file.family, ::testing::HasSubstr(c.family));
+    for (char32_t ch : decodeUtf8(c.text)) {
+        TTF_Font* f = FontLibrary::instance().fontFor(ch, c.script, 32);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(TTF_GlyphIsProvided32(f, ch)) << c.name << ": U+" << std::hex << static_cast<unsigned>(ch);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FontPerScript,
+    ::testing::Values(ScriptCase{"Latin", "Hello, world 123", TextScript::Latin, "DejaVu Sans"},
+                      ScriptCase{"Chinese", "你好，世界 Hello", TextScript::Han, "WenQuanYi"},
+                      ScriptCase{"Thai", "สวัสดีชาวโลก", TextScript::Thai, "Noto Sans Thai"},
+                      ScriptCase{"Arabic", "مرحبا بالعالم", TextScript::Arabic, "Noto Sans Arabic"},
+                      ScriptCase{"MixedFallsBackPerGlyph", "Score: 分数 ก", TextScript::Han, "WenQuanYi"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextRaster, ChineseCharactersAreDistinctGlyphsNotBoxes) {
+    // Missing glyphs all draw the same box; real glyphs differ from each other.
+    const char* chars[] = {"你", "好", "世", "界"};
+    std::vector<std::vector<Uint8>> pictures;
+    for (const char* c : chars) {
+        auto s = render(c);
+        ASSERT_TRUE(s);
+        EXPECT_GT(inkOf(*s), 50) << c;
+        pictures.push_back(alphaOf(*s));
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << chars[i] << chars[j];
+}
+
+TEST(TextRaster, ArabicIsShapedNotDrawnAsIsolatedLetters) {
+    // Joined letters take their connected forms: the word is narrower than its letters side by side.
+    auto word = render("بيت");
+    int sum = 0;
+    for (const char* letter : {"ب", "ي", "ت"}) sum += render(letter)->w;
+    ASSERT_TRUE(word);
+    EXPECT_LT(word->w, sum);
+}
+
+TEST(TextRaster, WrapsAtTheWidthAndKeepsNewlines) {
+    auto one = render("alpha beta gamma delta", 32);
+    auto wrapped = render("alpha beta gamma delta", 32, one->w / 2);
+    auto lines = render("alpha\nbeta", 32);
+    auto cjk = render("一二三四五六七八九十", 32, 100);
+    ASSERT_TRUE(one && wrapped && lines && cjk);
+    EXPECT_LE(wrapped->w, one->w / 2);
+    EXPECT_GE(wrapped->h, 2 * one->h);
+    EXPECT_GE(lines->h, 2 * one->h - 2);
+    EXPECT_LE(cjk->w, 100) << "Chinese wraps between characters";
+    EXPECT_EQ(render(""), nullptr);
+}
+
+TEST(TextRaster, Utf8RoundTripsAndBadBytesBecomeReplacements) {
+    const std::string s = "aé你😀";
+    EXPECT_EQ(encodeUtf8(decodeUtf8(s)), s);
+    EXPECT_EQ(decodeUtf8("a\xff" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(decodeUtf8("\xe4\xbd"), (std::u32string{0xFFFD, 0xFFFD})) << "a cut-off sequence";
+}
+
+} // namespace
+} // namespace tumblet::test
