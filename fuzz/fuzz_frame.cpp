@@ -1,16 +1,26 @@
 // Receive side: the input is split into receives (the first byte of each chunk gives its length),
 // appended to the receive cache and cut into frames and records as the client does. Any input ends
-// in records, a wait for more bytes, or one of the codec's errors.
+// in records, a wait for more bytes, or one of the codec's errors; the client's one-step cutting
+// (decodeNextRecord) must agree with decodeFrame followed by decodeRecord.
 
 #include "engine/core/Log.h"
 #include "game/net/codec/ByteArray.h"
 #include "game/net/codec/FrameCodec.h"
+#include "game/net/codec/PayloadTypes.h"
 #include "game/net/nrbf/Nrbf.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace tumblet::net;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// Cuts the input one way; returns the records' log texts, or "error" at the first fault.
+template <typename Cut>
+std::vector<std::string> run(const std::uint8_t* data, std::size_t size, Cut cut) {
     ByteList cache;
+    std::vector<std::string> out;
     std::size_t pos = 0;
     try {
         while (pos < size) {
@@ -18,14 +28,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ++pos;
             cache.append(std::span<const std::uint8_t>(data + pos, n));
             pos += n;
-            while (auto body = decodeFrame(cache)) {
-                SocketModle sm = decodeRecord(std::move(*body));
-                (void)payloadText(sm.message);
-            }
+            while (std::optional<SocketModle> sm = cut(cache))
+                out.push_back(std::to_string(sm->type) + "/" + std::to_string(sm->are) + "/" +
+                              std::to_string(sm->command) + "/" + payloadText(sm->message));
         }
     } catch (const FrameError&) {
+        out.push_back("error");
     } catch (const EndOfDataError&) {
+        out.push_back("error");
     } catch (const nrbf::NrbfError&) {
+        out.push_back("error");
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto twoStep = run(data, size, [](ByteList& c) -> std::optional<SocketModle> {
+        auto body = decodeFrame(c);
+        if (!body) return std::nullopt;
+        return decodeRecord(std::move(*body));
+    });
+    const auto oneStep = run(data, size, [](ByteList& c) { return decodeNextRecord(c); });
+    if (twoStep != oneStep) {
+        std::fputs("decodeNextRecord disagrees with decodeFrame + decodeRecord\n", stderr);
+        std::abort();
     }
     return 0;
 }

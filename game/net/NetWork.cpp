@@ -24,6 +24,8 @@ NetWork& NetWork::instance() {
     return *nw;
 }
 
+bool NetWork::hasInstance() { return slot() != nullptr; }
+
 void NetWork::closeInstance() {
     if (slot()) slot()->close();
 }

@@ -28,6 +28,8 @@ public:
     /// Closes the one client if it exists (the app calls this when it quits): the I/O thread is
     /// stopped and joined. The object stays the client, closed.
     static void closeInstance();
+    /// Whether the one client has been created.
+    static bool hasInstance();
 
     /// Connects to settings.host:settings.port through `transport` and starts receiving. A failed
     /// connect is logged with its error text and leaves the client idle.

@@ -14,21 +14,40 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-Json floating(double v, std::string_view shortest) {
-    if (std::isnan(v)) return "NaN";
+// JSON has no NaN or infinities: they are written as "Infinity", "-Infinity", "NaN" (the default
+// quiet NaN) or "NaN(0x...)" with the exact bits of any other NaN, so nothing is lost.
+Json floating(double v, std::string_view shortest, std::uint64_t bits, std::uint64_t defaultNan) {
+    if (std::isnan(v)) return bits == defaultNan ? std::string("NaN") : fmt::format("NaN(0x{:x})", bits);
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     return std::strtod(std::string(shortest).c_str(), nullptr);
 }
 
-double floatingFromJson(const Json& j) {
+constexpr std::uint64_t kSingleNan = 0x7fc00000;
+constexpr std::uint64_t kDoubleNan = 0x7ff8000000000000;
+
+// The bits of a floating value of `size` bytes (4 or 8).
+std::uint64_t floatingBitsFromJson(const Json& j, std::size_t size) {
+    const std::uint64_t defaultNan = size == 4 ? kSingleNan : kDoubleNan;
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
-        if (s == "NaN") return std::nan("");
-        if (s == "Infinity") return HUGE_VAL;
-        if (s == "-Infinity") return -HUGE_VAL;
-        throw NrbfError(fmt::format("expected a number, found \"{}\"", s));
+        double v;
+        if (s == "NaN") return defaultNan;
+        if (s == "Infinity") v = HUGE_VAL;
+        else if (s == "-Infinity") v = -HUGE_VAL;
+        else if (s.starts_with("NaN(0x") && s.ends_with(")")) {
+            std::uint64_t bits = 0;
+            auto [end, ec] = std::from_chars(s.data() + 6, s.data() + s.size() - 1, bits, 16);
+            if (ec != std::errc() || end != s.data() + s.size() - 1)
+                throw NrbfError(fmt::format("expected NaN(0x<hex bits>), found \"{}\"", s));
+            return bits;
+        } else {
+            throw NrbfError(fmt::format("expected a number, found \"{}\"", s));
+        }
+        return size == 4 ? Primitive::ofSingle(static_cast<float>(v)).bits : Primitive::ofDouble(v).bits;
     }
-    return j.get<double>();
+    if (!j.is_number()) throw NrbfError(fmt::format("expected a number, found {}", j.dump()));
+    const double v = j.get<double>();
+    return size == 4 ? Primitive::ofSingle(static_cast<float>(v)).bits : Primitive::ofDouble(v).bits;
 }
 
 template <typename T>
@@ -131,8 +150,8 @@ Json primitiveToJson(const Primitive& p) {
     case PrimitiveType::Int64:
     case PrimitiveType::TimeSpan: return std::to_string(p.asSigned());
     case PrimitiveType::UInt64: return std::to_string(p.bits);
-    case PrimitiveType::Single: return floating(p.asSingle(), fmt::format("{}", p.asSingle()));
-    case PrimitiveType::Double: return floating(p.asDouble(), fmt::format("{}", p.asDouble()));
+    case PrimitiveType::Single: return floating(p.asSingle(), fmt::format("{}", p.asSingle()), p.bits, kSingleNan);
+    case PrimitiveType::Double: return floating(p.asDouble(), fmt::format("{}", p.asDouble()), p.bits, kDoubleNan);
     case PrimitiveType::Char: {
         std::string s;
         if (p.bits >= 0xD800 && p.bits <= 0xDFFF) return fmt::format("\\u{:04x}", p.bits);
@@ -165,8 +184,16 @@ Primitive primitiveFromJson(PrimitiveType type, const Json& j) {
         p.type = PrimitiveType::TimeSpan;
         return p;
     }
-    case PrimitiveType::Single: return Primitive::ofSingle(static_cast<float>(floatingFromJson(j)));
-    case PrimitiveType::Double: return Primitive::ofDouble(floatingFromJson(j));
+    case PrimitiveType::Single: {
+        Primitive p = Primitive::ofSingle(0);
+        p.bits = floatingBitsFromJson(j, 4) & 0xFFFFFFFFu;
+        return p;
+    }
+    case PrimitiveType::Double: {
+        Primitive p = Primitive::ofDouble(0);
+        p.bits = floatingBitsFromJson(j, 8);
+        return p;
+    }
     case PrimitiveType::Char: {
         const std::string s = j.get<std::string>();
         char32_t cp = 0;

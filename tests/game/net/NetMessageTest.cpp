@@ -36,6 +36,18 @@ namespace {
 
 class NetMessageTest : public test::EngineTest {};
 
+// The server side of the next connection, or a closed socket after 5 seconds.
+tcp::socket acceptWithin(tcp::acceptor& acceptor) {
+    acceptor.non_blocking(true);
+    std::error_code ec;
+    for (int i = 0; i < 5000; ++i) {
+        tcp::socket s = acceptor.accept(ec);
+        if (!ec) return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return tcp::socket(acceptor.get_executor());
+}
+
 bool eventually(const std::function<bool()>& pred) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!pred()) {
@@ -48,6 +60,7 @@ bool eventually(const std::function<bool()>& pred) {
 } // namespace
 
 TEST_F(NetMessageTest, FirstFrameConnectsOnceAndEachFrameDispatchesOldestFirst) {
+    if (NetWork::hasInstance()) GTEST_SKIP() << "the one client of this process was used by an earlier run";
     Log::setEcho(false);
     asio::io_context io;
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
@@ -55,7 +68,8 @@ TEST_F(NetMessageTest, FirstFrameConnectsOnceAndEachFrameDispatchesOldestFirst) 
 
     NetMessageProbe& probe = engine->createObject("Net").addComponent<NetMessageProbe>();
     frames(1);
-    tcp::socket peer = acceptor.accept();
+    tcp::socket peer = acceptWithin(acceptor);
+    ASSERT_TRUE(peer.is_open());
     EXPECT_EQ(logLinesWith("进入了NetMessage方法").size(), 1u);
     EXPECT_EQ(logLinesWith("连接成功").size(), 1u);
 
@@ -74,7 +88,6 @@ TEST_F(NetMessageTest, FirstFrameConnectsOnceAndEachFrameDispatchesOldestFirst) 
 
     // Every read of instance is the same client: the server saw one connection only.
     EXPECT_EQ(&NetWork::instance(), &NetWork::instance());
-    acceptor.non_blocking(true);
     std::error_code ec;
     acceptor.accept(ec);
     EXPECT_EQ(ec, asio::error::would_block);

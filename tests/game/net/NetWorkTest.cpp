@@ -64,10 +64,21 @@ protected:
     NetSettings settings() const { return {"127.0.0.1", acceptor.local_endpoint().port()}; }
 
     // The server side of the client's connection.
+    // The server side of the client's connection (a closed socket if none comes within 5 s).
     tcp::socket accept() {
-        tcp::socket peer = acceptor.accept();
-        peer.set_option(tcp::no_delay(true));
-        return peer;
+        acceptor.non_blocking(true);
+        std::error_code ec;
+        for (int i = 0; i < 5000; ++i) {
+            tcp::socket peer = acceptor.accept(ec);
+            if (!ec) {
+                peer.non_blocking(false);
+                peer.set_option(tcp::no_delay(true));
+                return peer;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        ADD_FAILURE() << "no connection";
+        return tcp::socket(io);
     }
 
     static void send(tcp::socket& peer, const Bytes& bytes) { asio::write(peer, asio::buffer(bytes)); }

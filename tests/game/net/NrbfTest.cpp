@@ -178,6 +178,19 @@ TEST(NrbfPayloads, EveryRegisteredKindRoundTrips) {
     }
 }
 
+TEST(NrbfVectors, JsonFormKeepsNonFiniteValuesBitForBit) {
+    for (std::uint64_t bits : {0x7fc00000ull, 0x7fffffffull, 0xffc00001ull, 0x7f800000ull, 0xff800000ull, 0x80000000ull}) {
+        Primitive p = Primitive::ofSingle(0);
+        p.bits = bits;
+        EXPECT_EQ(primitiveFromJson(PrimitiveType::Single, primitiveToJson(p)).bits, bits) << std::hex << bits;
+    }
+    for (std::uint64_t bits : {0x7ff8000000000000ull, 0x7ff0000000000001ull, 0xfff0000000000000ull, 0x8000000000000000ull}) {
+        Primitive p = Primitive::ofDouble(0);
+        p.bits = bits;
+        EXPECT_EQ(primitiveFromJson(PrimitiveType::Double, primitiveToJson(p)).bits, bits) << std::hex << bits;
+    }
+}
+
 TEST(NrbfPayloads, GameClassesAreLaidOutLikeTheCapturedUserClasses) {
     const PlayerInfo a{1, "a", 0, 0, 0, false};
     const Graph g = readGraph(SerializeUtil::encode(std::vector<PlayerInfo>{a, a}));
