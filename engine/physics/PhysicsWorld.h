@@ -1,0 +1,112 @@
+#pragma once
+// The physics module: one Box2D world per loaded scene, stepped at the engine's fixed step. It keeps
+// bodies and colliders in step with their transforms, reports trigger and collision contacts to the
+// behaviours of both objects, answers ray casts and overlap tests, and turns pointer presses into taps.
+//
+// Each step: push transforms moved by code into the world, step it, pull moved bodies back into
+// their transforms, then report contacts (enter, stay every step while overlapping, exit). Contacts
+// are recorded while the world steps and reported only after, so a callback may change anything.
+// A collider that goes away (disabled, deactivated, destroyed) ends its contacts at once: the other
+// side gets its exit then; a collider disabled by its own flag also tells its own object.
+//
+// Scene settings (the "physics" object of a scene file's "settings"), read at each scene load:
+//   "gravity": [0, -9.81]          "ignoreLayers": [[8, 9], ...]   (pairs of layers that never touch)
+//   "queriesHitTriggers": true      "queriesStartInColliders": true
+//
+// Static colliders (those without a body) all sit on one static body per world.
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/physics/PhysicsTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class b2World;
+
+namespace tumblet {
+
+class Collider2D;
+class GameObject;
+class Rigidbody2D;
+
+class PhysicsWorld : public EngineModule {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    /// Runs before the other modules in each phase (taps before UI presses).
+    int order() const override { return -100; }
+    void onSceneUnloaded() override;
+    void onSceneLoaded() override;
+    void physicsStep(double dt) override;
+    void pointerEvents() override;
+
+    // --- settings -------------------------------------------------------------------------------
+    Vec2 gravity() const;
+    void setGravity(Vec2 gravity);
+    /// Whether ray casts and overlap tests report triggers. Default: true.
+    bool queriesHitTriggers = true;
+    /// Whether a ray that starts inside a collider hits it (at distance 0). Default: true.
+    bool queriesStartInColliders = true;
+    /// Makes colliders on layers a and b pass through each other (or touch again). Layers 0..31.
+    /// Takes effect from the next step, also for pairs that touch now.
+    void ignoreLayerCollision(int a, int b, bool ignore = true);
+    bool layerCollisionIgnored(int a, int b) const;
+
+    // --- queries (each sees the transforms as they are now) --------------------------------------
+    /// The nearest collider on a layer of `mask` along the ray. `direction` need not be unit
+    /// length; a zero direction or a negative (or NaN) distance hits nothing; an infinite distance
+    /// casts 100000 units.
+    RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask);
+    /// Colliders on a layer of `mask` that overlap the circle, in creation order.
+    std::vector<Collider2D*> overlapCircleAll(Vec2 center, float radius, LayerMask mask);
+    /// The first of overlapCircleAll, or nullptr.
+    Collider2D* overlapCircle(Vec2 center, float radius, LayerMask mask);
+    /// Colliders on a layer of `mask` that contain the point, in creation order.
+    std::vector<Collider2D*> overlapPointAll(Vec2 point, LayerMask mask);
+
+    /// Pushes transforms moved by code (and changed shapes) into the world. Steps and queries do
+    /// this themselves.
+    void syncTransforms();
+
+    // --- hooks for the drawing module -------------------------------------------------------------
+    /// Screen pixels (origin lower left) to world; taps need it (no taps while it is empty).
+    std::function<Vec3(Vec3)> screenToWorld;
+    /// The drawing order of an object (the highest sorting order of its sprite renderers), or none.
+    /// Taps go to the highest; ties (and objects without one, which count as 0) go to the later created.
+    std::function<std::optional<int>(const GameObject&)> sortingOrderOf;
+
+    /// The Box2D world of the current scene (for tools and measurements; do not keep it across loads).
+    b2World& box2d();
+    /// Physics steps taken since the module was made.
+    std::uint64_t stepCount() const { return m_stepCount; }
+
+    // --- used by the components -----------------------------------------------------------------
+    void addCollider(Collider2D& c);
+    void removeCollider(Collider2D& c, bool ownSideHears);
+    void colliderChanged(Collider2D& c);
+    void addBody(Rigidbody2D& rb);
+    void removeBody(Rigidbody2D& rb);
+    void bodySettingsChanged(Rigidbody2D& rb);
+    void bodyTypeChanged(Rigidbody2D& rb);
+    void massChanged(Rigidbody2D& rb);
+
+    struct Impl;
+
+private:
+    void readSettings();
+    void setIgnoreBits(int a, int b, bool ignore);
+    void newWorld();
+
+    Engine& m_engine;
+    std::unique_ptr<Impl> m_impl;
+    std::array<std::uint32_t, 32> m_ignore{};  // bit b of m_ignore[a]: layers a and b pass through
+    std::uint64_t m_stepCount = 0;
+};
+
+} // namespace tumblet

@@ -1,0 +1,210 @@
+// Ray casts, overlap tests and shape placement: layer masks, triggers, rays from inside, and
+// queries that see transforms moved and colliders made earlier in the same frame.
+
+#include "PhysicsTest.h"
+
+#include <gmock/gmock.h>
+
+#include <limits>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace tumblet::test {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Along +x from the origin: a trigger on layer 8 at x = 3, a solid box on layer 0 at x = 5, a circle
+// on layer 9 at x = 8 (each one unit across).
+class QueryTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        box("Trigger", {3, 0}, {1, 1}, true, false).setLayer(8);
+        box("Wall", {5, 0}, {1, 1}, false, false);
+        circle("Post", {8, 0}, 0.5f, false, false).setLayer(9);
+    }
+};
+
+struct Ray {
+    const char* name;
+    Vec2 origin, direction;
+    float distance;
+    std::uint32_t mask;
+    bool hitTriggers, startInColliders;
+    const char* expected;  // nullptr: no hit
+    float hitDistance;
+};
+
+class RaycastTest : public QueryTest, public ::testing::WithParamInterface<Ray> {};
+
+TEST_P(RaycastTest, NearestHitOnTheMask) {
+    const Ray& c = GetParam();
+    world().queriesHitTriggers = c.hitTriggers;
+    world().queriesStartInColliders = c.startInColliders;
+    const RaycastHit2D hit = Physics2D::raycast(c.origin, c.direction, c.distance, LayerMask(c.mask));
+    if (!c.expected) {
+        EXPECT_FALSE(hit) << hit.collider->name();
+        return;
+    }
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->name(), c.expected);
+    EXPECT_NEAR(hit.distance, c.hitDistance, 1e-4);
+    const Vec2 dir = c.direction.normalized();
+    EXPECT_NEAR(hit.point.x, c.origin.x + dir.x * c.hitDistance, 1e-4);
+    EXPECT_NEAR(hit.point.y, c.origin.y + dir.y * c.hitDistance, 1e-4);
+    if (std::isfinite(c.distance) && c.distance > 0) {
+        EXPECT_NEAR(hit.fraction, c.hitDistance / c.distance, 1e-5);
+    }
+    // Every hit here faces back along the ray.
+    EXPECT_NEAR(hit.normal.x, -dir.x, 1e-4);
+    EXPECT_NEAR(hit.normal.y, -dir.y, 1e-4);
+}
+
+constexpr std::uint32_t kAll = 0xFFFFFFFFu;
+constexpr std::uint32_t kNot8 = ~(1u << 8);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RaycastTest,
+    ::testing::Values(Ray{"TriggerFirst", {0, 0}, {1, 0}, kInf, kAll, true, true, "Trigger", 2.5f},
+                      Ray{"TriggersOff", {0, 0}, {1, 0}, kInf, kAll, false, true, "Wall", 4.5f},
+                      Ray{"MaskSkipsTriggerLayer", {0, 0}, {1, 0}, kInf, kNot8, true, true, "Wall", 4.5f},
+                      Ray{"OnlyLayer9", {0, 0}, {1, 0}, kInf, 1u << 9, true, true, "Post", 7.5f},
+                      Ray{"EmptyMask", {0, 0}, {1, 0}, kInf, 0, true, true, nullptr, 0},
+                      Ray{"TooShort", {0, 0}, {1, 0}, 2.4f, kAll, true, true, nullptr, 0},
+                      Ray{"JustLongEnough", {0, 0}, {1, 0}, 2.6f, kAll, true, true, "Trigger", 2.5f},
+                      Ray{"UnnormalisedDirection", {0, 0}, {10, 0}, 10, kNot8, true, true, "Wall", 4.5f},
+                      Ray{"FromTheOtherSide", {20, 0}, {-1, 0}, kInf, kAll, true, true, "Post", 11.5f},
+                      Ray{"NegativeDistanceHitsNothing", {10, 0}, {-1, 0}, -20, kAll, true, true, nullptr, 0},
+                      Ray{"NegativeDistanceIsNotBackwards", {0, 0}, {-1, 0}, -5, kAll, true, true, nullptr, 0},
+                      Ray{"ZeroDirection", {0, 0}, {0, 0}, 10, kAll, true, true, nullptr, 0},
+                      Ray{"Missing", {0, 2}, {1, 0}, kInf, kAll, true, true, nullptr, 0},
+                      Ray{"FromInsideWall", {5, 0.2f}, {1, 0}, 10, kAll, true, true, "Wall", 0},
+                      Ray{"FromInsideZeroLength", {5, 0}, {1, 0}, 0, kAll, true, true, "Wall", 0},
+                      Ray{"FromInsideNotOnMask", {5, 0}, {1, 0}, 10, 1u << 9, true, true, "Post", 2.5f},
+                      Ray{"FromInsideTriggerWithTriggersOff", {3, 0}, {1, 0}, 10, kAll, false, true, "Wall", 1.5f},
+                      Ray{"FromInsideSettingOff", {5, 0}, {1, 0}, 10, kAll, true, false, "Post", 2.5f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Overlap {
+    const char* name;
+    Vec2 center;
+    float radius;
+    std::uint32_t mask;
+    bool hitTriggers;
+    std::vector<std::string> expected;
+};
+
+class OverlapTest : public QueryTest, public ::testing::WithParamInterface<Overlap> {};
+
+TEST_P(OverlapTest, CollidersTouchingTheCircle) {
+    const Overlap& c = GetParam();
+    world().queriesHitTriggers = c.hitTriggers;
+    std::vector<std::string> names;
+    for (Collider2D* col : Physics2D::overlapCircleAll(c.center, c.radius, LayerMask(c.mask))) names.push_back(col->name());
+    EXPECT_EQ(names, c.expected);
+    Collider2D* first = Physics2D::overlapCircle(c.center, c.radius, LayerMask(c.mask));
+    if (c.expected.empty()) {
+        EXPECT_EQ(first, nullptr);
+    } else {
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->name(), c.expected.front());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlapTest,
+    ::testing::Values(Overlap{"InsideTrigger", {3, 0}, 0.1f, kAll, true, {"Trigger"}},
+                      Overlap{"TriggerOffTheMask", {3, 0}, 0.1f, kNot8, true, {}},
+                      Overlap{"TriggersOff", {3, 0}, 0.1f, kAll, false, {}},
+                      Overlap{"SpanningTwo", {4, 0}, 0.6f, kAll, true, {"Trigger", "Wall"}},
+                      Overlap{"SpanningAllInCreationOrder", {5.5f, 0}, 2.2f, kAll, true, {"Trigger", "Wall", "Post"}},
+                      // Fattened bounds overlap here, the shapes do not: 0.05 short of the wall's face.
+                      Overlap{"NearMissOfTheBox", {6.0f, 0}, 0.45f, kAll, true, {}},
+                      Overlap{"NearMissOfTheCorner", {5.9f, 0.9f}, 0.5f, kAll, true, {}},
+                      Overlap{"CornerTouched", {5.8f, 0.8f}, 0.5f, kAll, true, {"Wall"}},
+                      Overlap{"NearMissOfTheCircle", {8, 1.1f}, 0.55f, kAll, true, {}},
+                      Overlap{"NegativeRadius", {5, 0}, -1, kAll, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryTest, QueriesSeeTransformsMovedThisFrameAndNewColliders) {
+    GameObject* wall = engine->find("Wall");
+    wall->transform().setPosition({0, 10, 0});
+    RaycastHit2D up = Physics2D::raycast({0, 0}, {0, 1});
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up.collider->name(), "Wall");
+    EXPECT_NEAR(up.distance, 9.5f, 1e-4);
+
+    // Made this frame, sized after it was added, moved by its parent: seen at once.
+    GameObject& holder = engine->createObject("Holder");
+    GameObject& fresh = engine->createObject("Fresh", &holder.transform());
+    fresh.transform().setLocalPosition({0, 4, 0});
+    fresh.addComponent<BoxCollider2D>().setSize({2, 2});
+    up = Physics2D::raycast({0, 0}, {0, 1});
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up.collider->name(), "Fresh");
+    EXPECT_NEAR(up.distance, 3, 1e-4);
+    holder.transform().setPosition({0, 2, 0});
+    EXPECT_NEAR(Physics2D::raycast({0, 0}, {0, 1}).distance, 5, 1e-4);
+    EXPECT_EQ(Physics2D::overlapPoint({0, 6.9f})->name(), "Fresh");
+
+    // A body's transform moved by code: queries see it before any step.
+    GameObject& ball = circle("Ball", {0, 0}, 0.5f, false, false);
+    Rigidbody2D& rb = body(ball, BodyType::Dynamic);
+    ball.transform().setPosition({-4, -4, 0});
+    EXPECT_EQ(Physics2D::overlapPoint({-4, -4})->name(), "Ball");
+    EXPECT_EQ(Physics2D::overlapPoint({0, 0}), nullptr);
+    EXPECT_NEAR(rb.position().x, -4, 1e-5);
+}
+
+// Shapes follow offset, lossy scale (mirroring the offset when negative) and rotation.
+struct Placement {
+    const char* name;
+    Vec2 size, offset;
+    Vec3 scale, parentScale;
+    float rotationDeg;
+    std::vector<Vec2> inside, outside;
+};
+
+class PlacementTest : public PhysicsTest, public ::testing::WithParamInterface<Placement> {};
+
+TEST_P(PlacementTest, PointsInsideAndOutside) {
+    const Placement& c = GetParam();
+    GameObject& parent = engine->createObject("Parent");
+    parent.transform().setLocalScale(c.parentScale);
+    GameObject& g = engine->createObject("Box", &parent.transform());
+    g.transform().setLocalScale(c.scale);
+    g.transform().setLocalEulerAngles({0, 0, c.rotationDeg});
+    auto& col = g.addComponent<BoxCollider2D>();
+    col.setSize(c.size);
+    col.setOffset(c.offset);
+    for (Vec2 p : c.inside) EXPECT_TRUE(col.overlapPoint(p)) << p.x << ", " << p.y;
+    for (Vec2 p : c.outside) EXPECT_FALSE(col.overlapPoint(p)) << p.x << ", " << p.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlacementTest,
+    ::testing::Values(
+        Placement{"Plain", {2, 1}, {0, 0}, {1, 1, 1}, {1, 1, 1}, 0, {{0.9f, 0.4f}, {-0.9f, -0.4f}}, {{1.1f, 0}, {0, 0.6f}}},
+        Placement{"Offset", {1, 1}, {2, 0}, {1, 1, 1}, {1, 1, 1}, 0, {{2, 0}}, {{0, 0}, {-2, 0}}},
+        Placement{"ScaledOffsetAndSize", {1, 1}, {1, 0}, {2, 3, 1}, {1, 1, 1}, 0, {{2, 0}, {2.9f, 1.4f}}, {{0.9f, 0}, {2, 1.6f}}},
+        Placement{"MirroredOffset", {1, 1}, {2, 0}, {-1, 1, 1}, {1, 1, 1}, 0, {{-2, 0}}, {{2, 0}}},
+        Placement{"MirroredByParent", {1, 1}, {0, 2}, {1, 1, 1}, {1, -2, 1}, 0, {{0, -4}, {0.4f, -4.9f}}, {{0, 4}, {0, -2.9f}}},
+        Placement{"Turned", {4, 0.5f}, {0, 0}, {1, 1, 1}, {1, 1, 1}, 90, {{0, 1.9f}, {0, -1.9f}}, {{1.9f, 0}}},
+        Placement{"TurnedOffset", {1, 1}, {2, 0}, {1, 1, 1}, {1, 1, 1}, 90, {{0, 2}}, {{2, 0}}},
+        Placement{"ZeroScaleHasNoShape", {1, 1}, {0, 0}, {0, 0, 0}, {1, 1, 1}, 0, {}, {{0, 0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, CircleRadiusFollowsTheLargerScale) {
+    GameObject& g = circle("Disc", {0, 0}, 1, false, false);
+    g.transform().setLocalScale({0.5f, -2, 1});
+    auto* col = g.getComponent<CircleCollider2D>();
+    EXPECT_TRUE(col->overlapPoint({1.9f, 0}));
+    EXPECT_FALSE(col->overlapPoint({2.1f, 0}));
+    col->setRadius(0.25f);
+    EXPECT_FALSE(col->overlapPoint({0.6f, 0}));
+}
+
+} // namespace
+} // namespace tumblet::test
