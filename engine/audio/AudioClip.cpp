@@ -1,0 +1,50 @@
+#include "engine/audio/AudioClip.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/audio/Synth.h"
+#include "engine/audio/Wav.h"
+
+namespace tumblet {
+
+AudioClip AudioClip::named(const std::string& name) {
+    auto data = std::make_shared<Data>();
+    data->name = name;
+    if (audio::isGeneratedName(name)) {
+        try {
+            data->length = audio::generatedLength(name);
+        } catch (const std::invalid_argument& e) {
+            throw LoadError(std::string("audio clip ") + e.what());
+        }
+        data->generated = true;
+    } else {
+        if (!Assets::isSafeName(name)) throw LoadError("audio clip \"" + name + "\": not a name inside the assets folder");
+        const auto bytes = Assets::tryReadText(name);
+        if (!bytes) throw LoadError("audio clip \"" + name + "\": no such file in the assets folder");
+        const bool ogg = name.ends_with(".ogg") || name.ends_with(".OGG");
+        const bool wav = name.ends_with(".wav") || name.ends_with(".WAV");
+        if (!ogg && !wav) throw LoadError("audio clip \"" + name + "\": expected a .wav or .ogg file");
+        try {
+            data->length = (ogg ? audio::readOggInfo(*bytes) : audio::readWavInfo(*bytes)).seconds;
+        } catch (const audio::SoundFormatError& e) {
+            throw LoadError("audio clip \"" + name + "\": " + e.what());
+        }
+    }
+    AudioClip clip;
+    clip.m_data = std::move(data);
+    return clip;
+}
+
+void FieldTraits<AudioClip>::read(const nlohmann::json& j, AudioClip& v, LoadContext&) {
+    if (j.is_null()) {
+        v = AudioClip();
+        return;
+    }
+    if (!j.is_string()) throwExpected("an audio clip name (text) or null", j);
+    try {
+        v = AudioClip::named(j.get<std::string>());
+    } catch (const LoadError& e) {
+        throw FieldError(e.what());
+    }
+}
+
+} // namespace tumblet

@@ -1,0 +1,57 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+
+namespace tumblet {
+
+AudioSystem::AudioSystem(Engine& engine) : m_engine(engine), m_backend(std::make_unique<audio::SilentBackend>()) {}
+
+AudioSystem::~AudioSystem() = default;
+
+AudioSystem& AudioSystem::get() { return Engine::current().module<AudioSystem>(); }
+
+bool AudioSystem::openDevice() { return get().openSdl(); }
+
+const std::vector<PlayRecord>& AudioSystem::playLog() { return get().m_log; }
+
+bool AudioSystem::audible() const { return m_backend->audible(); }
+
+bool AudioSystem::openSdl() {
+    if (m_openTried) return audible();
+    m_openTried = true;
+    std::string error;
+    auto sdl = audio::openSdlBackend(error);
+    if (!sdl) {
+        Log::format("audio: no sound device ({}); the game plays silently", error);
+        return false;
+    }
+    // Voices of the silent backend are dropped: nothing was heard, and loops restart on next play.
+    m_backend = std::move(sdl);
+    for (AudioSource* s : m_engine.findObjectsOfType<AudioSource>())
+        if (s->clip) m_backend->prepare(s->clip);
+    return true;
+}
+
+int AudioSystem::startVoice(const AudioSource& source, const AudioClip& clip, float volume, bool loop, bool oneShot) {
+    if (m_log.size() >= kLogLimit) m_log.erase(m_log.begin(), m_log.begin() + kLogLimit / 10);
+    m_log.push_back(PlayRecord{source.name(), clip.name(), m_engine.time().frameCount, oneShot});
+    return m_backend->play(clip, volume, loop, m_engine.time().unscaledTime);
+}
+
+void AudioSystem::stopVoice(int voice) {
+    if (voice >= 0) m_backend->stop(voice);
+}
+
+bool AudioSystem::voicePlaying(int voice) const {
+    return voice >= 0 && m_backend->playing(voice, m_engine.time().unscaledTime);
+}
+
+void AudioSystem::setVoiceVolume(int voice, float volume) {
+    if (voice >= 0) m_backend->setVolume(voice, volume);
+}
+
+void AudioSystem::prepare(const AudioClip& clip) { m_backend->prepare(clip); }
+
+} // namespace tumblet
