@@ -1,0 +1,31 @@
+#include "game/ui/UiDemoScene.h"
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "game/ui/GameManager.h"
+#include "game/ui/ReadTextConfig.h"
+
+using namespace tumblet;
+
+void UiDemoScene::onCreate() {
+    Mono::onCreate();
+    if (!followDevice) return;
+    ReadTextConfig& table = *ReadTextConfig::_instance;
+    table.TextLanguage = Application::systemLanguage();
+    table.ReloadConfigFile();
+}
+
+void UiDemoScene::RelabelAll() {
+    for (UIBase* layer : Engine::current().findObjectsOfType<UIBase>()) layer->GetText();
+}
+
+void UiDemoScene::RaiseError() {
+    GameManager::instance->GenterError(ReadTextConfig::_instance->GetText("UI", "ErrorMessage"));
+}
+
+TUMBLET_REFLECT(UiDemoScene) {
+    t.base<Mono>();
+    t.field("followDevice", &UiDemoScene::followDevice);
+    t.method("RelabelAll", &UiDemoScene::RelabelAll);
+    t.method("RaiseError", &UiDemoScene::RaiseError);
+}
