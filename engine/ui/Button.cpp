@@ -26,8 +26,15 @@ void Button::click() {
     }
 }
 
-void Button::onPointerDown(const PointerEventData&) { m_pressed = interactable; }
-void Button::onPointerUp(const PointerEventData&) { m_pressed = false; }
+void Button::onPointerDown(const PointerEventData&) {
+    m_pressed = interactable;
+    updateTint();
+}
+
+void Button::onPointerUp(const PointerEventData&) {
+    m_pressed = false;
+    updateTint();
+}
 void Button::onPointerClick(const PointerEventData&) { click(); }
 
 void Button::updateTint() {

@@ -85,13 +85,23 @@ void UiSystem::collect(Transform& t, const Rect& parentRect, float alpha, bool b
 }
 
 Graphic* UiSystem::graphicAt(Vec2 screen) {
+    layout();
+    return hitGraphic(screen);
+}
+
+GameObject* UiSystem::pressTargetAt(Vec2 screen) {
+    layout();
+    return hitTarget(screen);
+}
+
+Graphic* UiSystem::hitGraphic(Vec2 screen) const {
     for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
         if (it->blocks && it->graphic->containsScreenPoint(screen)) return it->graphic;
     return nullptr;
 }
 
-GameObject* UiSystem::pressTargetAt(Vec2 screen) {
-    Graphic* g = graphicAt(screen);
+GameObject* UiSystem::hitTarget(Vec2 screen) const {
+    Graphic* g = hitGraphic(screen);
     for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent())
         for (const auto& c : t->gameObject().components())
             if (dynamic_cast<PointerHandler*>(c.get()) && c->isActiveAndEnabled()) return &t->gameObject();
@@ -119,13 +129,13 @@ void UiSystem::deliver(GameObject& target, Hook h, const PointerEventData& e) {
 
 void UiSystem::pointerEvents() {
     const InputState& in = m_engine.input();
+    // Laid out every frame, headless too: behaviours read the positions of UI elements.
+    if (!m_canvases.empty()) layout();
     const bool dragging = m_captured && in.pointerHeld() && in.pointerPosition() != m_lastPosition;
     if (!in.pointerDown() && !in.pointerUp() && !dragging) return;
-    if (m_canvases.empty() && !m_captured) return;
-    layout();
     if (in.pointerDown()) {
         const Vec2 p = in.pointerDownPosition();
-        GameObject* target = pressTargetAt(p);
+        GameObject* target = hitTarget(p);
         m_captured = Ref<GameObject>(target);
         m_pressPosition = m_lastPosition = p;
         if (target) deliver(*target, Hook::Down, {p, p, {0, 0}, target});
@@ -141,10 +151,14 @@ void UiSystem::pointerEvents() {
             deliver(*target, Hook::Up, e);
             // The layout may have changed in the handlers; look again before the click.
             layout();
-            if (target->activeInHierarchy() && pressTargetAt(p) == target) deliver(*target, Hook::Click, e);
+            if (target->activeInHierarchy() && hitTarget(p) == target) deliver(*target, Hook::Click, e);
         }
         m_captured.reset();
     }
+}
+
+void UiSystem::onSceneLoaded() {
+    if (!m_canvases.empty()) layout();
 }
 
 void UiSystem::draw() {

@@ -1,7 +1,8 @@
 #pragma once
-// The UI module: lays out the canvases (canvas fit, rect transforms), delivers pointer press, drag,
-// release and click at step 6 (after the physics taps), and draws the canvases at step 9 after the
-// world, in tree order (parents before children, siblings in order; later draws on top).
+// The UI module: lays out the canvases (canvas fit, rect transforms) after a scene load and at
+// step 6 of every frame, delivers pointer press, drag, release and click at step 6 (after the
+// physics taps), and draws the canvases at step 9 after the world, in tree order (parents before
+// children, siblings in order; later draws on top), laying out again first.
 
 #include "engine/core/Engine.h"
 #include "engine/ui/PointerEvents.h"
@@ -40,6 +41,7 @@ public:
     void pointerEvents() override;
     void draw() override;
     void onSceneUnloaded() override { m_captured.reset(); }
+    void onSceneLoaded() override;
 
     enum class Hook { Down, Drag, Up, Click };
 
@@ -51,6 +53,8 @@ private:
         bool blocks;
     };
     void collect(Transform& t, const Rect& parentRect, float alpha, bool blocks, float scale);
+    Graphic* hitGraphic(Vec2 screen) const;
+    GameObject* hitTarget(Vec2 screen) const;
     void deliver(GameObject& target, Hook hook, const PointerEventData& e);
 
     Engine& m_engine;
