@@ -15,6 +15,18 @@ void UiDemoScene::onCreate() {
     table.ReloadConfigFile();
 }
 
+void UiDemoScene::onStart() {
+    Mono::onStart();
+    if (openOnStart) openOnStart->OpenLayer();
+}
+
+void UiDemoScene::onUpdate() {
+    Mono::onUpdate();
+    // In the first per-frame hook, not the first-frame hook: GameManager sets its instance in its
+    // own first-frame hook, which may come after this one.
+    for (; errorsOnStart > 0; --errorsOnStart) RaiseError();
+}
+
 void UiDemoScene::RelabelAll() {
     for (UIBase* layer : Engine::current().findObjectsOfType<UIBase>()) layer->GetText();
 }
@@ -26,6 +38,8 @@ void UiDemoScene::RaiseError() {
 TUMBLET_REFLECT(UiDemoScene) {
     t.base<Mono>();
     t.field("followDevice", &UiDemoScene::followDevice);
+    t.field("openOnStart", &UiDemoScene::openOnStart);
+    t.field("errorsOnStart", &UiDemoScene::errorsOnStart);
     t.method("RelabelAll", &UiDemoScene::RelabelAll);
     t.method("RaiseError", &UiDemoScene::RaiseError);
 }
