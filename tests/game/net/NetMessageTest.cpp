@@ -1,40 +1,30 @@
-// NetMessage in a running engine: the client of the settings override is created on the
-// behaviour's first frame, once, and each frame hands every queued record to "MessageReceive",
-// oldest first. This is the only test of the process that touches NetWork::instance().
+// The scene "net" in a running engine, against a server the test starts on loopback: the client of
+// the settings override is created on the dispatcher's first frame, once; the send button sends a
+// frame; each frame every queued record is listed, oldest first. This is the only test of the
+// process that touches NetWork::instance().
+
+#include "tests/support/EngineTest.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "game/net/NetMessage.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "game/net/NetSettings.h"
 #include "game/net/NetWork.h"
 #include "game/net/codec/FrameCodec.h"
-#include "tests/support/EngineTest.h"
+#include "game/net/codec/Payload.h"
 
 #include <asio.hpp>
 
 #include <chrono>
+#include <sstream>
 #include <thread>
 
 using namespace tumblet;
 using namespace tumblet::net;
 using asio::ip::tcp;
 
-/// Records what reaches MessageReceive (registered under the same name, so it replaces the base's).
-class NetMessageProbe : public NetMessage {
-    TUMBLET_COMPONENT(NetMessageProbe)
-public:
-    std::vector<std::int32_t> received;
-    void receive(SocketModle sm) { received.push_back(sm.are); }
-};
-
-TUMBLET_REFLECT(NetMessageProbe) {
-    t.base<NetMessage>();
-    t.method("MessageReceive", &NetMessageProbe::receive);
-}
-
 namespace {
-
-class NetMessageTest : public test::EngineTest {};
 
 // The server side of the next connection, or a closed socket after 5 seconds.
 tcp::socket acceptWithin(tcp::acceptor& acceptor) {
@@ -42,7 +32,10 @@ tcp::socket acceptWithin(tcp::acceptor& acceptor) {
     std::error_code ec;
     for (int i = 0; i < 5000; ++i) {
         tcp::socket s = acceptor.accept(ec);
-        if (!ec) return s;
+        if (!ec) {
+            s.non_blocking(false);
+            return s;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return tcp::socket(acceptor.get_executor());
@@ -57,34 +50,68 @@ bool eventually(const std::function<bool()>& pred) {
     return true;
 }
 
+class NetSceneTest : public test::EngineTest {
+protected:
+    GameObject& at(const std::string& path) {
+        std::stringstream ss(path);
+        std::string part;
+        std::getline(ss, part, '/');
+        GameObject* g = nullptr;
+        for (GameObject* r : engine->roots())
+            if (r->name() == part) g = r;
+        if (!g) throw std::runtime_error("no root " + part);
+        while (std::getline(ss, part, '/')) {
+            Transform* child = g->transform().find(part);
+            if (!child) throw std::runtime_error("no " + part + " in " + path);
+            g = &child->gameObject();
+        }
+        return *g;
+    }
+
+    void click(const std::string& path) {
+        engine->module<UiSystem>().layout();
+        const Vec2 p = at(path).transform().position().xy();
+        const int next = engine->time().frameCount + 1;
+        script->pointer(next, PointerAction::Down, p);
+        script->pointer(next + 1, PointerAction::Up, p);
+        frames(2);
+    }
+};
+
 } // namespace
 
-TEST_F(NetMessageTest, FirstFrameConnectsOnceAndEachFrameDispatchesOldestFirst) {
+TEST_F(NetSceneTest, SendButtonSendsAndEachFrameListsEveryRecordOldestFirst) {
     if (NetWork::hasInstance()) GTEST_SKIP() << "the one client of this process was used by an earlier run";
     Log::setEcho(false);
     asio::io_context io;
     tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     setServerOverride("127.0.0.1", acceptor.local_endpoint().port());
 
-    NetMessageProbe& probe = engine->createObject("Net").addComponent<NetMessageProbe>();
+    engine->loadSceneNow("net");
     frames(1);
     tcp::socket peer = acceptWithin(acceptor);
     ASSERT_TRUE(peer.is_open());
     EXPECT_EQ(logLinesWith("进入了NetMessage方法").size(), 1u);
     EXPECT_EQ(logLinesWith("连接成功").size(), 1u);
 
-    std::vector<std::uint8_t> burst;
-    for (std::int32_t are : {1, 2, 3}) {
-        const auto f = frameBytes(0, are, 0, {});
+    click("Canvas/SendButton");
+    const std::vector<std::uint8_t> sent = frameBytes(1, 1, 1, std::string("你好"));
+    std::vector<std::uint8_t> got(sent.size());
+    asio::read(peer, asio::buffer(got));
+    EXPECT_EQ(got, sent);
+
+    // The echo and two more records arrive in one receive; the next frame lists all three.
+    std::vector<std::uint8_t> burst = sent;
+    for (const auto& f : {frameBytes(0, 7, 0, {}), frameBytes(2, -3, 9, PlayerInfo{5, "Ann", 1.5f, 2, 40, true})})
         burst.insert(burst.end(), f.begin(), f.end());
-    }
     asio::write(peer, asio::buffer(burst));
     ASSERT_TRUE(eventually([] { return NetWork::instance().smlist.size() == 3; }));
     frames(1);
-    EXPECT_EQ(probe.received, (std::vector<std::int32_t>{1, 2, 3}));
     EXPECT_TRUE(NetWork::instance().smlist.empty());
-    frames(2);
-    EXPECT_EQ(probe.received.size(), 3u);
+    EXPECT_EQ(at("Canvas/List").getComponent<Text>()->text(),
+              "type=1 are=1 command=1 你好\n"
+              "type=0 are=7 command=0 null\n"
+              R"(type=2 are=-3 command=9 {"id":5,"name":"Ann","online":true,"score":40,"x":1.5,"y":2.0})");
 
     // Every read of instance is the same client: the server saw one connection only.
     EXPECT_EQ(&NetWork::instance(), &NetWork::instance());
