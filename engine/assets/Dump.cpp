@@ -1,6 +1,7 @@
 #include "engine/assets/Dump.h"
 
 #include "engine/core/Engine.h"
+#include "engine/reflect/FieldTraits.h"
 #include "engine/reflect/TypeRegistry.h"
 
 #include <unordered_map>
@@ -38,7 +39,7 @@ public:
     std::unordered_map<const GameObject*, std::string> m_paths;
 };
 
-ojson vec(Vec3 v) { return ojson::array({v.x, v.y, v.z}); }
+ojson vec(Vec3 v) { return ojson::parse(jsonVec(v).dump()); }
 
 void walk(const std::vector<GameObject*>& level, const std::string& prefix, PathTable& table,
           std::vector<std::pair<GameObject*, std::string>>& out) {

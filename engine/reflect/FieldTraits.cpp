@@ -2,9 +2,20 @@
 
 #include "engine/core/GameObject.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tumblet {
+
+nlohmann::json jsonFloat(float v) {
+    if (!std::isfinite(v)) return nullptr;
+    char buf[32];
+    for (int precision = 6; precision <= 9; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return std::strtod(buf, nullptr);
+}
 
 std::string describeJson(const nlohmann::json& j) {
     switch (j.type()) {

@@ -49,6 +49,12 @@ public:
     virtual std::string pathOf(const GameObject& object) = 0;
 };
 
+/// A float as the shortest decimal that reads back as the same float (0.2f dumps as 0.2, not as
+/// 0.20000000298023224); null for NaN and infinities.
+nlohmann::json jsonFloat(float v);
+inline nlohmann::json jsonVec(Vec2 v) { return {jsonFloat(v.x), jsonFloat(v.y)}; }
+inline nlohmann::json jsonVec(Vec3 v) { return {jsonFloat(v.x), jsonFloat(v.y), jsonFloat(v.z)}; }
+
 /// Short description of a JSON value for error messages: a number, "text", an object, ...
 std::string describeJson(const nlohmann::json& j);
 [[noreturn]] void throwExpected(const char* what, const nlohmann::json& found);
@@ -99,6 +105,7 @@ struct FieldTraits<V, std::enable_if_t<std::is_floating_point_v<V>>> {
         v = j.get<V>();
     }
     static nlohmann::json write(V v, DumpContext&) {
+        if constexpr (std::is_same_v<V, float>) return jsonFloat(v);
         if (!std::isfinite(v)) return nullptr;
         return static_cast<double>(v);
     }
@@ -140,27 +147,27 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <>
 struct FieldTraits<Vec2> {
     static void read(const nlohmann::json& j, Vec2& v, LoadContext&);
-    static nlohmann::json write(Vec2 v, DumpContext&) { return {v.x, v.y}; }
+    static nlohmann::json write(Vec2 v, DumpContext&) { return jsonVec(v); }
 };
 
 template <>
 struct FieldTraits<Vec3> {
     static void read(const nlohmann::json& j, Vec3& v, LoadContext&);
-    static nlohmann::json write(Vec3 v, DumpContext&) { return {v.x, v.y, v.z}; }
+    static nlohmann::json write(Vec3 v, DumpContext&) { return jsonVec(v); }
 };
 
 template <>
 struct FieldTraits<Quat> {
     /// Euler degrees [x, y, z], a number (degrees about z), or {"quat": [x, y, z, w]}.
     static void read(const nlohmann::json& j, Quat& v, LoadContext&);
-    static nlohmann::json write(Quat v, DumpContext&) { return {v.x, v.y, v.z, v.w}; }
+    static nlohmann::json write(Quat v, DumpContext&) { return {jsonFloat(v.x), jsonFloat(v.y), jsonFloat(v.z), jsonFloat(v.w)}; }
 };
 
 template <>
 struct FieldTraits<Color> {
     /// [r, g, b] or [r, g, b, a] in 0..1, or "#rrggbb" / "#rrggbbaa".
     static void read(const nlohmann::json& j, Color& v, LoadContext&);
-    static nlohmann::json write(Color v, DumpContext&) { return {v.r, v.g, v.b, v.a}; }
+    static nlohmann::json write(Color v, DumpContext&) { return {jsonFloat(v.r), jsonFloat(v.g), jsonFloat(v.b), jsonFloat(v.a)}; }
 };
 
 template <>
