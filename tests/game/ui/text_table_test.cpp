@@ -120,6 +120,14 @@ TEST_F(TextTableTest, TheStartLanguageIsTheSceneValueNotTheDeviceLanguage) {
     EXPECT_EQ(table.City, "TH");
 }
 
+TEST_F(TextTableTest, CityIsTheRegionOfTheDeviceLocale) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"zh-CN", "CN"}, {"en_US.UTF-8", "US"}, {"zh-Hant-TW", "TW"}, {"es-419", "419"},
+        {"pt_BR@euro", "BR"}, {"th", ""}, {"", ""}, {"sr-Latn", ""},
+    };
+    for (const auto& [tag, region] : cases) EXPECT_EQ(ReadTextConfig::RegionOf(tag), region) << tag;
+}
+
 // --- ChangeLanguage by index --------------------------------------------------------------------------
 
 struct IndexCase {
