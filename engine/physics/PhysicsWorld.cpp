@@ -10,6 +10,8 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
+#include <array>
+#include <typeinfo>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -24,6 +26,10 @@ constexpr float kMinExtent = 5e-4f;
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 constexpr Vec2 kDefaultGravity{0, -9.81f};
+// Static colliders share static bodies, this many to a body. One body for all would make Box2D's
+// pair search scan one long contact list (every contact of every static collider) for each new
+// candidate pair; one body per collider makes every step walk a long body list. See docs/physics.md.
+constexpr int kStaticsPerBody = 32;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -89,7 +95,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
-    b2Body* staticBody = nullptr;
+    b2Body* staticBody = nullptr;     // the first holder of static colliders
+    std::vector<std::pair<b2Body*, int>> statics;  // holders of static colliders and their counts
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> dirty;
@@ -164,9 +171,24 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         world = std::make_unique<b2World>(toB2(gravity));
         world->SetContactListener(this);
         world->SetContactFilter(this);
+        statics.clear();
+        staticBody = staticHolder();
+    }
+
+    /// A static body with room for one more static collider.
+    b2Body* staticHolder() {
+        for (auto& [body, count] : statics)
+            if (count < kStaticsPerBody) return body;
         b2BodyDef def;
         def.type = b2_staticBody;
-        staticBody = world->CreateBody(&def);
+        def.userData.pointer = statics.size() + 1;  // marks a holder: its index + 1
+        statics.push_back({world->CreateBody(&def), 0});
+        return statics.back().first;
+    }
+
+    void countStatic(b2Body* body, int delta) {
+        const uintptr_t mark = body->GetUserData().pointer;
+        if (mark > 0 && mark <= statics.size() && statics[mark - 1].first == body) statics[mark - 1].second += delta;
     }
 
     /// The pose the transform gives a body: position and turn about z (radians).
@@ -206,7 +228,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     void createFixture(Collider2D& c) {
         c.m_shape = shapeFor(c);
         if (!usable(c.m_shape)) return;
-        b2Body* body = c.m_rigidbody ? c.m_rigidbody->m_body : staticBody;
+        b2Body* body = c.m_rigidbody ? c.m_rigidbody->m_body : staticHolder();
         b2PolygonShape box;
         b2CircleShape circle;
         b2FixtureDef def;
@@ -225,6 +247,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
         c.m_fixture = body->CreateFixture(&def);
         if (c.m_rigidbody) applyMass(*c.m_rigidbody);
+        else countStatic(body, 1);
     }
 
     /// Wakes the bodies on both sides of the collider's contacts, so that a rebuilt shape finds its
@@ -245,6 +268,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         b2Body* body = c.m_fixture->GetBody();
         body->DestroyFixture(c.m_fixture);
         c.m_fixture = nullptr;
+        countStatic(body, -1);
         if (c.m_rigidbody && c.m_rigidbody->m_body == body) applyMass(*c.m_rigidbody);
     }
 
@@ -323,6 +347,26 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     // --- reports ------------------------------------------------------------------------------------
 
+    /// Whether a component is a behaviour, remembered per class: contact reports ask this for every
+    /// component of both objects in every step, and a dynamic_cast costs more than the hook call.
+    struct BehaviourTypes {
+        struct Entry {
+            const std::type_info* type = nullptr;
+            bool behaviour = false;
+        };
+        std::array<Entry, 16> entries{};
+        std::size_t next = 0;
+        Behaviour* of(Component* c) {
+            const std::type_info* t = &typeid(*c);
+            for (const Entry& e : entries)
+                if (e.type == t) return e.behaviour ? static_cast<Behaviour*>(c) : nullptr;
+            auto* b = dynamic_cast<Behaviour*>(c);
+            entries[next] = {t, b != nullptr};
+            next = (next + 1) % entries.size();
+            return b;
+        }
+    } behaviourTypes;
+
     bool live(const Collider2D* c, std::uint32_t serial) const { return c->m_world == &owner && c->m_serial == serial; }
 
     /// Calls one contact hook on every enabled behaviour of `self`'s object.
@@ -341,8 +385,11 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
             collision.relativeVelocity = selfIsA ? e->velocityA - e->velocityB : e->velocityB - e->velocityA;
         }
         const auto& comps = g.components();
-        for (std::size_t i = 0; i < comps.size(); ++i) {
-            auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+        // The first component is always the transform.
+        for (std::size_t i = 1; i < comps.size(); ++i) {
+            Component* comp = comps[i].get();
+            if (comp == &self || comp == self.m_rigidbody) continue;
+            Behaviour* b = behaviourTypes.of(comp);
             if (!b || !b->isActiveAndEnabled()) continue;
             switch (kind) {
             case ContactEvent::TriggerEnter:
@@ -960,7 +1007,7 @@ void PhysicsWorld::pointerEvents() {
         GameObject& g = c->gameObject();
         bool hasBehaviour = false;
         for (const auto& comp : g.components())
-            if (auto* b = dynamic_cast<Behaviour*>(comp.get()); b && b->isActiveAndEnabled()) hasBehaviour = true;
+            if (Behaviour* b = m_impl->behaviourTypes.of(comp.get()); b && b->isActiveAndEnabled()) hasBehaviour = true;
         if (!hasBehaviour) continue;
         const int order = sortingOrderOf ? sortingOrderOf(g).value_or(0) : 0;
         if (!top || order > topOrder || (order == topOrder && g.creationIndex() > top->creationIndex())) {
@@ -972,7 +1019,7 @@ void PhysicsWorld::pointerEvents() {
     Ref<GameObject> target(top);
     const auto& comps = top->components();
     for (std::size_t i = 0; i < comps.size() && target && top->activeInHierarchy(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+        Behaviour* b = m_impl->behaviourTypes.of(comps[i].get());
         if (b && b->isActiveAndEnabled()) Engine::dispatch(b, "onTap", [b] { b->onTap(); });
     }
 }
