@@ -20,7 +20,9 @@ TUMBLET_REFLECT(Collider2D) {
                [](Collider2D& c, float v) { c.setBounciness(v); });
 }
 
-Collider2D::~Collider2D() = default;
+Collider2D::~Collider2D() {
+    if (m_world) m_world->forget(*this);
+}
 
 void Collider2D::setIsTrigger(bool trigger) {
     if (m_isTrigger == trigger) return;

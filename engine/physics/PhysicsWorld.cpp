@@ -564,17 +564,8 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    // The engine destroys every object before its modules; anything still registered is let go.
-    for (Collider2D* c : m_impl->colliders) {
-        c->m_world = nullptr;
-        c->m_fixture = nullptr;
-        c->m_rigidbody = nullptr;
-    }
-    for (Rigidbody2D* rb : m_impl->bodies) {
-        rb->m_world = nullptr;
-        rb->m_body = nullptr;
-        rb->m_colliders.clear();
-    }
+    // The engine destroys every object before its modules, and each component leaves the world
+    // when it is disabled or destroyed: nothing is registered any more.
 }
 
 b2World& PhysicsWorld::box2d() { return *m_impl->world; }
@@ -730,6 +721,21 @@ void PhysicsWorld::removeCollider(Collider2D& c, bool ownSideHears) {
         if (ownSideHears && ownHeard && w.generation == gen && !c.isDestroyed())
             w.deliver(c, *other, ContactEvent::TriggerExit, &e);
     }
+}
+
+void PhysicsWorld::forget(Collider2D& c) {
+    // Without reports: only for a collider deleted while registered.
+    Impl& w = *m_impl;
+    for (auto it = w.pairs.begin(); it != w.pairs.end();) {
+        if (it->second.a == &c || it->second.b == &c) {
+            --it->second.a->m_pairCount;
+            --it->second.b->m_pairCount;
+            it = w.pairs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    removeCollider(c, false);
 }
 
 void PhysicsWorld::colliderChanged(Collider2D& c) {

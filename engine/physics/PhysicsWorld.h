@@ -89,6 +89,7 @@ public:
     // --- used by the components -----------------------------------------------------------------
     void addCollider(Collider2D& c);
     void removeCollider(Collider2D& c, bool ownSideHears);
+    void forget(Collider2D& c);
     void colliderChanged(Collider2D& c);
     void addBody(Rigidbody2D& rb);
     void removeBody(Rigidbody2D& rb);

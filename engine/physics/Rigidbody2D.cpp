@@ -27,7 +27,9 @@ TUMBLET_REFLECT(Rigidbody2D) {
                [](Rigidbody2D& r, bool v) { r.setFreezeRotation(v); });
 }
 
-Rigidbody2D::~Rigidbody2D() = default;
+Rigidbody2D::~Rigidbody2D() {
+    if (m_world) m_world->removeBody(*this);
+}
 
 void Rigidbody2D::setBodyType(BodyType type) {
     if (m_type == type) return;

@@ -153,6 +153,7 @@ TEST_F(BodyTest, KeptObjectMovesToTheNextSceneWorld) {
     GameObject& ball = circle("Ball", {0, 3}, 0.5f, false, false);
     Rigidbody2D& rb = body(ball, BodyType::Dynamic, true);
     engine->keep(ball);
+    engine->keep(box("Aura", {0, 0}, {40, 40}, true));  // a kept trigger the ball stays inside
     frames(10);
     const float vy = rb.velocity().y;
     const float y = ball.transform().position().y;
@@ -164,6 +165,9 @@ TEST_F(BodyTest, KeptObjectMovesToTheNextSceneWorld) {
     // No gravity, no floor: straight on at the same speed.
     EXPECT_NEAR(ball.transform().position().y, y + vy * 1.0f, 1e-3);
     EXPECT_TRUE(Physics2D::overlapPoint(ball.transform().position().xy()));
+    // The contact between the two kept objects went on through the load.
+    EXPECT_THAT(ContactRecorder::of("Aura", false), ElementsAre("enter:Ball"));
+    EXPECT_EQ(ContactRecorder::count("Aura", "stay"), 59);
 }
 
 } // namespace
