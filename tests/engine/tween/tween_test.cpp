@@ -11,6 +11,8 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenSystem.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
 
 #include <gmock/gmock.h>
 
@@ -157,6 +159,29 @@ TEST_F(TweenTest, ValueTweenFeedsItsFunctionAndEndsExactlyOnTheTarget) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_NEAR(seen[0], 5.15f, 1e-5f);
     EXPECT_EQ(seen[1], 0.3f);
+}
+
+TEST_F(TweenTest, FadesChangeOnlyTheOpacity) {
+    GameObject& panel = engine->createObject("Panel");
+    Image& image = panel.addComponent<Image>();
+    image.setColor({0.2f, 0.4f, 0.6f, 0});
+    CanvasGroup& group = panel.addComponent<CanvasGroup>();
+    Time::setTimeScale(0);
+    tween::fade(image, 0.78f, 0.2f).setUnscaled();
+    tween::fade(group, 0.4f, 0.2f).setEase(Ease::Linear).setUnscaled();
+    frames(5, 0.02);
+    EXPECT_NEAR(group.alpha(), 0.7f, 1e-5f);  // from 1 towards 0.4, halfway
+    frames(5, 0.02);
+    EXPECT_EQ(image.color(), (Color{0.2f, 0.4f, 0.6f, 0.78f}));
+    EXPECT_EQ(group.alpha(), 0.4f);
+
+    // A destroyed component stops its fade, while its object lives on.
+    tween::fade(image, 0, 1).onComplete([&] { events.push_back("faded"); });
+    frames(2, 0.02);
+    engine->destroy(image);
+    frames(60, 0.02);
+    EXPECT_THAT(events, IsEmpty());
+    EXPECT_EQ(TweenSystem::get().activeCount(), 0u);
 }
 
 // --- sequences -------------------------------------------------------------------------------------
