@@ -410,6 +410,25 @@ TEST_F(UiTest, FillAmountIsClampedAndDrawsTheLeftPart) {
     EXPECT_FLOAT_EQ(q.uv.u1, 0.25f) << "the picture is cut, not squeezed";
 }
 
+TEST_F(UiTest, AStretchedRoundBoxKeepsSquareCorners) {
+    RecordingBackend& backend = recordDrawing();
+    writeAsset("scenes/r.json", R"({"settings": {"referenceResolution": [1000, 1000]}, "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Wide", "components": [{"type": "RectTransform", "sizeDelta": [400, 100]},
+            {"type": "Image", "sprite": "shape:roundbox"}]}]}]})");
+    engine->loadSceneNow("r");
+    frames(1);
+    ASSERT_EQ(backend.quads.size(), 9u);
+    float width = 0;
+    for (int col = 0; col < 3; ++col) width += backend.quads[col].size.x;
+    EXPECT_FLOAT_EQ(width, 400);
+    EXPECT_FLOAT_EQ(backend.quads[0].size.x, 25);
+    EXPECT_FLOAT_EQ(backend.quads[0].size.y, 25);
+    EXPECT_FLOAT_EQ(backend.quads[8].center.x, 700 - 12.5f);
+    EXPECT_FLOAT_EQ(backend.quads[8].uv.u1, 1);
+    EXPECT_FLOAT_EQ(backend.quads[8].uv.v0, 0) << "the top row shows the top of the picture";
+}
+
 TEST_F(UiTest, LabelsAreRasterisedOncePerChange) {
     RecordingBackend& backend = recordDrawing();
     writeAsset("scenes/t.json", R"({"settings": {"referenceResolution": [1080, 1920]}, "objects": [
