@@ -12,21 +12,31 @@
 
 namespace tumblet::app {
 
+std::string loadInputScript(const std::string& file, ScriptedInput& script) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot read the input script " + file;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+        script.load(SceneLoader::parseJson(text, file), file);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 int runHeadless(const Options& o) {
     Engine engine;
     engine.setHeadless(true);
     engine.random().seed(o.seed.value_or(1));
     ScriptedInput script(engine);
-    try {
-        if (!o.inputFile.empty()) {
-            std::ifstream in(o.inputFile, std::ios::binary);
-            if (!in) {
-                std::fprintf(stderr, "tumblet: cannot read the input script %s\n", o.inputFile.c_str());
-                return 2;
-            }
-            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            script.load(SceneLoader::parseJson(text, o.inputFile), o.inputFile);
+    if (!o.inputFile.empty()) {
+        const std::string error = loadInputScript(o.inputFile, script);
+        if (!error.empty()) {
+            std::fprintf(stderr, "tumblet: %s\n", error.c_str());
+            return 2;
         }
+    }
+    try {
         engine.setInputSource(&script);
         engine.loadSceneNow(o.scene);
     } catch (const std::exception& e) {

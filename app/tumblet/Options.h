@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+namespace tumblet {
+class ScriptedInput;
+}
+
 namespace tumblet::app {
 
 struct Options {
@@ -29,6 +33,9 @@ const char* usage();
 
 /// Sets the process-wide settings that options change (data folder, assets, language).
 void applyGlobalOptions(const Options& o);
+
+/// Reads the --input script into `script`; returns an error message (empty on success).
+std::string loadInputScript(const std::string& file, tumblet::ScriptedInput& script);
 
 int runHeadless(const Options& o);
 int runWindowed(const Options& o);

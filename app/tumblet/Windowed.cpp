@@ -7,6 +7,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlBackend.h"
@@ -97,6 +98,16 @@ int runWindowed(const Options& o) {
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
     SdlInput input;
+    // --input: a scripted list of events on top of the window's own (screenshots of a level in play).
+    struct WindowInput : InputSource {
+        SdlInput* sdl = nullptr;
+        ScriptedInput* script = nullptr;
+        void poll(InputState& state, int frame) override {
+            sdl->poll(state, frame);
+            if (script) script->poll(state, frame);
+        }
+    } windowInput;
+    windowInput.sdl = &input;
     auto updateSize = [&](Engine& engine) {
         int ww = 0, wh = 0, pw = 0, ph = 0;
         SDL_GetWindowSize(sdl.window, &ww, &wh);
@@ -112,7 +123,17 @@ int runWindowed(const Options& o) {
         engine->random().seed(o.seed.value_or(std::random_device{}()));
         updateSize(*engine);
         engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(sdl.renderer));
-        engine->setInputSource(&input);
+        std::unique_ptr<ScriptedInput> script;
+        if (!o.inputFile.empty()) {
+            script = std::make_unique<ScriptedInput>(*engine);
+            const std::string error = loadInputScript(o.inputFile, *script);
+            if (!error.empty()) {
+                std::fprintf(stderr, "tumblet: %s\n", error.c_str());
+                return 2;
+            }
+            windowInput.script = script.get();
+        }
+        engine->setInputSource(&windowInput);
         try {
             engine->loadSceneNow(scene);
         } catch (const std::exception& e) {
