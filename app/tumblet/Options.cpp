@@ -10,7 +10,7 @@
 namespace tumblet::app {
 
 const char* usage() {
-    return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png]\n"
+    return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png] [--input FILE]\n"
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
            "               [--dump FILE] [--realtime]\n"
            "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n";
