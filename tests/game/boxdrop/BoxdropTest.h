@@ -1,0 +1,126 @@
+#pragma once
+// Fixture of the box-drop tests: loads the shipped level and menu scenes, finds their objects by
+// path, and drives the pointer the way a player does (press, drag, release, tap) at world points.
+
+#include "tests/support/EngineTest.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Application.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/ui/Text.h"
+#include "game/boxdrop/BoxPlayer.h"
+#include "game/boxdrop/BoxShengcheng.h"
+#include "game/foundation/PlayerDataManager.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace boxdrop_test {
+
+using namespace tumblet;
+
+class BoxdropTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        PlayerDataManager::ResetInstanceForTests();
+        savedLanguage = Application::systemLanguage();
+        Application::setSystemLanguage(SystemLanguage::English);
+    }
+    void TearDown() override {
+        Application::setSystemLanguage(savedLanguage);
+        EngineTest::TearDown();
+        PlayerDataManager::ResetInstanceForTests();
+    }
+
+    /// Loads a shipped scene and runs its first frame (first-frame hooks: the field, the score reset).
+    void load(const std::string& scene) {
+        engine->loadSceneNow(scene);
+        frames(1);
+    }
+
+    /// The object at a path of names from a root ("Canvas/Stock/Count"), active or not.
+    GameObject& at(const std::string& path) const {
+        Transform* t = nullptr;
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t slash = path.find('/', start);
+            const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            Transform* next = nullptr;
+            if (!t) {
+                for (GameObject* r : engine->roots())
+                    if (r->name() == part) next = &r->transform();
+            } else {
+                next = t->find(part);
+            }
+            if (!next) throw std::runtime_error("no object " + path);
+            t = next;
+            if (slash == std::string::npos) return t->gameObject();
+            start = slash + 1;
+        }
+    }
+    bool shown(const std::string& path) const { return at(path).activeInHierarchy(); }
+    std::string label(const std::string& path) const { return at(path).getComponent<Text>()->text(); }
+
+    BoxPlayer& ball() const { return *BoxPlayer::instance; }
+    BoxShengcheng& field() const { return *BoxShengcheng::instance; }
+    Rigidbody2D& ballBody() const { return *ball().gameObject().getComponent<Rigidbody2D>(); }
+    int score() const { return PlayerDataManager::Instance().Data().fenshu; }
+    void setScore(int s) { PlayerDataManager::Instance().Data().fenshu = s; }
+
+    int nextFrame() const { return engine->time().frameCount + 1; }
+    /// Press, held for `heldFrames`, release, at a world point; runs those frames.
+    void pressAndRelease(Vec3 world, int heldFrames = 1) {
+        script->pointerWorld(nextFrame(), PointerAction::Down, world);
+        frames(heldFrames);
+        script->pointerWorld(nextFrame(), PointerAction::Up, world);
+        frames(1);
+    }
+    /// A tap (press this frame, release the next) at a world point; runs both frames.
+    void tap(Vec3 world) {
+        script->tapWorld(nextFrame(), world);
+        frames(2);
+    }
+    /// Clicks a UI button: press and release on its centre (canvas units are screen pixels).
+    void click(const std::string& path) {
+        const Vec3 p = at(path).transform().position();
+        script->pointer(nextFrame(), PointerAction::Down, Vec2{p.x, p.y});
+        script->pointer(nextFrame() + 1, PointerAction::Up, Vec2{p.x, p.y});
+        frames(2);
+    }
+    /// Releases the ball the way a player does (press and let go on it).
+    void releaseBall() { pressAndRelease(ball().transform().position()); }
+    /// Keeps the ball where code puts it: no gravity, no motion.
+    void holdBallStill() {
+        ballBody().setGravityScale(0);
+        ballBody().setVelocity({0, 0});
+    }
+    /// Moves the ball (its body follows before the next physics step).
+    void putBall(Vec3 p) {
+        ball().transform().setPosition(p);
+        ballBody().setVelocity({0, 0});
+    }
+
+    /// How many times a clip was played since `from` (an index into the play log).
+    int plays(const std::string& clip, std::size_t from = 0) const {
+        int n = 0;
+        const auto& log = AudioSystem::playLog();
+        for (std::size_t i = from; i < log.size(); ++i)
+            if (log[i].clip == clip) ++n;
+        return n;
+    }
+    std::size_t playMark() const { return AudioSystem::playLog().size(); }
+
+    std::string saveFileText() const {
+        std::ifstream in(DataFolder::path() / "PlayerDataManger.Json", std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    SystemLanguage savedLanguage = SystemLanguage::English;
+};
+
+} // namespace boxdrop_test
