@@ -92,9 +92,10 @@ protected:
     }
     /// Releases the ball the way a player does (press and let go on it).
     void releaseBall() { pressAndRelease(ball().transform().position()); }
-    /// Keeps the ball where code puts it: no gravity, no motion.
+    /// Keeps the ball where code puts it: a kinematic body ignores gravity and is still met by the
+    /// triggers it enters. Its gravity scale stays readable (the heavy power-up changes it).
     void holdBallStill() {
-        ballBody().setGravityScale(0);
+        ballBody().setBodyType(BodyType::Kinematic);
         ballBody().setVelocity({0, 0});
     }
     /// Moves the ball (its body follows before the next physics step).
