@@ -7,6 +7,7 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/RenderSystem.h"
@@ -120,6 +121,7 @@ int runWindowed(const Options& o) {
     {
         auto engine = std::make_unique<Engine>();
         engine->setHeadless(false);
+        AudioSystem::openDevice();  // no device: one log line, and the game plays silently
         engine->random().seed(o.seed.value_or(std::random_device{}()));
         updateSize(*engine);
         engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(sdl.renderer));

@@ -2,6 +2,7 @@
 // The device: its language, quitting the app, the screen size.
 
 #include "engine/core/Math.h"
+#include "engine/reflect/EnumNames.h"
 
 #include <string_view>
 
@@ -16,6 +17,28 @@ enum class SystemLanguage : int {
     Norwegian = 26, Polish = 27, Portuguese = 28, Romanian = 29, Russian = 30, SerboCroatian = 31,
     Slovak = 32, Slovenian = 33, Spanish = 34, Swedish = 35, Thai = 36, Turkish = 37,
     Ukrainian = 38, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42
+};
+
+/// Scene files may name languages ("English", "ChineseSimplified") instead of giving their numbers.
+template <>
+struct EnumNames<SystemLanguage> {
+    static constexpr std::pair<const char*, SystemLanguage> values[] = {
+        {"Afrikaans", SystemLanguage::Afrikaans}, {"Arabic", SystemLanguage::Arabic}, {"Basque", SystemLanguage::Basque},
+        {"Belarusian", SystemLanguage::Belarusian}, {"Bulgarian", SystemLanguage::Bulgarian}, {"Catalan", SystemLanguage::Catalan},
+        {"Chinese", SystemLanguage::Chinese}, {"Czech", SystemLanguage::Czech}, {"Danish", SystemLanguage::Danish},
+        {"Dutch", SystemLanguage::Dutch}, {"English", SystemLanguage::English}, {"Estonian", SystemLanguage::Estonian},
+        {"Faroese", SystemLanguage::Faroese}, {"Finnish", SystemLanguage::Finnish}, {"French", SystemLanguage::French},
+        {"German", SystemLanguage::German}, {"Greek", SystemLanguage::Greek}, {"Hebrew", SystemLanguage::Hebrew},
+        {"Hungarian", SystemLanguage::Hungarian}, {"Icelandic", SystemLanguage::Icelandic},
+        {"Indonesian", SystemLanguage::Indonesian}, {"Italian", SystemLanguage::Italian}, {"Japanese", SystemLanguage::Japanese},
+        {"Korean", SystemLanguage::Korean}, {"Latvian", SystemLanguage::Latvian}, {"Lithuanian", SystemLanguage::Lithuanian},
+        {"Norwegian", SystemLanguage::Norwegian}, {"Polish", SystemLanguage::Polish}, {"Portuguese", SystemLanguage::Portuguese},
+        {"Romanian", SystemLanguage::Romanian}, {"Russian", SystemLanguage::Russian},
+        {"SerboCroatian", SystemLanguage::SerboCroatian}, {"Slovak", SystemLanguage::Slovak},
+        {"Slovenian", SystemLanguage::Slovenian}, {"Spanish", SystemLanguage::Spanish}, {"Swedish", SystemLanguage::Swedish},
+        {"Thai", SystemLanguage::Thai}, {"Turkish", SystemLanguage::Turkish}, {"Ukrainian", SystemLanguage::Ukrainian},
+        {"Vietnamese", SystemLanguage::Vietnamese}, {"ChineseSimplified", SystemLanguage::ChineseSimplified},
+        {"ChineseTraditional", SystemLanguage::ChineseTraditional}, {"Unknown", SystemLanguage::Unknown}};
 };
 
 class Application {

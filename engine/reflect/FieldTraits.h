@@ -11,6 +11,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/reflect/EnumNames.h"
 
 #include <nlohmann/json.hpp>
 
@@ -59,9 +60,6 @@ inline nlohmann::json jsonVec(Vec3 v) { return {jsonFloat(v.x), jsonFloat(v.y), 
 std::string describeJson(const nlohmann::json& j);
 [[noreturn]] void throwExpected(const char* what, const nlohmann::json& found);
 
-/// Optional names of enum values: specialise with `static constexpr std::pair<const char*, E> values[]`.
-template <typename E>
-struct EnumNames;
 
 template <typename V, typename Enable = void>
 struct FieldTraits;
