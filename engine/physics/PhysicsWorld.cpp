@@ -1024,7 +1024,8 @@ void PhysicsWorld::pointerEvents() {
     if (!top) return;
     Ref<GameObject> target(top);
     const auto& comps = top->components();
-    for (std::size_t i = 0; i < comps.size() && target && top->activeInHierarchy(); ++i) {
+    // A hook may destroy the object (even load a scene at once): check it before each call.
+    for (std::size_t i = 0; target && top->activeInHierarchy() && i < comps.size(); ++i) {
         Behaviour* b = m_impl->behaviourTypes.of(comps[i].get());
         if (b && b->isActiveAndEnabled()) Engine::dispatch(b, "onTap", [b] { b->onTap(); });
     }

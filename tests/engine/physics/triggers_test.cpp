@@ -193,6 +193,21 @@ TEST_F(TriggerTest, HookThatDestroysAndDeactivatesInsideACallbackIsSafe) {
     EXPECT_THAT(logLinesWith("in "), IsEmpty());
 }
 
+TEST_F(TriggerTest, SceneLoadedAtOnceFromAHookDropsThePendingReports) {
+    // Two enters are due in the same step; the first hook replaces the whole scene, so the second
+    // pair's objects no longer exist when its turn would come.
+    writeAsset("scenes/empty.json", R"({"objects": []})");
+    GameObject& gate = box("Gate", {0, 0}, {4, 4}, true);
+    body(circle("A", {-1, 0}, 0.5f), BodyType::Dynamic);
+    body(circle("B", {1, 0}, 0.5f), BodyType::Dynamic);
+    gate.getComponent<ContactRecorder>()->whenEntered = [&](Collider2D&) { engine->loadSceneNow("empty"); };
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), "empty");
+    EXPECT_THAT(ContactRecorder::of("Gate"), ElementsAre("enter:A", "destroy"));
+    EXPECT_THAT(ContactRecorder::of("B"), ElementsAre("destroy"));
+    EXPECT_TRUE(engine->roots().empty());
+}
+
 TEST_F(TriggerTest, FaultInsideATriggerHookIsOneLogLineAndOthersStillHear) {
     GameObject& gate = box("Gate", {0, 0}, {2, 2}, true);
     GameObject& ball = circle("Ball", {0, 0}, 0.5f);
