@@ -24,7 +24,13 @@ Engine::~Engine() {
     m_routines.clear();
     compact();
     m_objects.clear();
-    m_modules.clear();
+    // Modules go in reverse order, each unlisted before it is destroyed, so that a module's
+    // destructor may still look up the modules that ran before it (and finds none destroyed).
+    while (!m_modules.empty()) {
+        EngineModule* last = m_modules.back().get();
+        std::erase_if(m_moduleIndex, [last](const auto& entry) { return entry.second == last; });
+        m_modules.pop_back();
+    }
     if (s_current == this) s_current = nullptr;
 }
 
