@@ -1,6 +1,7 @@
 // The game executable: a window on the title scene, or the headless runner (--headless).
 
 #include "app/tumblet/Options.h"
+#include "game/net/NetWork.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,5 +18,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     tumblet::app::applyGlobalOptions(options);
-    return options.headless ? tumblet::app::runHeadless(options) : tumblet::app::runWindowed(options);
+    const int status = options.headless ? tumblet::app::runHeadless(options) : tumblet::app::runWindowed(options);
+    // The message client's I/O thread is stopped and joined before the process ends.
+    tumblet::net::NetWork::closeInstance();
+    return status;
 }
