@@ -41,10 +41,12 @@ void BoxShengcheng::onStart() {
 }
 
 void BoxShengcheng::shengchengHezi() {
-    GameObject& box = instantiate(yuzhiti, nullptr);
+    // The copy is made where it belongs (the template's own pose would place its collider at the
+    // origin first, and every box would then move). A box draws no random numbers when it is made,
+    // so drawing the point first leaves the random sequence as it was.
     const float x = Random::range(xianzhiX, xianzhiXEnd);
     const float y = Random::range(xianzhiY, xianzhiYEnd);
-    box.transform().setPosition({x, y, 0});
+    instantiate(yuzhiti, Vec3{x, y, 0});
 }
 
 void BoxShengcheng::changeUi() { updateUi->setText("x " + std::to_string(playerGener)); }
@@ -54,9 +56,8 @@ void BoxShengcheng::onUpdate() {
     if (!Input::getMouseButtonDown(0) || BoxPlayer::instance->isGameOver || playerGener < 1) return;
 
     BofangYinxiao::instance->yinxiao[0]->play();
-    GameObject& box = instantiate(yuzhiti, nullptr);
     const Vec3 world = Ref<Camera>(Camera::main())->screenToWorldPoint(Input::mousePosition());
-    box.transform().setPosition({world.x, world.y, 0});
+    instantiate(yuzhiti, Vec3{world.x, world.y, 0});
     playerGener -= 1;
     changeUi();
 }
