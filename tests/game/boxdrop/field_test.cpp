@@ -93,7 +93,7 @@ TEST_F(TapTest, WithStockATapPlacesABoxAtThePointAndPlaysThePlacingSound) {
     ASSERT_EQ(placed(), 1);
     EXPECT_EQ(field().playerGener, 9);
     EXPECT_EQ(label("Canvas/Stock/Count"), "x 9");
-    EXPECT_EQ(plays("sfx:place", mark), 1);
+    EXPECT_EQ(plays("sounds/place.wav", mark), 1);
     const Box* newest = nullptr;
     for (Box* b : engine->findObjectsOfType<Box>())
         if (!newest || b->gameObject().creationIndex() > newest->gameObject().creationIndex()) newest = b;
@@ -106,7 +106,7 @@ TEST_F(TapTest, WithStockATapPlacesABoxAtThePointAndPlaysThePlacingSound) {
     EXPECT_EQ(placed(), 10) << "the stock runs out after ten";
     EXPECT_EQ(field().playerGener, 0);
     EXPECT_EQ(label("Canvas/Stock/Count"), "x 0");
-    EXPECT_EQ(plays("sfx:place", mark), 10);
+    EXPECT_EQ(plays("sounds/place.wav", mark), 10);
 }
 
 TEST_F(TapTest, WithoutStockATapDoesNothing) {
@@ -119,7 +119,7 @@ TEST_F(TapTest, WithoutStockATapDoesNothing) {
     EXPECT_EQ(placed(), 0);
     EXPECT_EQ(field().playerGener, 0);
     EXPECT_EQ(label("Canvas/Stock/Count"), "x 0");
-    EXPECT_EQ(plays("sfx:place", mark), 0);
+    EXPECT_EQ(plays("sounds/place.wav", mark), 0);
 }
 
 TEST_F(TapTest, WhileTheBallWaitsATapOnlyAimsIt) {
@@ -127,7 +127,7 @@ TEST_F(TapTest, WhileTheBallWaitsATapOnlyAimsIt) {
     tap(at("Main Camera").transform().position() + Vec3{0.5f, -2, 10});
     EXPECT_EQ(placed(), 0);
     EXPECT_EQ(field().playerGener, 10);
-    EXPECT_EQ(plays("sfx:place", mark), 0);
+    EXPECT_EQ(plays("sounds/place.wav", mark), 0);
     EXPECT_FALSE(ball().isGameOver) << "the tap's release let the ball go";
     tap(at("Main Camera").transform().position());
     EXPECT_EQ(placed(), 1) << "once the ball plays, taps place boxes";

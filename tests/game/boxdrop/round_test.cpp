@@ -51,8 +51,12 @@ TEST_P(RoundEndTest, TheTimerRunningOutShowsTheResultForTheScore) {
     setScore(GetParam().score);
     frames(95);  // 1.9 s of the 2-second timer
     EXPECT_THAT(shownResults(), ::testing::IsEmpty());
+    const std::size_t mark = playMark();
     frames(10);
     EXPECT_EQ(shownResults(), GetParam().shown);
+    const bool over = GetParam().score < 150;
+    EXPECT_EQ(plays("sounds/gameover.wav", mark), over ? 1 : 0);
+    EXPECT_EQ(plays("sounds/congrats.wav", mark), over ? 0 : 1);
     EXPECT_GT(ball().tshijian, 1.8f) << "the timer starts again from 2 s";
     EXPECT_FALSE(ball().isGameOver) << "the round end stops nothing";
 }

@@ -48,7 +48,7 @@ TEST_F(StrikeTest, AStrikeScoresSavesBurstsAndRemovesTheBoxATenthLater) {
     EXPECT_EQ(score(), 1);
     EXPECT_EQ(saveFileText(), R"({"currPos":0,"fenshu":1,"savelanguage":0})");
     EXPECT_EQ(ball().tshijian, 3 - 0.02f) << "the round timer started again from 3 s (one frame ago)";
-    EXPECT_EQ(plays("sfx:smash", mark), 1);
+    EXPECT_EQ(plays("sounds/smash.wav", mark), 1);
     EXPECT_GE(liveFragments(), 5);
     EXPECT_LE(liveFragments(), 9);
     frames(4);  // 0.08 s after the strike
