@@ -10,9 +10,10 @@
 #   scripts/screenshots-boxdrop.sh [OUT_DIR]        (default: $TUMBLET_BUILD/shots)
 #   TUMBLET_BUILD=build-boxdrop scripts/screenshots-boxdrop.sh
 #
-# The first three come from the game's own window (tumblet --screenshot) under Xvfb, or with SDL's
-# dummy video driver when there is no Xvfb. The window takes no input script, so the scripted ones
-# come from tumblet-demo, which plays the same scenes and draws them with SDL's software renderer.
+# All but the last come from the game's own window (tumblet --screenshot, with --input scripts for
+# the level in play and the game over) under Xvfb, or with SDL's dummy video driver when there is
+# no Xvfb. The congratulations need a score no input script reaches quickly: that one comes from
+# tumblet-demo, which plays the same scene and draws it with SDL's software renderer.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,9 +49,26 @@ window() {  # window SCENE FRAMES FILE [options...]
   echo "wrote $out/$file"
 }
 
+# Press on the waiting ball (it rests at x 0, y 15.3), slide it left, let go; tap three crates into
+# its path while it falls.
+cat > "$data/play.json" <<'JSON'
+[{"frame": 40, "pointer": "down", "world": [0, 15.3]},
+ {"frame": 46, "pointer": "move", "world": [-0.5, 15.3]},
+ {"frame": 50, "pointer": "up", "world": [-0.5, 15.3]},
+ {"frame": 90, "pointer": "down", "world": [-0.45, 12.0]},
+ {"frame": 91, "pointer": "up"},
+ {"frame": 140, "pointer": "down", "world": [-0.55, 9.6]},
+ {"frame": 141, "pointer": "up"},
+ {"frame": 190, "pointer": "down", "world": [-0.5, 7.4]},
+ {"frame": 191, "pointer": "up"}]
+JSON
+
 window start 5 menu-en.png --language en-US
 window start 5 menu-zh.png --language zh-CN
 window 150 60 level-wait.png --language en-US
+window 150 130 play.png --language en-US --input "$data/play.json"
+window 150 700 result-gameover.png --language en-US --input "$data/play.json"
 
-SDL_VIDEODRIVER=dummy "$demo" --seed 1 --data-dir "$data" --screenshots "$out" --language en-US
-SDL_VIDEODRIVER=dummy "$demo" --seed 1 --data-dir "$data" --screenshots "$out" --language en-US --reach-target
+SDL_VIDEODRIVER=dummy "$demo" --seed 1 --data-dir "$data" --screenshots "$data/demo" --language en-US --reach-target
+cp "$data/demo/result-congrats.png" "$out/result-congrats.png"
+echo "wrote $out/result-congrats.png"
