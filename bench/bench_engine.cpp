@@ -80,9 +80,9 @@ void BM_SaveData(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveData)->UseRealTime();
 
-/// The file system's own floor for the same safe replace: open/write/close a temporary file and
-/// rename it over the record, with plain system calls. On ext4 the rename over an existing file
-/// forces the new data out first (auto_da_alloc), which dominates both figures.
+/// For comparison, the common safe replace with plain system calls: write a temporary file and
+/// rename it over the record. On ext4 a rename over an existing file forces the new data out first
+/// (auto_da_alloc); the save swaps the two names instead, which keeps the same guarantee without it.
 void BM_RawWriteRename(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-raw";
     std::filesystem::create_directories(folder);

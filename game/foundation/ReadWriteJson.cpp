@@ -1,22 +1,11 @@
 #include "game/foundation/ReadWriteJson.h"
 
-#include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/Log.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
-
-std::filesystem::path tempPathOf(const std::string& jsonName) {
-    return tumblet::DataFolder::path() / ("." + jsonName + ".Json.tmp");
-}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -74,14 +63,9 @@ std::string fromUtf32(const std::string& b, std::size_t start, bool bigEndian) {
 
 } // namespace
 
-std::filesystem::path ReadWriteJson::pathOf(const std::string& jsonName) {
-    return tumblet::DataFolder::path() / (jsonName + ".Json");
-}
+std::filesystem::path ReadWriteJson::pathOf(const std::string& jsonName) { return tumblet::DataFiles::pathOf(jsonName + ".Json"); }
 
-bool ReadWriteJson::HaveJson(const std::string& jsonName) {
-    std::error_code ec;
-    return std::filesystem::exists(pathOf(jsonName), ec);
-}
+bool ReadWriteJson::HaveJson(const std::string& jsonName) { return tumblet::DataFiles::exists(jsonName + ".Json"); }
 
 std::string ReadWriteJson::GetTextFromResourceOrHotFix(const std::string& resourcePath, const std::string& subfix) {
     return subfix.empty() ? resourcePath : resourcePath + "." + subfix;
@@ -98,21 +82,10 @@ std::string ReadWriteJson::decodeText(const std::string& b) {
 }
 
 std::optional<nlohmann::json> ReadWriteJson::readDocument(const std::string& jsonName) {
-    // A temporary file left by a process that was killed mid-write is of no use: clear it.
-    std::error_code ec;
-    std::filesystem::remove(tempPathOf(jsonName), ec);
-
-    const auto path = pathOf(jsonName);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (!std::filesystem::exists(path, ec)) return std::nullopt;
-        throw std::runtime_error(path.string() + ": cannot be opened for reading");
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    in.close();
+    const std::optional<std::string> bytes = tumblet::DataFiles::read(jsonName + ".Json");
+    if (!bytes) return std::nullopt;
     try {
-        return nlohmann::json::parse(decodeText(ss.str()));
+        return nlohmann::json::parse(decodeText(*bytes));
     } catch (const nlohmann::json::parse_error& e) {
         setAside(jsonName, e.what());
         return std::nullopt;
@@ -120,49 +93,13 @@ std::optional<nlohmann::json> ReadWriteJson::readDocument(const std::string& jso
 }
 
 void ReadWriteJson::setAside(const std::string& jsonName, const std::string& reason) {
-    const auto path = pathOf(jsonName);
-    std::error_code ec;
-    std::filesystem::path aside;
-    for (int i = 1; i < 10000; ++i) {
-        aside = path;
-        aside += ".bad" + std::to_string(i);
-        if (!std::filesystem::exists(aside, ec)) break;
-    }
-    std::filesystem::rename(path, aside, ec);
-    if (ec)
-        tumblet::Log::format("save file {} cannot be read ({}); it could not be moved aside ({}); starting a fresh record",
-                             path.filename().string(), reason, ec.message());
+    const std::string file = jsonName + ".Json";
+    if (auto aside = tumblet::DataFiles::setAside(file))
+        tumblet::Log::format("save file {} cannot be read ({}); moved aside as {}; starting a fresh record", file, reason, *aside);
     else
-        tumblet::Log::format("save file {} cannot be read ({}); moved aside as {}; starting a fresh record",
-                             path.filename().string(), reason, aside.filename().string());
+        tumblet::Log::format("save file {} cannot be read ({}); it could not be moved aside; starting a fresh record", file, reason);
 }
 
 void ReadWriteJson::writeText(const std::string& jsonName, const std::string& text) {
-    const auto tmp = tempPathOf(jsonName);
-    const auto path = pathOf(jsonName);
-    // O_TRUNC: a temporary left by a killed writer never blocks this save.
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    int fd = ::open(tmp.c_str(), kFlags, 0644);
-    if (fd < 0 && errno == ENOENT) {
-        // First save on a fresh machine: the data folder does not exist yet.
-        std::error_code ec;
-        std::filesystem::create_directories(tumblet::DataFolder::path(), ec);
-        fd = ::open(tmp.c_str(), kFlags, 0644);
-    }
-    if (fd < 0) throw std::runtime_error(tmp.string() + ": cannot be created: " + std::strerror(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            throw std::runtime_error(tmp.string() + ": write failed: " + std::strerror(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) throw std::runtime_error(tmp.string() + ": close failed: " + std::strerror(errno));
-    // rename() replaces the old file in one step: readers see the old or the new record, never neither.
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        throw std::runtime_error(path.string() + ": cannot be replaced: " + std::strerror(errno));
+    tumblet::DataFiles::replace(jsonName + ".Json", text);
 }

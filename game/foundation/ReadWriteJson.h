@@ -3,7 +3,7 @@
 // "<data folder>/<jsonName>.Json" through to_json / from_json.
 //
 // Writing never leaves the file missing or half-written: the new text goes to a temporary file in
-// the same folder, which is then renamed over the old one, so at every moment the file holds either
+// the same folder, which then takes the old one's place in one step, so at every moment the file holds either
 // the old or the new record. A file that cannot be read as a record is logged, moved aside under a
 // new name (nothing the player had is deleted), and treated as absent.
 
