@@ -1,6 +1,8 @@
 #include "tests/support/EngineTest.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UiSystem.h"
 
 #include <fstream>
 #include <random>
@@ -46,6 +48,35 @@ std::vector<std::string> EngineTest::logLinesWith(const std::string& needle) con
     for (const auto& l : Log::lines())
         if (l.find(needle) != std::string::npos) out.push_back(l);
     return out;
+}
+
+GameObject& EngineTest::at(const std::string& path) const {
+    Transform* t = nullptr;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        Transform* next = nullptr;
+        if (!t) {
+            for (GameObject* r : engine->roots())
+                if (r->name() == part) next = &r->transform();
+        } else {
+            next = t->find(part);
+        }
+        if (!next) throw std::runtime_error("no object " + path);
+        t = next;
+        if (slash == std::string::npos) return t->gameObject();
+        start = slash + 1;
+    }
+}
+
+void EngineTest::click(const std::string& path) {
+    engine->module<UiSystem>().layout();  // positions as they will be drawn
+    const Vec2 p = at(path).transform().position().xy();
+    const int next = engine->time().frameCount + 1;
+    script->pointer(next, PointerAction::Down, p);
+    script->pointer(next + 1, PointerAction::Up, p);
+    frames(2);
 }
 
 void EngineTest::writeAsset(const std::string& name, const std::string& text) {

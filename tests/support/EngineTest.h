@@ -28,6 +28,11 @@ protected:
     void frames(int n, double dt = 0.02);
     /// Lines of the log that contain `needle`.
     std::vector<std::string> logLinesWith(const std::string& needle) const;
+    /// The object at a path of names from a root ("Canvas/Score"), active or not; throws if none.
+    GameObject& at(const std::string& path) const;
+    /// Clicks a UI element as a player would: press on its centre at the next frame, release at the
+    /// one after; runs both frames.
+    void click(const std::string& path);
     /// Writes a file under the test's own assets folder (and switches Assets::root to it).
     void writeAsset(const std::string& name, const std::string& text);
     std::unique_ptr<Engine> engine;

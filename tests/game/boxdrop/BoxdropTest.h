@@ -41,26 +41,6 @@ protected:
         frames(1);
     }
 
-    /// The object at a path of names from a root ("Canvas/Stock/Count"), active or not.
-    GameObject& at(const std::string& path) const {
-        Transform* t = nullptr;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t slash = path.find('/', start);
-            const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            Transform* next = nullptr;
-            if (!t) {
-                for (GameObject* r : engine->roots())
-                    if (r->name() == part) next = &r->transform();
-            } else {
-                next = t->find(part);
-            }
-            if (!next) throw std::runtime_error("no object " + path);
-            t = next;
-            if (slash == std::string::npos) return t->gameObject();
-            start = slash + 1;
-        }
-    }
     bool shown(const std::string& path) const { return at(path).activeInHierarchy(); }
     std::string label(const std::string& path) const { return at(path).getComponent<Text>()->text(); }
 
@@ -81,13 +61,6 @@ protected:
     /// A tap (press this frame, release the next) at a world point; runs both frames.
     void tap(Vec3 world) {
         script->tapWorld(nextFrame(), world);
-        frames(2);
-    }
-    /// Clicks a UI button: press and release on its centre (canvas units are screen pixels).
-    void click(const std::string& path) {
-        const Vec3 p = at(path).transform().position();
-        script->pointer(nextFrame(), PointerAction::Down, Vec2{p.x, p.y});
-        script->pointer(nextFrame() + 1, PointerAction::Up, Vec2{p.x, p.y});
         frames(2);
     }
     /// Releases the ball the way a player does (press and let go on it).

@@ -52,30 +52,7 @@ bool eventually(const std::function<bool()>& pred) {
 
 class NetSceneTest : public test::EngineTest {
 protected:
-    GameObject& at(const std::string& path) {
-        std::stringstream ss(path);
-        std::string part;
-        std::getline(ss, part, '/');
-        GameObject* g = nullptr;
-        for (GameObject* r : engine->roots())
-            if (r->name() == part) g = r;
-        if (!g) throw std::runtime_error("no root " + part);
-        while (std::getline(ss, part, '/')) {
-            Transform* child = g->transform().find(part);
-            if (!child) throw std::runtime_error("no " + part + " in " + path);
-            g = &child->gameObject();
-        }
-        return *g;
-    }
 
-    void click(const std::string& path) {
-        engine->module<UiSystem>().layout();
-        const Vec2 p = at(path).transform().position().xy();
-        const int next = engine->time().frameCount + 1;
-        script->pointer(next, PointerAction::Down, p);
-        script->pointer(next + 1, PointerAction::Up, p);
-        frames(2);
-    }
 };
 
 } // namespace

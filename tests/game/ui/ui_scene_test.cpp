@@ -44,32 +44,7 @@ protected:
         frames(2);
     }
 
-    /// The object at a path of names from a root ("Canvas/RowScale/OpenButton").
-    GameObject& at(const std::string& path) {
-        std::stringstream ss(path);
-        std::string part;
-        std::getline(ss, part, '/');
-        GameObject* g = nullptr;
-        for (GameObject* r : engine->roots())
-            if (r->name() == part) g = r;
-        if (!g) throw std::runtime_error("no root " + part);
-        while (std::getline(ss, part, '/')) {
-            Transform* child = g->transform().find(part);
-            if (!child) throw std::runtime_error("no " + part + " in " + path);
-            g = &child->gameObject();
-        }
-        return *g;
-    }
 
-    /// Presses and releases the pointer over an object, as a player would.
-    void click(const std::string& path) {
-        engine->module<tumblet::UiSystem>().layout();
-        const tumblet::Vec2 p = at(path).transform().position().xy();
-        const int next = engine->time().frameCount + 1;
-        script->pointer(next, PointerAction::Down, p);
-        script->pointer(next + 1, PointerAction::Up, p);
-        frames(2);
-    }
 
     std::vector<Text*> localisedLabels() {
         std::vector<Text*> out;
