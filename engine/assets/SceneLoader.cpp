@@ -23,7 +23,7 @@ struct Unit {
 
 struct PendingComponent {
     Component* component;
-    const json* spec;
+    const json* node;
     std::string pointer;
     Unit* unit;
 };
@@ -73,41 +73,41 @@ public:
         return *found;
     }
 
-    GameObject& buildObject(const json& spec, Transform* parent, const std::string& pointer, Unit& unit) {
-        if (!spec.is_object()) fail(unit, pointer, "expected an object, found " + describeJson(spec));
-        if (spec.contains("template")) return buildTemplateCopy(spec, parent, pointer, unit);
+    GameObject& buildObject(const json& node, Transform* parent, const std::string& pointer, Unit& unit) {
+        if (!node.is_object()) fail(unit, pointer, "expected an object, found " + describeJson(node));
+        if (node.contains("template")) return buildTemplateCopy(node, parent, pointer, unit);
         static const std::set<std::string> keys{"name", "tag", "layer", "active", "position", "rotation",
                                                 "scale", "components", "children"};
-        checkKeys(spec, keys, pointer, unit);
-        GameObject& g = m_engine.createSpawning(stringOr(spec, "name", "GameObject", pointer, unit), parent);
+        checkKeys(node, keys, pointer, unit);
+        GameObject& g = m_engine.createSpawning(stringOr(node, "name", "GameObject", pointer, unit), parent);
         noteCreated(g, parent);
         if (!parent) unit.roots.push_back(&g);
-        applyObjectKeys(g, spec, pointer, unit);
-        if (spec.contains("components")) {
-            const json& comps = spec["components"];
+        applyObjectKeys(g, node, pointer, unit);
+        if (node.contains("components")) {
+            const json& comps = node["components"];
             if (!comps.is_array()) fail(unit, pointer + "/components", "expected a list");
             for (std::size_t i = 0; i < comps.size(); ++i) buildComponent(g, comps[i], pointer + "/components/" + std::to_string(i), unit);
         }
-        buildChildren(g, spec, pointer, unit);
+        buildChildren(g, node, pointer, unit);
         return g;
     }
 
-    GameObject& buildTemplateCopy(const json& spec, Transform* parent, const std::string& pointer, Unit& unit) {
+    GameObject& buildTemplateCopy(const json& node, Transform* parent, const std::string& pointer, Unit& unit) {
         static const std::set<std::string> keys{"template", "name", "tag", "layer", "active", "position",
                                                 "rotation", "scale", "children"};
-        checkKeys(spec, keys, pointer, unit);
-        if (!spec["template"].is_string()) fail(unit, pointer + "/template", "expected a template name");
+        checkKeys(node, keys, pointer, unit);
+        if (!node["template"].is_string()) fail(unit, pointer + "/template", "expected a template name");
         std::shared_ptr<const TemplateAsset> asset;
         try {
-            asset = TemplateAsset::load(spec["template"].get<std::string>());
+            asset = TemplateAsset::load(node["template"].get<std::string>());
         } catch (const LoadError& e) {
             fail(unit, pointer + "/template", e.what());
         }
         GameObject& g = buildTemplateUnit(*asset, parent);
         if (!parent) unit.roots.push_back(&g);
-        if (spec.contains("name")) g.setName(stringOr(spec, "name", "", pointer, unit));
-        applyObjectKeys(g, spec, pointer, unit);
-        buildChildren(g, spec, pointer, unit);
+        if (node.contains("name")) g.setName(stringOr(node, "name", "", pointer, unit));
+        applyObjectKeys(g, node, pointer, unit);
+        buildChildren(g, node, pointer, unit);
         return g;
     }
 
@@ -115,60 +115,60 @@ public:
         m_units.push_back(std::make_unique<Unit>());
         Unit& u = *m_units.back();
         u.file = asset.file;
-        if (asset.spec.is_object() && asset.spec.contains("name") && asset.spec["name"].is_string())
-            u.rootName = asset.spec["name"].get<std::string>();
+        if (asset.root.is_object() && asset.root.contains("name") && asset.root["name"].is_string())
+            u.rootName = asset.root["name"].get<std::string>();
         if (++m_depth > 16) fail(u, "", "templates nest more than 16 deep (a template that contains itself?)");
-        GameObject& g = buildObject(asset.spec, parent, "", u);
+        GameObject& g = buildObject(asset.root, parent, "", u);
         --m_depth;
         if (parent) u.roots.push_back(&g);
         return g;
     }
 
-    void buildChildren(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
-        if (!spec.contains("children")) return;
-        const json& ch = spec["children"];
+    void buildChildren(GameObject& g, const json& node, const std::string& pointer, Unit& unit) {
+        if (!node.contains("children")) return;
+        const json& ch = node["children"];
         if (!ch.is_array()) fail(unit, pointer + "/children", "expected a list");
         for (std::size_t i = 0; i < ch.size(); ++i)
             buildObject(ch[i], &g.transform(), pointer + "/children/" + std::to_string(i), unit);
     }
 
-    void applyObjectKeys(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
+    void applyObjectKeys(GameObject& g, const json& node, const std::string& pointer, Unit& unit) {
         try {
-            if (spec.contains("tag")) {
+            if (node.contains("tag")) {
                 std::string tag;
-                FieldTraits<std::string>::read(spec["tag"], tag, *this);
+                FieldTraits<std::string>::read(node["tag"], tag, *this);
                 g.setTag(tag);
             }
-            if (spec.contains("layer")) {
+            if (node.contains("layer")) {
                 int layer = 0;
-                FieldTraits<int>::read(spec["layer"], layer, *this);
+                FieldTraits<int>::read(node["layer"], layer, *this);
                 if (layer < 0 || layer > 31) throw FieldError("layer must be 0..31, found " + std::to_string(layer));
                 g.setLayer(layer);
             }
-            if (spec.contains("active")) {
+            if (node.contains("active")) {
                 bool active = true;
-                FieldTraits<bool>::read(spec["active"], active, *this);
+                FieldTraits<bool>::read(node["active"], active, *this);
                 g.setActive(active);
             }
             Transform& t = g.transform();
-            if (spec.contains("position")) {
+            if (node.contains("position")) {
                 Vec3 p;
-                FieldTraits<Vec3>::read(spec["position"], p, *this);
+                FieldTraits<Vec3>::read(node["position"], p, *this);
                 t.setLocalPosition(p);
             }
-            if (spec.contains("rotation")) {
+            if (node.contains("rotation")) {
                 Quat q;
-                FieldTraits<Quat>::read(spec["rotation"], q, *this);
+                FieldTraits<Quat>::read(node["rotation"], q, *this);
                 t.setLocalRotation(q);
             }
-            if (spec.contains("scale")) {
+            if (node.contains("scale")) {
                 Vec3 s;
-                if (spec["scale"].is_number()) {
-                    const float k = spec["scale"].get<float>();
+                if (node["scale"].is_number()) {
+                    const float k = node["scale"].get<float>();
                     s = {k, k, k};
                 } else {
-                    FieldTraits<Vec3>::read(spec["scale"], s, *this);
-                    if (spec["scale"].size() == 2) s.z = 1;
+                    FieldTraits<Vec3>::read(node["scale"], s, *this);
+                    if (node["scale"].size() == 2) s.z = 1;
                 }
                 t.setLocalScale(s);
             }
@@ -177,24 +177,24 @@ public:
         }
     }
 
-    void buildComponent(GameObject& g, const json& spec, const std::string& pointer, Unit& unit) {
-        if (!spec.is_object() || !spec.contains("type") || !spec["type"].is_string())
+    void buildComponent(GameObject& g, const json& node, const std::string& pointer, Unit& unit) {
+        if (!node.is_object() || !node.contains("type") || !node["type"].is_string())
             fail(unit, pointer, "expected a component {\"type\": \"Class\", ...}");
-        const std::string type = spec["type"].get<std::string>();
+        const std::string type = node["type"].get<std::string>();
         const TypeInfo* info = TypeRegistry::find(type);
         if (!info) fail(unit, pointer + "/type", "unknown class \"" + type + "\"");
         if (!info->factory) fail(unit, pointer + "/type", "class \"" + type + "\" cannot be created from a file");
-        for (auto it = spec.begin(); it != spec.end(); ++it) {
+        for (auto it = node.begin(); it != node.end(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
             if (!info->findField(key)) fail(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
         }
         Component& c = g.attach(info->factory());
-        if (spec.contains("enabled")) {
-            if (!spec["enabled"].is_boolean()) fail(unit, pointer + "/enabled", "expected true or false");
-            c.setEnabled(spec["enabled"].get<bool>());
+        if (node.contains("enabled")) {
+            if (!node["enabled"].is_boolean()) fail(unit, pointer + "/enabled", "expected true or false");
+            c.setEnabled(node["enabled"].get<bool>());
         }
-        m_pending.push_back({&c, &spec, pointer, &unit});
+        m_pending.push_back({&c, &node, pointer, &unit});
     }
 
     /// Phase two: every field of every component built so far.
@@ -202,7 +202,7 @@ public:
         for (const PendingComponent& p : m_pending) {
             m_current = p.unit;
             const TypeInfo* info = p.component->typeInfo();
-            for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+            for (auto it = p.node->begin(); it != p.node->end(); ++it) {
                 const std::string& key = it.key();
                 if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
                 try {
@@ -221,16 +221,16 @@ public:
         throw LoadError(unit.file + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + message);
     }
 
-    void checkKeys(const json& spec, const std::set<std::string>& keys, const std::string& pointer, Unit& unit) {
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+    void checkKeys(const json& node, const std::set<std::string>& keys, const std::string& pointer, Unit& unit) {
+        for (auto it = node.begin(); it != node.end(); ++it)
             if (!keys.count(it.key()) && !it.key().starts_with("_"))
                 fail(unit, pointer + "/" + it.key(), "unknown key \"" + it.key() + "\"");
     }
 
-    std::string stringOr(const json& spec, const char* key, const char* fallback, const std::string& pointer, Unit& unit) {
-        if (!spec.contains(key)) return fallback;
-        if (!spec[key].is_string()) fail(unit, pointer + "/" + key, "expected a text, found " + describeJson(spec[key]));
-        return spec[key].get<std::string>();
+    std::string stringOr(const json& node, const char* key, const char* fallback, const std::string& pointer, Unit& unit) {
+        if (!node.contains(key)) return fallback;
+        if (!node[key].is_string()) fail(unit, pointer + "/" + key, "expected a text, found " + describeJson(node[key]));
+        return node[key].get<std::string>();
     }
 
     /// Drops everything built so far (a failed load).
@@ -357,8 +357,8 @@ std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name
     asset->file = "assets/templates/" + name + ".json";
     auto text = Assets::tryReadText("templates/" + name + ".json");
     if (!text) throw LoadError(asset->file + ": no such template");
-    asset->spec = SceneLoader::parseJson(*text, asset->file);
-    if (!asset->spec.is_object()) throw LoadError(asset->file + ": /: expected one object");
+    asset->root = SceneLoader::parseJson(*text, asset->file);
+    if (!asset->root.is_object()) throw LoadError(asset->file + ": /: expected one object");
     // Check the whole template once, by building a copy and dropping it, so that an error in a
     // template fails the scene that names it rather than the first copy made while playing.
     if (Engine* engine = Engine::currentOrNull(); engine && !g_validating.count(key)) {

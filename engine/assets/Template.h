@@ -16,7 +16,7 @@ class TemplateAsset {
 public:
     std::string name;  ///< "Box"
     std::string file;  ///< "assets/templates/Box.json", for error messages
-    nlohmann::json spec;
+    nlohmann::json root;  ///< the template's one object
 
     /// Loads "templates/<name>.json" once and keeps it; throws LoadError.
     static std::shared_ptr<const TemplateAsset> load(const std::string& name);

@@ -223,16 +223,16 @@ double parseNumber(std::string_view text, std::string_view name, const char* wha
     return v;
 }
 
-struct ToneSpec {
+struct ToneParams {
     double hz = 0, seconds = 0;
 };
 
-ToneSpec parseTone(std::string_view name) {
+ToneParams parseTone(std::string_view name) {
     const std::string_view rest = name.substr(5);
     const std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos)
         throw std::invalid_argument("\"" + std::string(name) + "\": expected tone:<hertz>:<seconds>");
-    ToneSpec t;
+    ToneParams t;
     t.hz = parseNumber(rest.substr(0, colon), name, "the frequency");
     t.seconds = parseNumber(rest.substr(colon + 1), name, "the length");
     if (t.hz < 20 || t.hz > 10000) throw std::invalid_argument("\"" + std::string(name) + "\": frequency outside 20..10000 Hz");
@@ -264,12 +264,12 @@ const std::vector<std::string>& effectNames() {
 
 PcmClip synthesize(std::string_view name, int sampleRate) {
     if (name.starts_with("tone:")) {
-        const ToneSpec spec = parseTone(name);
+        const ToneParams tone = parseTone(name);
         Osc osc;
-        const double release = std::min(0.02, spec.seconds / 4);
-        return render(spec.seconds, sampleRate, 0.5, [&](double t) {
-            const double env = std::min({1.0, t / 0.005, (spec.seconds - t) / release});
-            return osc.next(spec.hz, sampleRate) * std::max(0.0, env);
+        const double release = std::min(0.02, tone.seconds / 4);
+        return render(tone.seconds, sampleRate, 0.5, [&](double t) {
+            const double env = std::min({1.0, t / 0.005, (tone.seconds - t) / release});
+            return osc.next(tone.hz, sampleRate) * std::max(0.0, env);
         });
     }
     if (name.starts_with("sfx:")) return findEffect(name).make(sampleRate);

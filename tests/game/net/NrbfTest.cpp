@@ -93,7 +93,7 @@ TEST(NrbfVectors, EveryVectorIsRewrittenByteForByteFromItsGraph) {
 
 TEST(NrbfVectors, PayloadReaderRefusesTheRemotingMethodCall) {
     try {
-        readGraph(vec("spec_method_call_sendaddress").bytes);
+        readGraph(vec("method_call_sendaddress").bytes);
         FAIL() << "a method call was read as a payload";
     } catch (const NrbfError& e) {
         EXPECT_EQ(e.offset(), 17u);
