@@ -359,9 +359,11 @@ void Engine::removeComponent(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         stopRoutines(*b);
         cancelInvokes(*b);
+        m_doomedBehaviours.push_back(b);
     }
     if (c.m_created) dispatch(&c, "onDestroy", [&c] { c.onDestroy(); });
     c.markDestroyed();
+    m_componentRemovals.push_back(&c.gameObject());
     m_needsCompact = true;
 }
 
@@ -390,6 +392,7 @@ void Engine::destroyObjectTree(GameObject& root) {
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
                 stopRoutines(*b);
                 cancelInvokes(*b);
+                if (!c->m_destroyPending) m_doomedBehaviours.push_back(b);
             }
             c->m_destroyPending = true;
             if (c->m_created) dispatch(c.get(), "onDestroy", [cp = c.get()] { cp->onDestroy(); });
@@ -406,6 +409,7 @@ void Engine::destroyObjectTree(GameObject& root) {
         g->m_activeInHierarchy = false;
         for (auto& c : g->m_components) c->markDestroyed();
         g->markDestroyed();
+        m_doomedObjects.push_back(g);
     }
     m_needsCompact = true;
 }
@@ -413,15 +417,36 @@ void Engine::destroyObjectTree(GameObject& root) {
 void Engine::compact() {
     if (!m_needsCompact) return;
     m_needsCompact = false;
+    // Only what was marked since the last compaction is looked at: the lists are searched by
+    // address (sorted), without touching the objects that stay.
+    auto sorted = [](auto& v) {
+        std::sort(v.begin(), v.end(), std::less<>());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
     // Behaviour lists first: they point into the objects freed below.
-    std::erase_if(m_behaviours, [](Behaviour* b) { return b->m_destroyPending; });
-    std::erase_if(m_pendingStart, [](Behaviour* b) { return b->m_destroyPending; });
-    for (auto& g : m_objects) {
+    if (!m_doomedBehaviours.empty()) {
+        sorted(m_doomedBehaviours);
+        auto doomed = [this](Behaviour* b) {
+            return std::binary_search(m_doomedBehaviours.begin(), m_doomedBehaviours.end(), b, std::less<>());
+        };
+        std::erase_if(m_behaviours, doomed);
+        std::erase_if(m_pendingStart, doomed);
+        m_doomedBehaviours.clear();
+    }
+    // Components removed on their own (their object stays).
+    sorted(m_componentRemovals);
+    for (GameObject* g : m_componentRemovals) {
         if (g->isDestroyed()) continue;
-        // Components removed on their own.
         std::erase_if(g->m_components, [](const std::unique_ptr<Component>& c) { return c->isDestroyed(); });
     }
-    std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& g) { return g->isDestroyed(); });
+    m_componentRemovals.clear();
+    if (!m_doomedObjects.empty()) {
+        sorted(m_doomedObjects);
+        std::erase_if(m_objects, [this](const std::unique_ptr<GameObject>& g) {
+            return std::binary_search(m_doomedObjects.begin(), m_doomedObjects.end(), g.get(), std::less<>());
+        });
+        m_doomedObjects.clear();
+    }
 }
 
 // --- templates -----------------------------------------------------------------------------------

@@ -245,6 +245,10 @@ private:
     std::vector<std::unique_ptr<EngineModule>> m_modules;
     std::unordered_map<std::type_index, EngineModule*> m_moduleIndex;
     bool m_needsCompact = false;
+    // What the next compaction frees, so that it need not visit every object and behaviour.
+    std::vector<GameObject*> m_doomedObjects;        // destroyed objects (with their components)
+    std::vector<GameObject*> m_componentRemovals;    // objects that lost a component on its own
+    std::vector<Behaviour*> m_doomedBehaviours;      // behaviours marked for removal
 
     TimeState m_time;
     InputState m_input;
