@@ -60,6 +60,7 @@ bool Collider2D::overlapPoint(Vec2 point) {
 }
 
 bool Collider2D::worldOutline(Vec2 corners[4], Vec2& circleCenter, float& circleRadius, bool& isCircle) const {
+    if (m_shapePending && m_world) m_world->createPendingShapes();
     if (!m_fixture) return false;
     const b2Transform& xf = m_fixture->GetBody()->GetTransform();
     const b2Shape* shape = m_fixture->GetShape();

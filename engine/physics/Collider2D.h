@@ -87,6 +87,7 @@ private:
     std::size_t m_index = 0;        // in the world's collider list
     int m_pairCount = 0;            // contact records that name this collider
     bool m_dirty = false;
+    bool m_shapePending = false;    // static: its shape joins the world with the next batch
 };
 
 } // namespace tumblet

@@ -100,6 +100,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
     std::vector<Collider2D*> dirty;
+    std::vector<Collider2D*> pendingStatics;  // static colliders whose shapes wait for the batch
     std::map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
     std::uint32_t nextSerial = 1;
@@ -283,11 +284,75 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     void attach(Collider2D& c, Rigidbody2D* rb) {
         c.m_rigidbody = rb;
-        if (rb) rb->m_colliders.push_back(&c);
-        createFixture(c);
+        if (rb) {
+            rb->m_colliders.push_back(&c);
+            createFixture(c);
+        } else {
+            // Box2D's tree is built by inserting one leaf after another, and its shape depends much
+            // on the order: a field of colliders placed in random order makes a poor tree that
+            // every step pays for. Static shapes wait and go in together, in space-filling order.
+            c.m_shape = shapeFor(c);
+            c.m_shapePending = true;
+            pendingStatics.push_back(&c);
+        }
+    }
+
+    /// Makes the fixtures of the waiting static colliders, ordered along a Z curve over their
+    /// bounds (creation order among equal places).
+    void createPendingStatics() {
+        if (pendingStatics.empty()) return;
+        std::vector<Collider2D*> list;
+        list.swap(pendingStatics);
+        struct Item {
+            std::uint64_t code;
+            std::uint32_t serial;
+            Collider2D* c;
+        };
+        std::vector<Item> items;
+        items.reserve(list.size());
+        Vec2 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+        Vec2 hi{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
+        for (Collider2D* c : list) {
+            if (!c->m_shapePending) continue;
+            c->m_shapePending = false;
+            c->m_shape = shapeFor(*c);
+            const Vec2 p = c->m_shape.center;
+            if (std::isfinite(p.x) && std::isfinite(p.y)) {
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+            }
+            items.push_back({0, c->m_serial, c});
+        }
+        if (items.size() > 1) {
+            const float sx = hi.x > lo.x ? 65535.0f / (hi.x - lo.x) : 0, sy = hi.y > lo.y ? 65535.0f / (hi.y - lo.y) : 0;
+            auto spread = [](std::uint32_t v) {
+                std::uint64_t x = v & 0xFFFF;
+                x = (x | (x << 8)) & 0x00FF00FFu;
+                x = (x | (x << 4)) & 0x0F0F0F0Fu;
+                x = (x | (x << 2)) & 0x33333333u;
+                x = (x | (x << 1)) & 0x55555555u;
+                return x;
+            };
+            for (Item& it : items) {
+                const Vec2 p = it.c->m_shape.center;
+                const float fx = std::clamp((p.x - lo.x) * sx, 0.0f, 65535.0f);
+                const float fy = std::clamp((p.y - lo.y) * sy, 0.0f, 65535.0f);
+                const std::uint32_t qx = std::isfinite(fx) ? static_cast<std::uint32_t>(fx) : 0;
+                const std::uint32_t qy = std::isfinite(fy) ? static_cast<std::uint32_t>(fy) : 0;
+                it.code = spread(qx) | (spread(qy) << 1);
+            }
+            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+                return a.code != b.code ? a.code < b.code : a.serial < b.serial;
+            });
+        }
+        for (const Item& it : items) createFixture(*it.c);
     }
 
     void detach(Collider2D& c, bool wake) {
+        if (c.m_shapePending) {
+            c.m_shapePending = false;
+            std::erase(pendingStatics, &c);
+        }
         destroyFixture(c, wake);
         if (c.m_rigidbody) std::erase(c.m_rigidbody->m_colliders, &c);
         c.m_rigidbody = nullptr;
@@ -568,7 +633,12 @@ PhysicsWorld::~PhysicsWorld() {
     // when it is disabled or destroyed: nothing is registered any more.
 }
 
-b2World& PhysicsWorld::box2d() { return *m_impl->world; }
+b2World& PhysicsWorld::box2d() {
+    m_impl->createPendingStatics();
+    return *m_impl->world;
+}
+
+void PhysicsWorld::createPendingShapes() { m_impl->createPendingStatics(); }
 
 Vec2 PhysicsWorld::gravity() const { return m_impl->gravity; }
 
@@ -652,7 +722,11 @@ void PhysicsWorld::newWorld() {
     for (Rigidbody2D* rb : w.bodies) Impl::saveMotion(*rb);
     std::unique_ptr<b2World> old = std::move(w.world);
     w.makeWorld();
-    for (Collider2D* c : w.colliders) c->m_fixture = nullptr;
+    for (Collider2D* c : w.colliders) {
+        c->m_fixture = nullptr;
+        c->m_shapePending = false;
+    }
+    w.pendingStatics.clear();
     for (Rigidbody2D* rb : w.bodies) w.makeBody(*rb);
     for (Collider2D* c : w.colliders) w.createFixture(*c);
     for (auto& [key, p] : w.pairs) {
@@ -808,6 +882,7 @@ void PhysicsWorld::massChanged(Rigidbody2D& rb) {
 
 void PhysicsWorld::syncTransforms() {
     Impl& w = *m_impl;
+    w.createPendingStatics();
     const std::uint64_t global = Transform::globalVersion();
     if (global == w.syncedGlobal && w.dirty.empty()) return;
     if (global != w.syncedGlobal) {

@@ -13,7 +13,9 @@
 //   "gravity": [0, -9.81]          "ignoreLayers": [[8, 9], ...]   (pairs of layers that never touch)
 //   "queriesHitTriggers": true      "queriesStartInColliders": true
 //
-// Static colliders (those without a body) all sit on one static body per world.
+// Static colliders (those without a body) sit on shared static bodies. Their shapes join Box2D's
+// broad-phase tree in batches (before the next step, query or look at the world), in an order that
+// follows their places, so that a field of many colliders makes a well-shaped tree.
 
 #include "engine/core/Engine.h"
 #include "engine/core/Math.h"
@@ -96,6 +98,8 @@ public:
     void bodySettingsChanged(Rigidbody2D& rb);
     void bodyTypeChanged(Rigidbody2D& rb);
     void massChanged(Rigidbody2D& rb);
+    /// Gives the static colliders added since the last batch their shapes in the world.
+    void createPendingShapes();
 
     struct Impl;
 

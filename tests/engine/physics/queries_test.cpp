@@ -3,6 +3,7 @@
 
 #include "PhysicsTest.h"
 
+#include <box2d/box2d.h>
 #include <gmock/gmock.h>
 
 #include <limits>
@@ -204,6 +205,38 @@ TEST_F(PhysicsTest, CircleRadiusFollowsTheLargerScale) {
     EXPECT_FALSE(col->overlapPoint({2.1f, 0}));
     col->setRadius(0.25f);
     EXPECT_FALSE(col->overlapPoint({0.6f, 0}));
+}
+
+// Static colliders made, moved, switched off or given a body before the world looks at them.
+TEST_F(PhysicsTest, StaticCollidersMadeThisFrameAreWhereTheyAreAndGoneWhenRemoved) {
+    world().syncTransforms();
+    const int before = world().box2d().GetProxyCount();
+
+    GameObject& kept = box("Kept", {2, 0}, {1, 1}, false, false);
+    Vec2 corners[4], centre;
+    float radius = 0;
+    bool isCircle = true;
+    ASSERT_TRUE(kept.getComponent<BoxCollider2D>()->worldOutline(corners, centre, radius, isCircle));
+    EXPECT_FALSE(isCircle);
+    EXPECT_NEAR(corners[0].x, 1.5f, 1e-5);
+
+    GameObject& off = box("Off", {4, 0}, {1, 1}, false, false);
+    off.getComponent<BoxCollider2D>()->setEnabled(false);
+    GameObject& gone = box("Gone", {6, 0}, {1, 1}, false, false);
+    gone.setActive(false);
+    GameObject& moved = box("Moved", {8, 0}, {1, 1}, false, false);
+    moved.transform().setPosition({8, 3, 0});
+    GameObject& carried = box("Carried", {10, 0}, {1, 1}, false, false);
+    body(carried, BodyType::Kinematic);
+
+    EXPECT_EQ(world().box2d().GetProxyCount(), before + 3);
+    EXPECT_EQ(Physics2D::overlapPoint({4, 0}), nullptr);
+    EXPECT_EQ(Physics2D::overlapPoint({6, 0}), nullptr);
+    EXPECT_EQ(Physics2D::overlapPoint({8, 0}), nullptr);
+    EXPECT_EQ(Physics2D::overlapPoint({8, 3})->name(), "Moved");
+    EXPECT_EQ(Physics2D::overlapPoint({10, 0})->attachedRigidbody(), carried.getComponent<Rigidbody2D>());
+    engine->frame(1.0 / 60);
+    EXPECT_EQ(world().box2d().GetProxyCount(), before + 3);
 }
 
 } // namespace
