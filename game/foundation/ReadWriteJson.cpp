@@ -1,31 +1,13 @@
 #include "game/foundation/ReadWriteJson.h"
 
 #include "engine/assets/DataFiles.h"
+#include "engine/core/Utf8.h"
 #include "engine/core/Log.h"
 
 #include <cstring>
 
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += "\xEF\xBF\xBD";
-    }
-}
 
 std::string fromUtf16(const std::string& b, std::size_t start, bool bigEndian) {
     std::string out;
@@ -43,7 +25,7 @@ std::string fromUtf16(const std::string& b, std::size_t start, bool bigEndian) {
                 i += 2;
             }
         }
-        appendUtf8(out, c);
+        tumblet::appendUtf8(out, c);
     }
     return out;
 }
@@ -56,7 +38,7 @@ std::string fromUtf32(const std::string& b, std::size_t start, bool bigEndian) {
             const auto byte = static_cast<unsigned char>(b[i + (bigEndian ? k : 3 - k)]);
             c = (c << 8) | byte;
         }
-        appendUtf8(out, c);
+        tumblet::appendUtf8(out, c);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "game/net/nrbf/Utf8.h"
 
+#include "engine/core/Utf8.h"
+
 namespace tumblet::net::nrbf {
 namespace {
 
@@ -48,22 +50,6 @@ bool decodeSingleUtf8(std::string_view s, char32_t& cp) {
     return !s.empty() && sequence(s, 0, cp) == s.size();
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+void appendUtf8(std::string& out, char32_t cp) { tumblet::appendUtf8(out, cp); }
 
 } // namespace tumblet::net::nrbf
