@@ -49,6 +49,12 @@ void Engine::reportFault(const char* kind, const Component* target, const char* 
     }
 }
 
+bool Engine::runsFrameHooks(const Behaviour* b) {
+    // The same test as m_started && isActiveAndEnabled(), without the call.
+    return b && b->m_started && b->m_enabled && !b->m_destroyPending && b->m_gameObject &&
+           b->m_gameObject->activeInHierarchy();
+}
+
 // --- the frame ------------------------------------------------------------------------------------
 
 void Engine::frame(double unscaledSeconds) {
@@ -114,7 +120,7 @@ void Engine::runPhysicsSteps() {
         const std::size_t n = m_behaviours.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = m_behaviours[i];
-            if (b && b->m_started && b->isActiveAndEnabled())
+            if (runsFrameHooks(b))
                 dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
         }
         for (auto& m : m_modules) m->physicsStep(step);
@@ -131,7 +137,7 @@ void Engine::runUpdateHooks() {
     const std::size_t n = m_behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = m_behaviours[i];
-        if (b && b->m_started && b->isActiveAndEnabled()) dispatch(b, "onUpdate", [b] { b->onUpdate(); });
+        if (runsFrameHooks(b)) dispatch(b, "onUpdate", [b] { b->onUpdate(); });
     }
 }
 
@@ -173,7 +179,7 @@ void Engine::runLateHooksAndDraw() {
     const std::size_t n = m_behaviours.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = m_behaviours[i];
-        if (b && b->m_started && b->isActiveAndEnabled())
+        if (runsFrameHooks(b))
             dispatch(b, "onLateUpdate", [b] { b->onLateUpdate(); });
     }
     for (auto& m : m_modules) m->draw();

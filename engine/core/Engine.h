@@ -190,6 +190,9 @@ public:
     void rootsChanged(GameObject& g, bool isRoot);
 
 private:
+    /// Started, enabled and active in the hierarchy: the test of the per-frame hook loops, read
+    /// from the fields at hand (it runs for every behaviour in every phase).
+    static bool runsFrameHooks(const Behaviour* b);
     void applyPendingSceneLoad();  // 1
     void readInput();              // 2
     void advanceTime(double dt);   // 3
