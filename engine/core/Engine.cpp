@@ -4,6 +4,7 @@
 #include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeRegistry.h"
 
 #include <algorithm>
 
@@ -117,9 +118,9 @@ void Engine::runPhysicsSteps() {
     while (m_time.accumulator + kTimeSlack >= step) {
         m_time.accumulator -= step;
         m_time.inFixedStep = true;
-        const std::size_t n = m_behaviours.size();
+        const std::size_t n = m_fixedHooks.size();
         for (std::size_t i = 0; i < n; ++i) {
-            Behaviour* b = m_behaviours[i];
+            Behaviour* b = m_fixedHooks[i];
             if (runsFrameHooks(b))
                 dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
         }
@@ -134,9 +135,9 @@ void Engine::runPointerEvents() {
 }
 
 void Engine::runUpdateHooks() {
-    const std::size_t n = m_behaviours.size();
+    const std::size_t n = m_updateHooks.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = m_behaviours[i];
+        Behaviour* b = m_updateHooks[i];
         if (runsFrameHooks(b)) dispatch(b, "onUpdate", [b] { b->onUpdate(); });
     }
 }
@@ -176,9 +177,9 @@ void Engine::runDueCallsAndRoutines() {
 }
 
 void Engine::runLateHooksAndDraw() {
-    const std::size_t n = m_behaviours.size();
+    const std::size_t n = m_lateHooks.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = m_behaviours[i];
+        Behaviour* b = m_lateHooks[i];
         if (runsFrameHooks(b))
             dispatch(b, "onLateUpdate", [b] { b->onLateUpdate(); });
     }
@@ -250,7 +251,13 @@ void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::componentAttached(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) m_behaviours.push_back(b);
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+        const TypeInfo* type = c.typeInfo();
+        const std::uint8_t hooks = type ? type->frameHooks : kAllFrameHooks;
+        if (hooks & kHookFixedUpdate) m_fixedHooks.push_back(b);
+        if (hooks & kHookUpdate) m_updateHooks.push_back(b);
+        if (hooks & kHookLateUpdate) m_lateHooks.push_back(b);
+    }
     GameObject& g = c.gameObject();
     if (!g.m_spawning && g.activeInHierarchy()) {
         createComponentHooks(c);
@@ -435,7 +442,9 @@ void Engine::compact() {
         auto doomed = [this](Behaviour* b) {
             return std::binary_search(m_doomedBehaviours.begin(), m_doomedBehaviours.end(), b, std::less<>());
         };
-        std::erase_if(m_behaviours, doomed);
+        std::erase_if(m_fixedHooks, doomed);
+        std::erase_if(m_updateHooks, doomed);
+        std::erase_if(m_lateHooks, doomed);
         std::erase_if(m_pendingStart, doomed);
         m_doomedBehaviours.clear();
     }

@@ -240,7 +240,9 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;
-    std::vector<Behaviour*> m_behaviours;   // creation order; nullptr once removed
+    // Behaviours in creation order, one list per frame hook, each holding only the behaviours whose
+    // class overrides that hook (see FrameHook); entries leave at compaction.
+    std::vector<Behaviour*> m_fixedHooks, m_updateHooks, m_lateHooks;
     std::vector<Behaviour*> m_pendingStart;
     std::vector<RoutineSlot> m_routines;
     std::vector<DelayedCall> m_delayed;

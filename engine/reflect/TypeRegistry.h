@@ -21,6 +21,7 @@
 #include "engine/reflect/FieldTraits.h"
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,11 @@
 #include <vector>
 
 namespace tumblet {
+
+class Behaviour;
+
+/// The per-frame hooks a behaviour class really overrides; the engine calls only those.
+enum FrameHook : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kAllFrameHooks = 7 };
 
 struct FieldInfo {
     std::string name;
@@ -56,6 +62,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> factory;  // empty for abstract classes
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    /// FrameHook bits of the hooks the class overrides (all for classes that are not behaviours).
+    std::uint8_t frameHooks = kAllFrameHooks;
 
     /// Field or method by name, this class first, then its bases.
     const FieldInfo* findField(std::string_view name) const;
@@ -197,10 +205,17 @@ V anyArgument(const std::any& a, std::string_view method) {
                            prettyTypeName(a.type()) + " to " + prettyTypeName(typeid(V)));
 }
 
+/// Whether a hook found through a class was declared by a class below the engine's base.
+template <typename C>
+constexpr bool overridden(void (C::*)()) {
+    return !std::is_same_v<C, Behaviour>;
+}
+
 template <typename T>
 struct Registrar {
     explicit Registrar(const char* name) {
         TypeInfo& info = TypeRegistry::add(name, std::type_index(typeid(T)));
+        info.frameHooks = T::template tumbletFrameHooks<T>();
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
             info.factory = [] { return std::unique_ptr<Component>(new T()); };
         TypeBuilder<T> builder(info);
@@ -212,9 +227,19 @@ struct Registrar {
 } // namespace tumblet
 
 /// Inside a component class: declares its reflection table. Leaves the access at public.
-#define TUMBLET_COMPONENT(T) \
-public:                      \
-    static void reflectType(::tumblet::TypeBuilder<T>& t);
+#define TUMBLET_COMPONENT(T)                                                                     \
+public:                                                                                          \
+    static void reflectType(::tumblet::TypeBuilder<T>& t);                                       \
+    template <typename Self>                                                                     \
+    static constexpr std::uint8_t tumbletFrameHooks() {                                          \
+        if constexpr (std::is_base_of_v<::tumblet::Behaviour, Self>)                             \
+            return static_cast<std::uint8_t>(                                                    \
+                (::tumblet::detail::overridden(&Self::onUpdate) ? ::tumblet::kHookUpdate : 0) |     \
+                (::tumblet::detail::overridden(&Self::onFixedUpdate) ? ::tumblet::kHookFixedUpdate : 0) | \
+                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0)); \
+        else                                                                                     \
+            return ::tumblet::kAllFrameHooks;                                                    \
+    }
 
 /// In the class's .cpp, in the class's namespace: registers the class and opens the table's body.
 #define TUMBLET_REFLECT(T)                                                       \

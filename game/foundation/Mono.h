@@ -8,14 +8,16 @@
 class Mono : public tumblet::Behaviour {
     TUMBLET_COMPONENT(Mono)
 protected:
+    // The five hooks are the engine's own, all empty, made protected here. Mono does not override
+    // them, so that the engine can tell which hooks a derived class really has and call only those.
     /// On creation.
-    void onCreate() override {}
+    using tumblet::Behaviour::onCreate;
     /// When enabled.
-    void onEnable() override {}
+    using tumblet::Behaviour::onEnable;
     /// On the first frame.
-    void onStart() override {}
+    using tumblet::Behaviour::onStart;
     /// When destroyed.
-    void onDestroy() override {}
+    using tumblet::Behaviour::onDestroy;
     /// Each frame.
-    void onUpdate() override {}
+    using tumblet::Behaviour::onUpdate;
 };

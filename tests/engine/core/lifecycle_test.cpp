@@ -149,6 +149,14 @@ TEST_F(LifecycleTest, KeptObjectsSurviveSceneLoadsAndOthersGo) {
     EXPECT_EQ(engine->roots().size(), 2u);
 }
 
+TEST_F(LifecycleTest, FrameHooksAreCalledOnlyForTheClassesThatOverrideThem) {
+    // Probe overrides the update and physics-step hooks but not the late one; the behaviour bases
+    // of the game override none of their own.
+    EXPECT_EQ(TypeRegistry::find("Probe")->frameHooks, kHookUpdate | kHookFixedUpdate);
+    EXPECT_EQ(TypeRegistry::find("Mono")->frameHooks, 0);
+    EXPECT_EQ(TypeRegistry::find("NodeMono")->frameHooks, 0);
+}
+
 TEST_F(LifecycleTest, FindReturnsActiveObjectsOnlyAndChildrenQueriesHonourInactive) {
     engine->loadSceneNow("two");
     EXPECT_NE(engine->find("B"), nullptr);
