@@ -4,9 +4,24 @@
 #include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
 
+#include <map>
+#include <mutex>
+
 namespace tumblet {
 
 AudioClip AudioClip::named(const std::string& name) {
+    // A clip already read is not read again: templates copied while playing name the same clips.
+    static std::mutex g_clipsMutex;
+    static std::map<std::string, std::shared_ptr<const Data>> g_clips;  // by assets folder and name
+    const std::string key = Assets::root().native() + '\0' + name;
+    {
+        std::lock_guard lock(g_clipsMutex);
+        if (auto it = g_clips.find(key); it != g_clips.end()) {
+            AudioClip clip;
+            clip.m_data = it->second;
+            return clip;
+        }
+    }
     auto data = std::make_shared<Data>();
     data->name = name;
     if (audio::isGeneratedName(name)) {
@@ -28,6 +43,10 @@ AudioClip AudioClip::named(const std::string& name) {
         } catch (const audio::SoundFormatError& e) {
             throw LoadError("audio clip \"" + name + "\": " + e.what());
         }
+    }
+    {
+        std::lock_guard lock(g_clipsMutex);
+        g_clips[key] = data;
     }
     AudioClip clip;
     clip.m_data = std::move(data);

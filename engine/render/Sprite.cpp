@@ -124,12 +124,18 @@ Sprite Sprite::named(const std::string& name) {
             throw LoadError("unknown shape \"" + name + "\" (known: " + known + ")");
         }
     } else {
-        // Checked at every load (cheap), so that a scene never refers to a file that is not there.
+        // The same name in another assets folder is another picture. A file already checked and
+        // known is not looked at again: templates copied while playing name the same sprites.
+        key = Assets::root().native() + '\0' + name;
+        {
+            std::lock_guard lock(g_spritesMutex);
+            if (auto it = g_sprites.find(key); it != g_sprites.end()) return Sprite(it->second);
+        }
+        // Checked on first use, so that a scene never refers to a file that is not there.
         if (!Assets::isSafeName(name)) throw LoadError("refused sprite name \"" + name + "\"");
         const auto path = Assets::resolve(name);
         if (!std::filesystem::is_regular_file(path)) throw LoadError("no sprite file assets/" + name);
         if (!isPng(path)) throw LoadError("assets/" + name + " is not a PNG file");
-        key = path.string();  // the same name in another assets folder is another picture
     }
     std::lock_guard lock(g_spritesMutex);
     auto& slot = g_sprites[key];
