@@ -184,11 +184,12 @@ public:
         const TypeInfo* info = TypeRegistry::find(type);
         if (!info) fail(unit, pointer + "/type", "unknown class \"" + type + "\"");
         if (!info->factory) fail(unit, pointer + "/type", "class \"" + type + "\" cannot be created from a file");
-        for (auto it = node.begin(); it != node.end(); ++it) {
-            const std::string& key = it.key();
-            if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
-            if (!info->findField(key)) fail(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
-        }
+        if (!m_trusted)
+            for (auto it = node.begin(); it != node.end(); ++it) {
+                const std::string& key = it.key();
+                if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
+                if (!info->findField(key)) fail(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
+            }
         Component& c = g.attach(info->factory());
         if (node.contains("enabled")) {
             if (!node["enabled"].is_boolean()) fail(unit, pointer + "/enabled", "expected true or false");
@@ -222,6 +223,7 @@ public:
     }
 
     void checkKeys(const json& node, const std::set<std::string>& keys, const std::string& pointer, Unit& unit) {
+        if (m_trusted) return;
         for (auto it = node.begin(); it != node.end(); ++it)
             if (!keys.count(it.key()) && !it.key().starts_with("_"))
                 fail(unit, pointer + "/" + it.key(), "unknown key \"" + it.key() + "\"");
@@ -248,6 +250,7 @@ public:
     std::vector<std::unique_ptr<Unit>> m_units;
     std::vector<GameObject*> m_topLevel;
     Transform* m_outerParent = nullptr;
+    bool m_trusted = false;  // a template already checked whole: its keys and field names are known
     std::vector<PendingComponent> m_pending;
     Unit* m_current = nullptr;
     int m_depth = 0;
@@ -327,6 +330,7 @@ std::vector<GameObject*> SceneLoader::buildScene(Engine& engine, const SceneFile
 GameObject& SceneLoader::buildTemplate(Engine& engine, const TemplateAsset& asset, Transform* parent) {
     Builder b(engine);
     b.m_outerParent = parent;
+    b.m_trusted = asset.checked;
     try {
         GameObject& g = b.buildTemplateUnit(asset, parent);
         b.setFields();
@@ -366,6 +370,7 @@ std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name
         try {
             GameObject& probe = SceneLoader::buildTemplate(*engine, *asset, nullptr);
             engine->discardSpawn({&probe});
+            asset->checked = true;
         } catch (...) {
             g_validating.erase(key);
             throw;

@@ -17,6 +17,7 @@ public:
     std::string name;  ///< "Box"
     std::string file;  ///< "assets/templates/Box.json", for error messages
     nlohmann::json root;  ///< the template's one object
+    bool checked = false; ///< built once whole without error: later copies skip the shape checks
 
     /// Loads "templates/<name>.json" once and keeps it; throws LoadError.
     static std::shared_ptr<const TemplateAsset> load(const std::string& name);

@@ -80,10 +80,21 @@ void RenderSystem::connectPhysics() {
 }
 void RenderSystem::removeCamera(Camera& c) { std::erase(m_cameras, &c); }
 
+// Constant time both ways (crates and fragments come and go while playing): each renderer knows its
+// slot, and removal moves the last renderer into the freed slot. Drawing restores the order.
 void RenderSystem::addRenderer(Renderer& r) {
-    if (std::find(m_renderers.begin(), m_renderers.end(), &r) == m_renderers.end()) m_renderers.push_back(&r);
+    if (r.m_slot < m_renderers.size() && m_renderers[r.m_slot] == &r) return;
+    r.m_slot = m_renderers.size();
+    m_renderers.push_back(&r);
 }
-void RenderSystem::removeRenderer(Renderer& r) { std::erase(m_renderers, &r); }
+void RenderSystem::removeRenderer(Renderer& r) {
+    if (r.m_slot >= m_renderers.size() || m_renderers[r.m_slot] != &r) return;
+    Renderer* last = m_renderers.back();
+    m_renderers[r.m_slot] = last;
+    last->m_slot = r.m_slot;
+    m_renderers.pop_back();
+    r.m_slot = static_cast<std::size_t>(-1);
+}
 
 void RenderSystem::addDebugLine(Vec3 a, Vec3 b, Color c, float duration) {
     m_lines.push_back({a, b, c, m_engine.time().unscaledTime + std::max(0.0f, duration), m_engine.time().frameCount});
@@ -104,8 +115,10 @@ void RenderSystem::draw() {
         auto less = [](const Renderer* a, const Renderer* b) {
             return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->sequence() < b->sequence();
         };
-        if (!std::is_sorted(m_renderers.begin(), m_renderers.end(), less))
+        if (!std::is_sorted(m_renderers.begin(), m_renderers.end(), less)) {
             std::sort(m_renderers.begin(), m_renderers.end(), less);
+            for (std::size_t i = 0; i < m_renderers.size(); ++i) m_renderers[i]->m_slot = i;
+        }
         // A renderer's draw may not add or remove renderers; walk a copy of the pointers anyway.
         for (std::size_t i = 0; i < m_renderers.size(); ++i) {
             Renderer* r = m_renderers[i];

@@ -31,7 +31,9 @@ protected:
     Renderer();
 
 private:
+    friend class RenderSystem;
     std::uint64_t m_sequence;
+    std::size_t m_slot = static_cast<std::size_t>(-1);  // index in the render list, while listed
 };
 
 } // namespace tumblet
