@@ -38,15 +38,7 @@ export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 window() {  # window SCENE FRAMES FILE [options...]
   local scene="$1" frames="$2" file="$3"
   shift 3
-  local args=(--scene "$scene" --frames "$frames" --screenshot "$out/$file" --data-dir "$data" --seed 1 "$@")
-  if [ -n "${DISPLAY:-}" ]; then
-    "$game" "${args[@]}"
-  elif command -v xvfb-run >/dev/null 2>&1; then
-    xvfb-run -a -s "-screen 0 1080x1920x24" "$game" "${args[@]}"
-  else
-    SDL_VIDEODRIVER=dummy "$game" "${args[@]}"
-  fi
-  echo "wrote $out/$file"
+  TUMBLET_BUILD="$build" "$here/scripts/screenshot.sh" "$scene" "$frames" "$out/$file" --data-dir "$data" --seed 1 "$@"
 }
 
 # Press on the waiting ball (it rests at x 0, y 15.3), slide it left, let go; tap three crates into

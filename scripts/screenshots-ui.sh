@@ -5,12 +5,12 @@
 #   scripts/screenshots-ui.sh [BUILD_DIR] [OUT_DIR]
 #
 # BUILD_DIR holds app/tumblet/tumblet (default: build); OUT_DIR defaults to BUILD_DIR/screenshots-ui.
-# The window takes no scripted input, so the states that need a click are set up in a copy of the
-# assets: the scene's helper opens a layer (openOnStart) or raises notices (errorsOnStart) itself.
+# The states that need a click are set up in a copy of the assets instead of an input script: the
+# scene's helper opens a layer (openOnStart) or raises notices (errorsOnStart) itself.
 set -eu
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
+build=$(cd "${1:-build}" && pwd)
 out=${2:-$build/screenshots-ui}
 app=$build/app/tumblet/tumblet
 [ -x "$app" ] || { echo "no $app: build the target tumblet first" >&2; exit 2; }
@@ -38,11 +38,8 @@ PY
 # shot FILE LANGUAGE FRAMES [ASSETS]
 shot() {
     assets=${4:-$here/assets}
-    SDL_FRAMEBUFFER_ACCELERATION=0 SDL_AUDIODRIVER=dummy \
-        xvfb-run -a -s "-screen 0 1280x2000x24" \
-        "$app" --scene ui --frames "$3" --screenshot "$out/$1" --language "$2" \
-        --assets "$assets" --data-dir "$work/data"
-    echo "$out/$1"
+    TUMBLET_BUILD="$build" "$here/scripts/screenshot.sh" ui "$3" "$out/$1" \
+        --language "$2" --assets "$assets" --data-dir "$work/data"
 }
 
 variant scale openOnStart '"Canvas/LayerScale"'
