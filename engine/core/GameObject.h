@@ -71,7 +71,7 @@ public:
     template <typename T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
-        collectInChildren(typeid(T), includeInactive, [&](Component* c) {
+        collectInChildren(includeInactive, [&](Component* c) {
             if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
         });
         return out;
@@ -93,7 +93,7 @@ private:
     friend class Transform;
     GameObject(Engine& engine, std::string name);
     template <typename F>
-    void collectInChildren(const std::type_info&, bool includeInactive, F&& f) const {
+    void collectInChildren(bool includeInactive, F&& f) const {
         forEachInChildren(includeInactive, [&](const GameObject& g) {
             for (const auto& c : g.m_components)
                 if (!c->m_destroyPending) f(c.get());

@@ -123,13 +123,12 @@ nlohmann::json FieldTraits<Ref<GameObject>>::write(const Ref<GameObject>& v, Dum
 }
 
 namespace detail {
-Component* findComponentOn(GameObject& g, const std::type_info&, bool (*matches)(Component*)) {
+Component* findComponentOn(GameObject& g, bool (*matches)(Component*)) {
     for (const auto& c : g.components())
         if (matches(c.get())) return c.get();
     return nullptr;
 }
 std::string componentPath(const Component* c, DumpContext& ctx) { return ctx.pathOf(c->gameObject()); }
-GameObject& componentOwner(Component* c) { return c->gameObject(); }
 } // namespace detail
 
 } // namespace tumblet

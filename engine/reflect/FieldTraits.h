@@ -183,9 +183,9 @@ struct FieldTraits<Ref<GameObject>> {
 };
 
 namespace detail {
-Component* findComponentOn(GameObject& g, const std::type_info& type, bool (*matches)(Component*));
+/// The first component of `g` for which `matches` holds, or nullptr.
+Component* findComponentOn(GameObject& g, bool (*matches)(Component*));
 std::string componentPath(const Component* c, DumpContext& ctx);
-GameObject& componentOwner(Component* c);
 } // namespace detail
 
 template <typename T>
@@ -197,7 +197,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         }
         if (!j.is_string()) throwExpected("a path to an object (text) or null", j);
         GameObject& g = ctx.resolveObject(j.get<std::string>());
-        Component* c = detail::findComponentOn(g, typeid(T), [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
+        Component* c = detail::findComponentOn(g, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
         if (!c)
             throw FieldError("the object \"" + j.get<std::string>() + "\" has no " + detail::prettyTypeName(typeid(T)));
         v = Ref<T>(dynamic_cast<T*>(c));
