@@ -8,6 +8,7 @@
 // with an empty contact listener; the layers that never touch become Box2D filter bits.
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -68,7 +69,7 @@ std::unique_ptr<Engine> levelAtRelease() {
 void BM_Level1000Frame(benchmark::State& state) {
     BenchFolder folder;
     int strikes = 0;
-    double quality = 0;
+    double quality = 0, flushWait = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = levelAtRelease();
@@ -81,10 +82,17 @@ void BM_Level1000Frame(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count() / kFrames);
         state.PauseTiming();
         strikes += PlayerDataManager::Instance().Data().fenshu;
+        // The saves of the strikes are written by the writer thread while the frames run; what
+        // is still pending is waited for here, so that no iteration leaves work to the next.
+        const auto f0 = Clock::now();
+        DataFiles::flush();
+        flushWait += std::chrono::duration<double, std::micro>(Clock::now() - f0).count();
         engine.reset();
         state.ResumeTiming();
     }
     state.counters["strikes"] = benchmark::Counter(strikes, benchmark::Counter::kAvgIterations);
+    // Microseconds spent after the 120 frames waiting for the last saves to reach the disk.
+    state.counters["flushWaitUs"] = benchmark::Counter(flushWait, benchmark::Counter::kAvgIterations);
     // Box2D's broad-phase tree of the level's world at the release (sum of node perimeters over the
     // root's: lower is better), to compare with the copy's.
     state.counters["treeQuality"] = quality;

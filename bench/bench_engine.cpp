@@ -1,6 +1,7 @@
 // Engine frame overhead against the floor of plain virtual calls, and the cost of one save.
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -66,7 +67,7 @@ void BM_EmptyVirtualCalls1000(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyVirtualCalls1000);
 
-/// One save of the record (temporary file, then rename over the old one) on the local disk.
+/// One save of the record as the game calls it: the frame hands the bytes to the writer thread.
 void BM_SaveData(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-save";
     std::filesystem::create_directories(folder);
@@ -76,14 +77,29 @@ void BM_SaveData(benchmark::State& state) {
         ++m.Data().fenshu;
         m.SaveData();
     }
+    DataFiles::flush();
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveData)->UseRealTime();
 
-/// For comparison, the common safe replace with plain system calls: write a temporary file and
-/// rename it over the record. On ext4 a rename over an existing file forces the new data out first
-/// (auto_da_alloc); the save swaps the two names instead, which keeps the same guarantee without it.
-void BM_RawWriteRename(benchmark::State& state) {
+/// One save waited for until it is on the disk (temporary file, fdatasync, rename over the old one):
+/// what the writer thread spends on each save it does not skip.
+void BM_SaveDataOnDisk(benchmark::State& state) {
+    const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-save-disk";
+    std::filesystem::create_directories(folder);
+    DataFolder::set(folder);
+    PlayerDataManager& m = PlayerDataManager::Instance();
+    for (auto _ : state) {
+        ++m.Data().fenshu;
+        m.SaveData();
+        DataFiles::flush();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveDataOnDisk)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+/// For comparison, the same steps with plain system calls on the calling thread.
+void BM_RawWriteSyncRename(benchmark::State& state) {
     const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-raw";
     std::filesystem::create_directories(folder);
     const std::string tmp = (folder / ".raw.tmp").string(), path = (folder / "raw.Json").string();
@@ -91,12 +107,13 @@ void BM_RawWriteRename(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         benchmark::DoNotOptimize(::write(fd, text, sizeof text - 1));
+        ::fdatasync(fd);
         ::close(fd);
         ::rename(tmp.c_str(), path.c_str());
     }
     std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_RawWriteRename)->UseRealTime();
+BENCHMARK(BM_RawWriteSyncRename)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "app/demo/DemoPlay.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
         std::printf("shown: %s\n", joined(r.shown).c_str());
         std::printf("hidden: %s\n", joined(r.hidden).c_str());
         for (const auto& s : r.screenshots) std::printf("screenshot: %s\n", s.c_str());
+        tumblet::DataFiles::flush();
         if (!temp.empty()) std::filesystem::remove_all(temp);
         return r.roundEnded ? 0 : 1;
     } catch (const std::exception& e) {

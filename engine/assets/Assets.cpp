@@ -1,5 +1,7 @@
 #include "engine/assets/Assets.h"
 
+#include "engine/assets/DataFiles.h"
+
 #include "engine/core/Errors.h"
 
 #include <cstdlib>
@@ -86,6 +88,9 @@ std::string Assets::readText(std::string_view name) {
 }
 
 const std::filesystem::path& DataFolder::path() { return dataFolder(); }
-void DataFolder::set(std::filesystem::path folder) { dataFolder() = std::move(folder); }
+void DataFolder::set(std::filesystem::path folder) {
+    DataFiles::flush();  // saves handed over for the old folder land there
+    dataFolder() = std::move(folder);
+}
 
 } // namespace tumblet

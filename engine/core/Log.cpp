@@ -15,9 +15,10 @@ struct LogStore {
     std::size_t dropped = 0;
 };
 
+// Never destroyed, so that threads and destructors that run while the program exits can still log.
 LogStore& store() {
-    static LogStore s;
-    return s;
+    static LogStore* s = new LogStore;
+    return *s;
 }
 
 std::atomic<bool> g_silenced{false};

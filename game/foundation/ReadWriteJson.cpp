@@ -83,5 +83,5 @@ void ReadWriteJson::setAside(const std::string& jsonName, const std::string& rea
 }
 
 void ReadWriteJson::writeText(const std::string& jsonName, const std::string& text) {
-    tumblet::DataFiles::replace(jsonName + ".Json", text);
+    tumblet::DataFiles::save(jsonName + ".Json", text);
 }

@@ -3,8 +3,9 @@
 // "<data folder>/<jsonName>.Json" through to_json / from_json.
 //
 // Writing never leaves the file missing or half-written: the new text goes to a temporary file in
-// the same folder, which then takes the old one's place in one step, so at every moment the file holds either
-// the old or the new record. A file that cannot be read as a record is logged, moved aside under a
+// the same folder, which then takes the old one's place in one step, so at every moment the file
+// holds either the old or the new record. The write itself happens on the data files' writer thread
+// (DataFiles::save), so a save costs the frame no disk time; reads wait for it. A file that cannot be read as a record is logged, moved aside under a
 // new name (nothing the player had is deleted), and treated as absent.
 
 #include <nlohmann/json.hpp>
@@ -38,7 +39,7 @@ public:
     }
 
     /// Replaces the file with the JSON text of `t` (one line, no whitespace, no byte-order mark).
-    /// Throws std::runtime_error on a file-system error.
+    /// Returns before the file is written; a file-system error is logged by the writer.
     template <typename T>
     static void WriteJson(const std::string& jsonName, const T& t) {
         nlohmann::ordered_json j;

@@ -1,5 +1,6 @@
 #include "tests/support/EngineTest.h"
 
+#include "engine/assets/DataFiles.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UiSystem.h"
@@ -34,6 +35,7 @@ void EngineTest::TearDown() {
     engine.reset();
     script.reset();
     Assets::setRoot(savedAssets);
+    DataFiles::flush();  // no save lands in the folder after it is gone
     std::error_code ec;
     std::filesystem::remove_all(tempDir, ec);
     Log::setEcho(true);

@@ -4,6 +4,7 @@
 
 #include "tests/support/EngineTest.h"
 
+#include "engine/assets/DataFiles.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
@@ -88,6 +89,7 @@ protected:
     std::size_t playMark() const { return AudioSystem::playLog().size(); }
 
     std::string saveFileText() const {
+        DataFiles::flush();
         std::ifstream in(DataFolder::path() / "PlayerDataManger.Json", std::ios::binary);
         std::ostringstream ss;
         ss << in.rdbuf();

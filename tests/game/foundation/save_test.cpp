@@ -3,6 +3,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "game/foundation/NodeInstanceMono.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/foundation/ReadWriteJson.h"
@@ -24,7 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 using tumblet::SystemLanguage;
 
+/// The file as it is on disk once every save handed to the writer has landed.
 std::string readFile(const fs::path& p) {
+    tumblet::DataFiles::flush();
     std::ifstream in(p, std::ios::binary);
     std::ostringstream ss;
     ss << in.rdbuf();
@@ -116,7 +119,7 @@ TEST_F(SaveTest, OnlyTheExactFileNameIsRead) {
 }
 
 TEST_F(SaveTest, UnreadableFileIsLoggedMovedAsideAndReplacedByAFreshRecord) {
-    for (const std::string bad : {std::string("{\"fenshu\":"), std::string(R"({"fenshu":"ten"})"), std::string("[1,2]")}) {
+    for (const std::string& bad : {std::string("{\"fenshu\":"), std::string(R"({"fenshu":"ten"})"), std::string("[1,2]")}) {
         PlayerDataManager::ResetInstanceForTests();
         tumblet::Log::clear();
         for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
@@ -138,6 +141,32 @@ TEST_F(SaveTest, StaleTemporaryFileNeverBlocksASave) {
     EXPECT_THAT(folderEntries(), ::testing::ElementsAre("PlayerDataManger.Json"));
 }
 
+// Saves are written by a writer thread that keeps only the newest bytes of the file; a reader in
+// the app must still see its own last save, never an older one.
+TEST_F(SaveTest, SavesInQuickSuccessionLeaveTheNewestRecordForTheNextRead) {
+    PlayerDataManager& m = PlayerDataManager::Instance();
+    for (int i = 1; i <= 500; ++i) {
+        m.Data().fenshu = i;
+        m.SaveData();
+    }
+    PlayerDataManager::ResetInstanceForTests();  // the next use reads the file, without a flush
+    EXPECT_EQ(PlayerDataManager::Instance().Data().fenshu, 500);
+    EXPECT_THAT(folderEntries(), ::testing::ElementsAre("PlayerDataManger.Json"));
+}
+
+TEST_F(SaveTest, FailedSaveIsLoggedOnceAndTheNextSaveTriesAgain) {
+    writeFile(folder.parent_path() / "not-a-folder", "");
+    tumblet::DataFolder::set(folder.parent_path() / "not-a-folder" / "data");
+    PlayerDataManager::Instance().Data().fenshu = 4;
+    PlayerDataManager::Instance().SaveData();
+    tumblet::DataFiles::flush();
+    EXPECT_EQ(logLinesWith("save of PlayerDataManger.Json failed").size(), 1u);
+
+    tumblet::DataFolder::set(folder);
+    PlayerDataManager::Instance().SaveData();
+    EXPECT_EQ(readFile(file), R"({"currPos":0,"fenshu":4,"savelanguage":0})");
+}
+
 TEST_F(SaveTest, StoreHelpers) {
     EXPECT_FALSE(ReadWriteJson::HaveJson("PlayerDataManger"));
     PlayerDataManager::Instance().SaveData();
@@ -151,6 +180,9 @@ TEST_F(SaveTest, StoreHelpers) {
 TEST_F(SaveTest, FileSurvivesTheWriterBeingKilledAtAnyMoment) {
     std::mt19937 rng(12345);
     int last = -1;
+    // The writer thread is running when the children are forked: they write their own saves only.
+    PlayerDataManager::Instance().SaveData();
+    tumblet::DataFiles::flush();
     for (int round = 0; round < 60; ++round) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);

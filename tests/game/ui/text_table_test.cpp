@@ -5,6 +5,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/PlayerDataManager.h"
@@ -65,6 +66,7 @@ protected:
     }
 
     int savedLanguage() const {
+        tumblet::DataFiles::flush();
         const fs::path file = tumblet::DataFolder::path() / "PlayerDataManger.Json";
         if (!fs::exists(file)) return -1;
         return nlohmann::json::parse(readFile(file)).at("savelanguage").get<int>();
