@@ -174,12 +174,6 @@ std::optional<std::string> DataFiles::read(const std::string& fileName) {
     return ss.str();
 }
 
-void DataFiles::replace(const std::string& fileName, const std::string& bytes) {
-    const fs::path path = pathOf(fileName);
-    Writer::get().settle(path);  // an older pending save must not land after this one
-    replaceFile(path, bytes);
-}
-
 void DataFiles::save(const std::string& fileName, std::string bytes) {
     Writer::get().save(pathOf(fileName), std::move(bytes));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Files of the app's persistent data folder (DataFolder::path()), by plain file name.
 //
-// replace() never leaves a file missing or half-written: the new bytes go to a hidden temporary file
+// A save never leaves a file missing or half-written: the new bytes go to a hidden temporary file
 // in the same folder, are forced to the disk, and the temporary then takes the old file's name in
 // one step, so at every moment (a killed app or a lost battery included) the file holds either the
 // old or the new bytes.
@@ -26,10 +26,8 @@ public:
     /// The whole file, or nullopt when it does not exist; throws std::runtime_error when it exists
     /// but cannot be read. Clears a temporary file left by a writer that was killed.
     static std::optional<std::string> read(const std::string& fileName);
-    /// Replaces the file now (creating the folder and the file if needed); throws std::runtime_error.
-    static void replace(const std::string& fileName, const std::string& bytes);
-    /// Replaces the file on the writer thread. A failure is logged there in one line naming the file;
-    /// the next save of the file tries again.
+    /// Replaces the file (creating the folder and the file if needed) on the writer thread. A failure
+    /// is logged there in one line naming the file; the next save of the file tries again.
     static void save(const std::string& fileName, std::string bytes);
     /// Waits until every save handed over so far has been written or has failed.
     static void flush();
