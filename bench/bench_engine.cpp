@@ -67,34 +67,40 @@ void BM_EmptyVirtualCalls1000(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyVirtualCalls1000);
 
+/// A data folder of the benchmark's own for the saves of one benchmark, removed at the end.
+struct SaveFolder {
+    explicit SaveFolder(const char* name) : path(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::create_directories(path);
+        DataFolder::set(path);
+    }
+    ~SaveFolder() {
+        DataFiles::flush();
+        std::filesystem::remove_all(path);
+    }
+    std::filesystem::path path;
+};
+
 /// One save of the record as the game calls it: the frame hands the bytes to the writer thread.
 void BM_SaveData(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-save";
-    std::filesystem::create_directories(folder);
-    DataFolder::set(folder);
+    SaveFolder folder("tumblet-bench-save");
     PlayerDataManager& m = PlayerDataManager::Instance();
     for (auto _ : state) {
         ++m.Data().fenshu;
         m.SaveData();
     }
-    DataFiles::flush();
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveData)->UseRealTime();
 
 /// One save waited for until it is on the disk (temporary file, fdatasync, rename over the old one):
 /// what the writer thread spends on each save it does not skip.
 void BM_SaveDataOnDisk(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / "tumblet-bench-save-disk";
-    std::filesystem::create_directories(folder);
-    DataFolder::set(folder);
+    SaveFolder folder("tumblet-bench-save-disk");
     PlayerDataManager& m = PlayerDataManager::Instance();
     for (auto _ : state) {
         ++m.Data().fenshu;
         m.SaveData();
         DataFiles::flush();
     }
-    std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_SaveDataOnDisk)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
