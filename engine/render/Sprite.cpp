@@ -3,6 +3,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/render/DrawBackend.h"
+#include "engine/render/SpriteSheet.h"
 
 #include <SDL.h>
 
@@ -117,7 +118,27 @@ SDL_Surface* Sprite::rasterShape(const std::string& shape, int size) {
 
 Sprite Sprite::named(const std::string& name) {
     std::string key = name;
-    if (name.starts_with("shape:")) {
+    std::shared_ptr<const SpriteSheet> sheet;
+    std::size_t cell = 0;
+    if (const auto hash = name.find('#'); hash != std::string::npos && !name.starts_with("shape:")) {
+        // A cell of a sheet: "sprites/critters.sheet.json#slime0".
+        key = Assets::root().native() + '\0' + name;
+        {
+            std::lock_guard lock(g_spritesMutex);
+            if (auto it = g_sprites.find(key); it != g_sprites.end()) return Sprite(it->second);
+        }
+        const std::string sheetName = name.substr(0, hash), cellName = name.substr(hash + 1);
+        sheet = SpriteSheet::load(sheetName);
+        const auto found = sheet->find(cellName);
+        if (!found) {
+            std::string known;
+            for (const auto& n : sheet->cellNames()) known += (known.empty() ? "" : ", ") + n;
+            throw LoadError("the sprite sheet assets/" + sheetName + " has no cell \"" + cellName + "\" (cells 0.." +
+                            std::to_string(static_cast<long long>(sheet->cellCount()) - 1) +
+                            (known.empty() ? std::string() : "; named: " + known) + ")");
+        }
+        cell = *found;
+    } else if (name.starts_with("shape:")) {
         if (!shapes().count(name.substr(6))) {
             std::string known;
             for (const auto& n : shapeNames()) known += (known.empty() ? "" : ", ") + n;
@@ -142,14 +163,21 @@ Sprite Sprite::named(const std::string& name) {
     if (!slot) {
         auto a = std::make_shared<SpriteAsset>();
         a->name = name;
-        a->kind = name.starts_with("shape:") ? SpriteAsset::Kind::Shape : SpriteAsset::Kind::Image;
+        a->kind = sheet ? SpriteAsset::Kind::Cell
+                        : name.starts_with("shape:") ? SpriteAsset::Kind::Shape : SpriteAsset::Kind::Image;
         if (a->kind == SpriteAsset::Kind::Shape) a->shape = name.substr(6);
+        if (sheet) {
+            a->sheet = sheet;
+            a->cell = cell;
+            a->m_uv = sheet->uv(cell);
+        }
         slot = a;
     }
     return Sprite(slot);
 }
 
 const Texture* SpriteAsset::texture(DrawBackend& backend) const {
+    if (sheet) return sheet->texture(backend);
     if (m_backendSerial == backend.serial()) return m_texture.get();
     m_backendSerial = backend.serial();
     m_texture.reset();

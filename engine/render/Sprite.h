@@ -1,12 +1,15 @@
 #pragma once
 // Sprites: pictures that sprite renderers and UI images draw. A sprite is an asset value named by
-// text in scene files: a PNG under assets/ ("sprites/ball.png") or a procedural shape
-// ("shape:box", "shape:circle", "shape:roundbox", "shape:triangle", "shape:diamond", "shape:star",
-// "shape:hexagon", "shape:ring"). Shapes are generated as white pictures and take their colour
-// from the renderer's tint. Textures are made on first draw by the drawing backend in use;
-// headless, no texture is ever made.
+// text in scene files: a PNG under assets/ ("sprites/ball.png"), a cell of a sprite sheet
+// ("sprites/critters.sheet.json#slime0" by name, "...#3" by number; see SpriteSheet.h) or a
+// procedural shape ("shape:box", "shape:circle", "shape:roundbox", "shape:triangle",
+// "shape:diamond", "shape:star", "shape:hexagon", "shape:ring"). Shapes are generated as white
+// pictures and take their colour from the renderer's tint. Textures are made on first draw by the
+// drawing backend in use (one per PNG or sheet, never one per cell); headless, no texture is ever
+// made.
 
 #include "engine/reflect/FieldTraits.h"
+#include "engine/render/DrawBackend.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,21 +21,28 @@ struct SDL_Surface;
 namespace tumblet {
 
 class DrawBackend;
+class SpriteSheet;
 class Texture;
 
 /// One loaded sprite description, shared by every Sprite value of the same name.
 class SpriteAsset {
 public:
-    enum class Kind { Image, Shape };
-    std::string name;  ///< "shape:circle", "sprites/ball.png"
+    enum class Kind { Image, Shape, Cell };
+    std::string name;  ///< "shape:circle", "sprites/ball.png", "sprites/critters.sheet.json#slime0"
     Kind kind = Kind::Shape;
     std::string shape; ///< "circle" for shapes
+    std::shared_ptr<const SpriteSheet> sheet;  ///< cells only
+    std::size_t cell = 0;                      ///< cells only: the cell's number in the sheet
 
     /// The texture for `backend`, made on first use (nullptr headless or when the image fails; a
-    /// failure is logged once).
+    /// failure is logged once). A cell answers with its sheet's texture.
     const Texture* texture(DrawBackend& backend) const;
+    /// The part of the texture the sprite shows: its cell, or the whole picture.
+    UvRect uv() const { return m_uv; }
 
 private:
+    friend class Sprite;
+    UvRect m_uv;
     mutable std::shared_ptr<Texture> m_texture;
     mutable std::uint64_t m_backendSerial = 0;
     mutable bool m_failed = false;
@@ -42,8 +52,8 @@ private:
 class Sprite {
 public:
     Sprite() = default;
-    /// The sprite of that name; throws LoadError for an unknown shape, a refused name, or a file
-    /// that is missing or not a PNG.
+    /// The sprite of that name; throws LoadError for an unknown shape, a refused name, a file that
+    /// is missing or not a PNG, a bad sheet file or a cell the sheet does not have.
     static Sprite named(const std::string& name);
 
     bool valid() const { return static_cast<bool>(m_asset); }

@@ -20,7 +20,10 @@ void SpriteRenderer::draw(DrawBackend& backend, const WorldView& view) {
     const Transform& t = transform();
     const Vec3 scale = t.lossyScale();
     DrawQuad q;
-    q.texture = sprite ? sprite.asset()->texture(backend) : nullptr;
+    if (sprite) {
+        q.texture = sprite.asset()->texture(backend);
+        q.uv = sprite.asset()->uv();
+    }
     q.center = view.toScreen(t.position());
     q.size = {size.x * scale.x * view.pixelsPerUnit, size.y * scale.y * view.pixelsPerUnit};
     q.angleDegrees = screenAngle(t.rotation()) - view.cameraAngle;

@@ -63,7 +63,8 @@ void Image::draw(const UiDrawContext& ctx) {
     q.size = {w * ls.x, r.height * ls.y};
     q.angleDegrees = screenAngle(t.rotation());
     q.tint = c;
-    q.uv.u1 = m_fillAmount;
+    if (sprite) q.uv = sprite.asset()->uv();
+    q.uv.u1 = q.uv.u0 + (q.uv.u1 - q.uv.u0) * m_fillAmount;
     ctx.backend.drawQuad(q);
 }
 
