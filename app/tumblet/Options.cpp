@@ -5,9 +5,27 @@
 #include "game/net/NetSettings.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 namespace tumblet::app {
+namespace {
+
+/// What is wrong with a folder given to --assets (empty when it can be an assets folder). Checked
+/// before any scene is looked for, so the message names the folder the user typed.
+std::string assetsFolderProblem(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(dir, ec);
+    std::string problem;
+    if (!fs::exists(st)) problem = "no such folder";
+    else if (!fs::is_directory(st)) problem = "is a file, not a folder";
+    else if (fs::is_empty(dir, ec) && !ec) problem = "the folder is empty";
+    else if (!fs::is_directory(fs::path(dir) / "scenes", ec)) problem = "holds no scenes folder, so it is not an assets folder";
+    return problem.empty() ? problem : "--assets " + dir + ": " + problem;
+}
+
+} // namespace
 
 const char* usage() {
     return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png] [--input FILE]\n"
@@ -60,6 +78,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             return "unknown option " + std::string(a);
         }
     }
+    if (!o.assetsDir.empty() && !o.help) return assetsFolderProblem(o.assetsDir);
     return {};
 }
 

@@ -74,6 +74,36 @@ TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
     }
 }
 
+// An assets folder that cannot be one is named as given, with what is wrong with it, before any
+// scene is looked for in it.
+TEST_F(RunnerTest, BadAssetsFolderIsNamedWithWhatIsWrong) {
+    const fs::path missing = dir / "no-such-folder";
+    const fs::path empty = dir / "empty";
+    const fs::path file = dir / "a-file";
+    const fs::path noScenes = dir / "no-scenes";
+    fs::create_directories(empty);
+    fs::create_directories(noScenes / "sounds");
+    std::ofstream(file) << "x";
+    struct Case {
+        fs::path folder;
+        std::string expected;
+    } cases[] = {
+        {missing, "--assets " + missing.string() + ": no such folder"},
+        {empty, "--assets " + empty.string() + ": the folder is empty"},
+        {file, "--assets " + file.string() + ": is a file, not a folder"},
+        {noScenes, "--assets " + noScenes.string() + ": holds no scenes folder"},
+    };
+    for (const auto& c : cases) {
+        for (const char* mode : {"--headless --scene 150", "--scene 150"}) {
+            const std::string args = std::string(mode) + " --assets " + c.folder.string();
+            EXPECT_EQ(run(args), 2) << args;
+            const std::string err = read("err.txt");
+            EXPECT_THAT(err, ::testing::HasSubstr(c.expected)) << args;
+            EXPECT_THAT(err, ::testing::Not(::testing::HasSubstr("no such scene"))) << args;
+        }
+    }
+}
+
 TEST_F(RunnerTest, InputScriptErrorsNameTheEntry) {
     std::ofstream(dir / "in.json") << R"([{"frame": 2, "key": "Space", "action": "down"}, {"frame": 3, "key": "Hyper", "action": "down"}])";
     EXPECT_EQ(run("--headless --assets " + assets() + " --scene tree --input " + (dir / "in.json").string()), 2);
