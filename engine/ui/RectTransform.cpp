@@ -32,6 +32,7 @@ void RectTransform::layout(const Rect& parent) {
     const Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
     const Vec2 target{parent.x + a.x * parent.width + anchoredPosition.x, parent.y + a.y * parent.height + anchoredPosition.y};
     m_written = target;
+    if (!m_hasWritten) --s_unplaced;
     m_hasWritten = true;
     if (lp.x != target.x || lp.y != target.y) t.setLocalPosition({target.x, target.y, lp.z});
 }

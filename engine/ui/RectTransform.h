@@ -44,8 +44,20 @@ class RectTransform : public Component {
     /// Lays the element out in a parent rectangle given in the parent's local units: sets the
     /// transform's local x, y and remembers the parent's size for rect().
     void layout(const Rect& parentRect);
+    /// Whether layout() has run at least once. Until then the transform's position is not yet the
+    /// element's, so it is not read as a move.
+    bool laidOut() const { return m_hasWritten; }
+    /// Elements alive that have never been laid out (the UI module then also visits inactive parts
+    /// of its canvases, to place them before they are first shown).
+    static std::size_t unplacedCount() { return s_unplaced; }
+
+    RectTransform() { ++s_unplaced; }
+    ~RectTransform() override {
+        if (!m_hasWritten) --s_unplaced;
+    }
 
 private:
+    static inline std::size_t s_unplaced = 0;
     Vec2 m_parentSize{0, 0};
     Vec2 m_written{0, 0};
     bool m_hasWritten = false;

@@ -58,7 +58,10 @@ void UiSystem::layout() {
 
 void UiSystem::collect(Transform& t, const Rect& parentRect, float alpha, bool blocks, float scale) {
     GameObject& g = t.gameObject();
-    if (!g.activeInHierarchy()) return;
+    if (!g.activeInHierarchy()) {
+        if (RectTransform::unplacedCount() > 0) placeUnshown(t, parentRect);
+        return;
+    }
     Rect own = parentRect;
     bool laidOut = false;
     for (const auto& comp : g.components()) {
@@ -82,6 +85,30 @@ void UiSystem::collect(Transform& t, const Rect& parentRect, float alpha, bool b
         if (auto* gr = dynamic_cast<Graphic*>(comp.get()); gr && gr->enabled())
             m_items.push_back({gr, alpha, scale, blocks && gr->raycastTarget});
     for (Transform* child : t.children()) collect(*child, own, alpha, blocks, scale);
+}
+
+// Lays out, under an inactive object, the elements that have never been laid out, so that their
+// transforms hold their anchored places before they are first shown. Code that places a hidden
+// element and then shows it (the start place of a slide) is then read as a move, as it is for an
+// element shown before; otherwise the first layout after the activation would overwrite it.
+void UiSystem::placeUnshown(Transform& t, const Rect& parentRect) {
+    GameObject& g = t.gameObject();
+    if (g.getComponent<Canvas>()) return;  // a canvas of its own is laid out when it is enabled
+    Rect own = parentRect;
+    RectTransform* rt = nullptr;
+    for (const auto& comp : g.components())
+        if (auto* r = dynamic_cast<RectTransform*>(comp.get()); r && r->enabled()) {
+            rt = r;
+            break;
+        }
+    if (rt) {
+        if (!rt->laidOut()) rt->layout(parentRect);
+        own = rt->rect();
+    } else {
+        const Vec3 lp = t.localPosition();
+        own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+    }
+    for (Transform* child : t.children()) placeUnshown(*child, own);
 }
 
 Graphic* UiSystem::graphicAt(Vec2 screen) {

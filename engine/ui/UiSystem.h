@@ -53,6 +53,7 @@ private:
         bool blocks;
     };
     void collect(Transform& t, const Rect& parentRect, float alpha, bool blocks, float scale);
+    void placeUnshown(Transform& t, const Rect& parentRect);
     Graphic* hitGraphic(Vec2 screen) const;
     GameObject* hitTarget(Vec2 screen) const;
     void deliver(GameObject& target, Hook hook, const PointerEventData& e);

@@ -167,6 +167,36 @@ TEST_F(UiTest, MovingTheTransformFromCodeMovesTheAnchoredPosition) {
     EXPECT_EQ(p.transform().localPosition(), (Vec3{0, 0, 0}));
 }
 
+// An element that has never been active is laid out like any other, so a position that code gives
+// it before its first activation (the start of a slide) is a move of its anchored position, not
+// overwritten by its first layout.
+TEST_F(UiTest, AMoveBeforeTheFirstActivationIsKept) {
+    writeAsset("scenes/m.json", R"({"settings": {"referenceResolution": [1080, 1920]}, "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Panel", "active": false, "components": [{"type": "RectTransform", "anchoredPosition": [10, 20]}]},
+          {"name": "Row", "active": false, "components": [{"type": "RectTransform", "anchoredPosition": [0, 300],
+             "anchorMin": [0, 0], "anchorMax": [0, 0]}],
+           "children": [{"name": "Inner", "active": false, "components": [{"type": "RectTransform", "anchoredPosition": [5, 5]}]}]}]}]})");
+    engine->loadSceneNow("m");
+    frames(1);
+    GameObject& panel = at("Canvas/Panel");
+    GameObject& row = at("Canvas/Row");
+    GameObject& inner = at("Canvas/Row/Inner");
+    panel.transform().setLocalPosition({-1100, 20, 0});
+    panel.setActive(true);
+    inner.transform().setLocalPosition({-600, 5, 0});
+    inner.setActive(true);
+    row.setActive(true);
+    for (int i = 0; i < 2; ++i) {
+        frames(1);
+        EXPECT_EQ(panel.transform().localPosition(), (Vec3{-1100, 20, 0})) << "frame " << i;
+        EXPECT_EQ(panel.getComponent<RectTransform>()->anchoredPosition, (Vec2{-1100, 20}));
+        EXPECT_EQ(inner.transform().localPosition(), (Vec3{-600, 5, 0})) << "frame " << i;
+        EXPECT_EQ(inner.getComponent<RectTransform>()->anchoredPosition, (Vec2{-600, 5}));
+        EXPECT_EQ(row.transform().localPosition(), (Vec3{-540, -660, 0})) << "anchored at the lower left";
+    }
+}
+
 // --- hit-testing and capture ----------------------------------------------------------------------
 
 constexpr const char* kTwoPanels = R"({"settings": {"referenceResolution": [1000, 1000]}, "objects": [

@@ -102,6 +102,34 @@ TEST_F(UiSceneTest, TheScaleButtonOpensThePanelOverTheDimmedMaskAndItsCloseButto
     EXPECT_FALSE(mask.activeSelf());
 }
 
+// The slide layer slides on its first open in the scene as on later ones: one frame after the click
+// the panel has barely left its start place, six frames later it is on its way, not yet there.
+TEST_F(UiSceneTest, TheMoveLayerSlidesOnItsFirstOpen) {
+    load();
+    GameObject& panel = at("Canvas/LayerMove/Panel");
+    EXPECT_FALSE(panel.activeSelf());
+    for (int open = 0; open < 2; ++open) {
+        click("Canvas/RowMove/OpenButton");
+        ASSERT_TRUE(panel.activeSelf());
+        const float start = panel.transform().localPosition().x;
+        EXPECT_EQ(start, -1100.0f) << "open " << open << ": the click frame shows the start place";
+        frames(1, 0.01);
+        const float one = panel.transform().localPosition().x;
+        frames(5, 0.01);
+        const float six = panel.transform().localPosition().x;
+        EXPECT_GT(one, -1100.0f) << "open " << open;
+        EXPECT_LT(one, -800.0f) << "open " << open;
+        EXPECT_GT(six, one) << "open " << open;
+        EXPECT_LT(six, -50.0f) << "open " << open;
+        frames(40, 0.01);
+        EXPECT_EQ(panel.transform().localPosition().x, 0.0f) << "open " << open;
+        click("Canvas/LayerMove/Panel/CloseButton");
+        frames(40, 0.01);
+        EXPECT_FALSE(panel.activeSelf());
+        EXPECT_EQ(panel.transform().localPosition().x, -1100.0f) << "closed at the start place";
+    }
+}
+
 TEST_F(UiSceneTest, ThePauseLayerStopsTheSquareUntilResumed) {
     load();
     Transform& square = at("Canvas/Mover").transform();
