@@ -1,0 +1,86 @@
+#pragma once
+// An animation clip: a length in seconds, looping or not, key frames on properties of an object and
+// of its children (by a path relative to the animated object), and events at given times that call
+// a method by name on the animated object's behaviours.
+//
+// A clip is written in JSON, either inside a controller file ("clips": {"walk": {...}}) or as a file
+// of its own under assets/ that several controllers share:
+//
+//   {"length": 0.4, "loop": true,
+//    "curves": [{"path": "Body", "property": "sprite",
+//                "keys": [{"time": 0, "value": "sprites/hero.png"}, {"time": 0.2, "value": "shape:box"}]},
+//               {"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.4, "value": [0, 1]}]}],
+//    "events": [{"time": 0.4, "method": "quxiaoAtk"}, {"time": 0.1, "method": "tingdunGji", "argument": 3}]}
+//
+// Properties: "sprite" (a sprite name; the object's sprite renderer or UI image), "localPosition",
+// "localScale" ([x, y] keeps z, or [x, y, z]), "localRotation" (degrees about z, or Euler degrees
+// [x, y, z]), "active" (the object's active flag), "colliderEnabled" (the enabled flag of the
+// object's first collider, or of the one of class "component"), "color" (the sprite renderer's or
+// UI graphic's colour). Numbers, vectors and colours blend linearly between keys unless the curve
+// says "interpolation": "step"; sprites and flags always hold a key's value until the next key.
+// Before the first key a curve holds the first key's value, after the last key the last one's.
+//
+// Shapes are checked when the clip is read; child paths, components and methods are checked when a
+// controller is bound to an object (Animator), since they depend on the object.
+
+#include "engine/core/Math.h"
+#include "engine/render/Sprite.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tumblet {
+
+enum class AnimProperty { Sprite, LocalPosition, LocalRotation, LocalScale, Active, ColliderEnabled, Color };
+
+/// Key frames of one property of one object.
+struct AnimCurve {
+    std::string path;       ///< "" for the animated object itself, "Body/Arm" for a descendant
+    AnimProperty property = AnimProperty::LocalPosition;
+    std::string component;  ///< collider class for "colliderEnabled" (empty: the first collider)
+    bool step = false;      ///< hold each key's value instead of blending
+    int dims = 3;           ///< vectors written as [x, y] keep the target's z
+    bool zOnly = false;     ///< rotation given as one number: degrees about z
+    std::vector<float> times;
+    std::vector<std::array<float, 4>> values;  ///< numbers, vectors and colours
+    std::vector<Sprite> sprites;               ///< "sprite" keys
+    std::vector<char> flags;                   ///< "active" and "colliderEnabled" keys
+    std::string place;      ///< JSON place of the curve, for errors found when binding
+
+    /// Index of the key in effect at `t` (the last key whose time is <= t; 0 before the first).
+    std::size_t keyAt(float t) const;
+    /// The blended numeric value at `t`.
+    std::array<float, 4> sample(float t) const;
+};
+
+struct AnimEvent {
+    float time = 0;
+    std::string method;
+    nlohmann::json argument;  ///< null: the method is called without an argument
+    std::string place;
+};
+
+class AnimationClip {
+public:
+    std::string name;
+    std::string file;  ///< "assets/anim/hero.json": the file the clip was written in, for errors
+    float length = 1;
+    bool loop = false;
+    std::vector<AnimCurve> curves;
+    std::vector<AnimEvent> events;  ///< sorted by time (stable: file order among equal times)
+
+    /// Reads a clip from JSON at `place` of `file`; throws LoadError "<file>: <place>: <message>".
+    static std::shared_ptr<AnimationClip> fromJson(const nlohmann::json& j, const std::string& file,
+                                                   const std::string& place, std::string name);
+    /// A clip file under assets/ ("anim/clips/walk.json"), read once per assets folder; throws LoadError.
+    static std::shared_ptr<const AnimationClip> load(const std::string& assetName);
+};
+
+/// The property's name in files ("localPosition").
+const char* animPropertyName(AnimProperty p);
+
+} // namespace tumblet

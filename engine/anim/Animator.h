@@ -1,0 +1,124 @@
+#pragma once
+// Plays an animation controller (AnimatorController) on its scene object: holds the parameter
+// values, the current state and its time, poses the object and its children from the state's clip
+// and calls the clip's events on the object's behaviours.
+//
+// Scene files: {"type": "Animator", "controller": "anim/hero.json", "speed": 1}. Setting the
+// controller binds it to the object: every child path, component and event method the clips name
+// must exist then, or the load fails naming the controller file and the place.
+//
+// When it runs: frame step 8 (AnimatorSystem::animate, after delayed calls, timed routines and
+// tweens), in scaled time, while the component is enabled and its object active. Parameters set in
+// steps 5-7 are seen by the same frame's evaluation. Each frame:
+//   1. a state entered by play() or by binding (or a transition of the last frame) starts: its
+//      events at time 0 fire and its pose at time 0 is applied; nothing else that frame;
+//   2. otherwise the transitions are tried, any-state ones first, then the state's own, in file
+//      order; the first whose conditions hold (and whose exit time has been reached) switches to
+//      its state at time 0, resets the triggers it tested, and starts that state as in 1;
+//   3. otherwise the state's time advances by frame time x state speed x `speed`. Events passed
+//      over fire in time order, once per pass of the clip (several passes in one long frame fire
+//      each event once per pass); an exit-time transition whose conditions hold stops the advance
+//      at its exit time: the events up to that time fire, then it switches as in 2. Then the pose
+//      at the new time is applied.
+// At most one transition happens per frame. A state left early fires none of its later events.
+//
+// Normalised time is state time ÷ clip length: it grows past 1 on a looping state (2.5 is half way
+// through the third pass) and on a finished non-looping one (whose pose holds at the end).
+// An unknown parameter name, or one of another type, is one log line per animator and name; the
+// call does nothing else. The state and parameters persist while the component is disabled.
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/reflect/TypeRegistry.h"
+
+#include <any>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tumblet {
+
+class Animator : public Component {
+    TUMBLET_COMPONENT(Animator)
+public:
+    Animator();
+    ~Animator() override;
+
+    /// Multiplies the time of every state. Default 1.
+    float speed = 1;
+
+    /// Binds the controller asset `assetName` ("anim/hero.json"); "" unbinds. Parameters take their
+    /// defaults and the default state starts at the next frame. Throws LoadError naming the
+    /// controller file and place when the controller does not fit this object.
+    void setController(const std::string& assetName);
+    /// The same with a controller already read (tests, tools).
+    void setController(std::shared_ptr<const AnimatorController> controller);
+    const std::string& controllerName() const;
+    const AnimatorController* controller() const { return m_controller.get(); }
+
+    void setBool(std::string_view name, bool value);
+    void setInteger(std::string_view name, int value);
+    void setFloat(std::string_view name, float value);
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    bool getBool(std::string_view name) const;  ///< bools and triggers
+    int getInteger(std::string_view name) const;
+    float getFloat(std::string_view name) const;
+
+    /// The current state's name ("" without a controller).
+    const std::string& currentStateName() const;
+    /// State time ÷ clip length (see above).
+    float normalizedTime() const;
+    bool isInState(std::string_view state) const;
+    /// Switches at once to `state` at time 0 (its time-0 events fire at the next frame's step 8);
+    /// an unknown state is one log line.
+    void play(std::string_view state);
+
+    /// One frame's evaluation with `dt` seconds of scaled time (called by AnimatorSystem).
+    void update(double dt);
+
+    void onEnable() override;
+    void onDisable() override;
+
+private:
+    friend class AnimatorSystem;
+    struct Value {
+        float f = 0;
+        int i = 0;
+        bool b = false;
+    };
+    struct BoundCurve;
+    struct BoundEvent {
+        const AnimEvent* event = nullptr;
+        std::any argument;
+    };
+    struct BoundClip;
+
+    void bind();
+    void reset();
+    void enter(int state);
+    void startState();
+    bool conditionsHold(const AnimTransition& t) const;
+    const AnimTransition* readyTransition() const;
+    void take(const AnimTransition& t);
+    /// Fires the events of the current clip in (from, to] of state time (from inclusive when
+    /// `includeFrom`); false when an event switched the state (stop at once).
+    bool fireEvents(double from, double to, bool includeFrom);
+    void pose(double stateTime);
+    int parameterFor(std::string_view name, AnimParamType type, const char* call) const;
+    float clipLength() const;
+
+    std::shared_ptr<const AnimatorController> m_controller;
+    std::vector<Value> m_values;
+    std::vector<std::unique_ptr<BoundClip>> m_bound;
+    int m_state = -1;
+    double m_time = 0;          // state time in seconds of clip time
+    bool m_starting = false;    // the current state begins at the next update
+    unsigned m_entries = 0;     // counts state entries, to notice a switch made by an event
+    mutable std::vector<std::string> m_warned;  // unknown names already logged
+    std::size_t m_slot = static_cast<std::size_t>(-1);  // index in AnimatorSystem's list
+};
+
+} // namespace tumblet

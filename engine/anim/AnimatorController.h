@@ -1,0 +1,91 @@
+#pragma once
+// An animation controller asset: named parameters, one layer of states each playing one clip at a
+// speed, and transitions between them. Read from a JSON file under assets/ ("anim/hero.json"), once
+// per assets folder, and shared by every Animator that names it. Any error names the file and the
+// JSON place. The file:
+//
+//   {"parameters": [{"name": "speed", "type": "int", "value": 0},
+//                   {"name": "jump", "type": "bool"}, {"name": "fangun", "type": "trigger"}],
+//    "defaultState": "idle",                      (optional; the first state otherwise)
+//    "states": [{"name": "idle", "clip": "idle", "speed": 1,
+//                "transitions": [{"to": "walk", "conditions": [{"parameter": "speed", "mode": "greater", "value": 0}]},
+//                                {"to": "idle2", "exitTime": 1}]},
+//               {"name": "walk", "clip": "anim/clips/walk.json"}],
+//    "anyState": [{"to": "roll", "conditions": [{"parameter": "fangun"}]}],
+//    "clips": {"idle": {AnimationClip}, ...}}
+//
+// A state's "clip" names a clip of the file's own "clips", else a clip file under assets/; a state
+// without a clip poses nothing and counts one second per pass. Parameter types: "int", "float",
+// "bool", "trigger". Condition modes: "greater", "less", "equals", "notEqual" (int and float, with a
+// "value"), "true", "false" (bool; "true" when left out) and "set" (trigger; the only mode, may be
+// left out). A transition needs conditions or an exit time (in normalised time of its state, >= 0);
+// any-state transitions skip the state they lead to unless "toSelf" is true.
+
+#include "engine/anim/AnimationClip.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tumblet {
+
+enum class AnimParamType { Int, Float, Bool, Trigger };
+
+struct AnimParameter {
+    std::string name;
+    AnimParamType type = AnimParamType::Float;
+    float defaultFloat = 0;
+    int defaultInt = 0;
+    bool defaultBool = false;
+};
+
+enum class AnimConditionMode { Greater, Less, Equals, NotEqual, True, False, Set };
+
+struct AnimCondition {
+    int parameter = 0;
+    AnimConditionMode mode = AnimConditionMode::Set;
+    float threshold = 0;     // float parameters
+    int intThreshold = 0;    // int parameters
+};
+
+struct AnimTransition {
+    int from = -1;  ///< -1: from any state
+    int to = 0;
+    bool hasExitTime = false;
+    float exitTime = 0;
+    bool toSelf = false;
+    std::vector<AnimCondition> conditions;
+};
+
+struct AnimState {
+    std::string name;
+    int clip = -1;  ///< index into AnimatorController::clips, -1 for none
+    float speed = 1;
+    std::vector<int> transitions;  ///< indices into AnimatorController::transitions, file order
+};
+
+class AnimatorController {
+public:
+    std::string name;  ///< asset name, "anim/hero.json"
+    std::string file;  ///< "assets/anim/hero.json"
+    std::vector<AnimParameter> parameters;
+    std::vector<AnimState> states;
+    std::vector<AnimTransition> transitions;
+    std::vector<int> anyStateTransitions;
+    std::vector<std::shared_ptr<const AnimationClip>> clips;
+    int defaultState = 0;
+
+    int findParameter(std::string_view name) const;
+    int findState(std::string_view name) const;
+
+    /// Reads a controller document; `file` names it in errors. Throws LoadError.
+    static std::shared_ptr<AnimatorController> fromJson(const nlohmann::json& doc, const std::string& file,
+                                                        std::string name);
+    /// The controller file `assetName` under assets/ (cached per assets folder); throws LoadError.
+    static std::shared_ptr<const AnimatorController> load(const std::string& assetName);
+};
+
+const char* animParamTypeName(AnimParamType t);
+
+} // namespace tumblet

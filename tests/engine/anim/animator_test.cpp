@@ -1,0 +1,525 @@
+// Animation controllers: transitions per parameter kind, trigger consumption, exit time, events
+// (times, once per pass, none after an early leave), normalised time, poses, and load errors.
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorSystem.h"
+#include "engine/assets/Dump.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/reflect/TypeRegistry.h"
+#include "tests/support/EngineTest.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace tumblet::test {
+
+/// Writes down every animation event it receives, with the state it saw, in order.
+class AnimEventLog : public Behaviour {
+    TUMBLET_COMPONENT(AnimEventLog)
+    static inline std::vector<std::string> calls;
+    Animator* animator = nullptr;
+    void hit() { calls.push_back("hit"); }
+    void mark(std::string what) { calls.push_back(what); }
+    void boom() { throw NullReferenceError("nothing to hit"); }
+    void jumpTo(std::string state) {
+        calls.push_back("jumpTo " + state);
+        animator->play(state);
+    }
+};
+
+TUMBLET_REFLECT(AnimEventLog) {
+    t.method("hit", &AnimEventLog::hit);
+    t.method("mark", &AnimEventLog::mark);
+    t.method("boom", &AnimEventLog::boom);
+    t.method("jumpTo", &AnimEventLog::jumpTo);
+}
+
+/// Sets a parameter in its per-frame hook (frame step 7).
+class AnimDriver : public Behaviour {
+    TUMBLET_COMPONENT(AnimDriver)
+    Animator* animator = nullptr;
+    int speedValue = 0;
+    void onUpdate() override { animator->setInteger("speed", speedValue); }
+};
+
+TUMBLET_REFLECT(AnimDriver) {}
+
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class AnimatorTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        AnimEventLog::calls.clear();
+    }
+
+    /// An object "Hero" with a child "Body" (sprite renderer, box collider), an event log and an
+    /// Animator playing `controller` (a JSON document).
+    Animator& make(const json& controller) {
+        GameObject& hero = engine->createObject("Hero");
+        GameObject& body = engine->createObject("Body", &hero.transform());
+        body.addComponent<SpriteRenderer>();
+        body.addComponent<BoxCollider2D>();
+        hero.addComponent<AnimEventLog>();
+        Animator& a = hero.addComponent<Animator>();
+        hero.getComponent<AnimEventLog>()->animator = &a;
+        a.setController(AnimatorController::fromJson(controller, "assets/anim/test.json", "anim/test.json"));
+        return a;
+    }
+
+    static json twoStates(const json& parameter, const json& condition) {
+        json c = json::parse(R"({"states": [{"name": "A", "transitions": [{"to": "B", "conditions": []}]}, {"name": "B"}]})");
+        c["parameters"] = json::array({parameter});
+        c["states"][0]["transitions"][0]["conditions"].push_back(condition);
+        return c;
+    }
+};
+
+// --- transitions per parameter kind ----------------------------------------------------------------
+
+struct TransitionCase {
+    const char* name;
+    const char* type;
+    json condition;  // without "parameter"
+    json value;      // what code sets before the frame
+    bool moves;
+};
+
+class TransitionTable : public AnimatorTest, public ::testing::WithParamInterface<TransitionCase> {};
+
+TEST_P(TransitionTable, ConditionDecidesTheSameFrame) {
+    const TransitionCase& c = GetParam();
+    json cond = c.condition;
+    cond["parameter"] = "p";
+    Animator& a = make(twoStates({{"name", "p"}, {"type", c.type}}, cond));
+    frames(1);  // the default state starts
+    ASSERT_TRUE(a.isInState("A"));
+    const std::string type = c.type;
+    if (type == "int") a.setInteger("p", c.value.get<int>());
+    else if (type == "float") a.setFloat("p", c.value.get<float>());
+    else if (type == "bool") a.setBool("p", c.value.get<bool>());
+    else if (c.value.get<bool>()) a.setTrigger("p");
+    frames(1);
+    EXPECT_EQ(a.currentStateName(), c.moves ? "B" : "A");
+    EXPECT_EQ(Log::lines().size(), 0u) << Log::lines().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TransitionTable,
+    ::testing::Values(
+        TransitionCase{"IntGreaterAbove", "int", {{"mode", "greater"}, {"value", 0}}, 1, true},
+        TransitionCase{"IntGreaterEqual", "int", {{"mode", "greater"}, {"value", 0}}, 0, false},
+        TransitionCase{"IntLessBelow", "int", {{"mode", "less"}, {"value", 2}}, 1, true},
+        TransitionCase{"IntLessEqual", "int", {{"mode", "less"}, {"value", 2}}, 2, false},
+        TransitionCase{"IntEquals", "int", {{"mode", "equals"}, {"value", 3}}, 3, true},
+        TransitionCase{"IntEqualsOther", "int", {{"mode", "equals"}, {"value", 3}}, 2, false},
+        TransitionCase{"IntNotEqual", "int", {{"mode", "notEqual"}, {"value", 3}}, 2, true},
+        TransitionCase{"IntNotEqualSame", "int", {{"mode", "notEqual"}, {"value", 3}}, 3, false},
+        TransitionCase{"FloatGreaterAbove", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.16, true},
+        TransitionCase{"FloatGreaterEqual", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.15, false},
+        TransitionCase{"FloatLessBelow", "float", {{"mode", "less"}, {"value", -0.5}}, -0.6, true},
+        TransitionCase{"FloatLessAbove", "float", {{"mode", "less"}, {"value", -0.5}}, 0.0, false},
+        TransitionCase{"FloatEquals", "float", {{"mode", "equals"}, {"value", 0.25}}, 0.25, true},
+        TransitionCase{"FloatNotEqual", "float", {{"mode", "notEqual"}, {"value", 0.25}}, 0.25, false},
+        TransitionCase{"BoolTrue", "bool", {{"mode", "true"}}, true, true},
+        TransitionCase{"BoolTrueUnset", "bool", json::object(), false, false},
+        TransitionCase{"BoolFalse", "bool", {{"mode", "false"}}, false, true},
+        TransitionCase{"BoolFalseSet", "bool", {{"mode", "false"}}, true, false},
+        TransitionCase{"TriggerSet", "trigger", json::object(), true, true},
+        TransitionCase{"TriggerNotSet", "trigger", {{"mode", "set"}}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnimatorTest, AParameterSetByAPerFrameHookIsSeenThatFrame) {
+    Animator& a = make(twoStates({{"name", "speed"}, {"type", "int"}}, {{"parameter", "speed"}, {"mode", "greater"}, {"value", 0}}));
+    auto& driver = a.gameObject().addComponent<AnimDriver>();
+    driver.animator = &a;
+    frames(3);
+    EXPECT_TRUE(a.isInState("A"));
+    driver.speedValue = 1;
+    frames(1);
+    EXPECT_TRUE(a.isInState("B"));
+}
+
+TEST_F(AnimatorTest, AllConditionsOfATransitionMustHold) {
+    json c = twoStates({{"name", "speed"}, {"type", "int"}}, {{"parameter", "speed"}, {"mode", "greater"}, {"value", 0}});
+    c["parameters"].push_back({{"name", "jump"}, {"type", "bool"}});
+    c["states"][0]["transitions"][0]["conditions"].push_back({{"parameter", "jump"}, {"mode", "false"}});
+    Animator& a = make(c);
+    a.setInteger("speed", 1);
+    a.setBool("jump", true);
+    frames(3);
+    EXPECT_TRUE(a.isInState("A"));
+    a.setBool("jump", false);
+    frames(1);
+    EXPECT_TRUE(a.isInState("B"));
+}
+
+// --- triggers --------------------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, ATriggerIsConsumedByTheTransitionItFires) {
+    // A -atk-> B; B -atk-> A; any state -roll-> R, R back to A at its end.
+    const json c = json::parse(R"({
+      "parameters": [{"name": "atk", "type": "trigger"}, {"name": "roll", "type": "trigger"}],
+      "states": [{"name": "A", "transitions": [{"to": "B", "conditions": [{"parameter": "atk"}]}]},
+                 {"name": "B", "transitions": [{"to": "A", "conditions": [{"parameter": "atk"}]}]},
+                 {"name": "R", "clip": "r", "transitions": [{"to": "A", "exitTime": 1}]}],
+      "anyState": [{"to": "R", "conditions": [{"parameter": "roll"}]}],
+      "clips": {"r": {"length": 0.1}}})");
+    Animator& a = make(c);
+    frames(1);
+    a.setTrigger("atk");
+    frames(1);
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_FALSE(a.getBool("atk"));  // consumed: B does not go straight back to A
+    frames(3);
+    EXPECT_TRUE(a.isInState("B"));
+
+    // An any-state trigger fires once; the trigger it did not test stays set for later.
+    a.setTrigger("roll");
+    frames(1);
+    EXPECT_TRUE(a.isInState("R"));
+    EXPECT_FALSE(a.getBool("roll"));
+    a.setTrigger("atk");  // R has no "atk" transition: it waits
+    frames(3);            // 0.06 s into a 0.1 s clip
+    EXPECT_TRUE(a.isInState("R"));
+    EXPECT_TRUE(a.getBool("atk"));
+    frames(2);  // R ends, back in A
+    EXPECT_TRUE(a.isInState("A"));
+    frames(1);  // the waiting trigger moves A to B
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_FALSE(a.getBool("atk"));
+
+    a.setTrigger("atk");
+    a.resetTrigger("atk");
+    frames(2);
+    EXPECT_TRUE(a.isInState("B"));
+}
+
+TEST_F(AnimatorTest, AnAnyStateTransitionSkipsItsOwnStateUnlessToSelf) {
+    json c = json::parse(R"({"parameters": [{"name": "go", "type": "bool"}],
+      "states": [{"name": "A"}, {"name": "B", "clip": "b"}],
+      "anyState": [{"to": "B", "conditions": [{"parameter": "go"}]}],
+      "clips": {"b": {"length": 1}}})");
+    Animator& a = make(c);
+    a.setBool("go", true);
+    frames(5, 0.1);  // start, enter B, then B runs 0.3 s without restarting
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_NEAR(a.normalizedTime(), 0.3f, 1e-5f);
+
+    c["anyState"][0]["toSelf"] = true;
+    Animator& b = make(c);
+    b.setBool("go", true);
+    frames(5, 0.1);
+    EXPECT_TRUE(b.isInState("B"));
+    EXPECT_EQ(b.normalizedTime(), 0.0f);  // re-entered every frame
+}
+
+// --- exit time, events, normalised time -------------------------------------------------------------
+
+json eventClipController(bool loop) {
+    json c = json::parse(R"({"parameters": [{"name": "leave", "type": "trigger"}],
+      "states": [{"name": "A", "clip": "a", "transitions": [{"to": "B", "exitTime": 1}, {"to": "C", "conditions": [{"parameter": "leave"}]}]},
+                 {"name": "B", "clip": "b"},
+                 {"name": "C"}],
+      "clips": {"a": {"length": 1, "events": [{"time": 0, "method": "mark", "argument": "a0"}, {"time": 0.25, "method": "mark", "argument": "a25"},
+                                              {"time": 0.5, "method": "mark", "argument": "a50"}, {"time": 1, "method": "mark", "argument": "a100"}]},
+                "b": {"length": 1, "events": [{"time": 0, "method": "mark", "argument": "b0"}]}}})");
+    c["clips"]["a"]["loop"] = loop;
+    return c;
+}
+
+TEST_F(AnimatorTest, EventsFireAtTheirTimesOnceEachAndTheEndEventBeforeTheExit) {
+    Animator& a = make(eventClipController(false));
+    frames(1, 0.1);  // A starts: its time-0 event
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0"));
+    frames(2, 0.1);  // 0.2
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0"));
+    a.speed = 2;
+    frames(1, 0.2);  // 0.2 -> 0.6 jumps over two events: both fire, in order
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0", "a25", "a50"));
+    EXPECT_NEAR(a.normalizedTime(), 0.6f, 1e-5f);
+    frames(1, 0.3);  // 0.6 -> 1.2 stops at the exit time 1: the end event, then B starts
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0", "a25", "a50", "a100", "b0"));
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_EQ(a.normalizedTime(), 0.0f);
+    frames(10, 0.3);
+    EXPECT_EQ(AnimEventLog::calls.size(), 5u);  // B does not loop: nothing more
+    EXPECT_GT(a.normalizedTime(), 1.0f);        // and its normalised time grows on
+}
+
+TEST_F(AnimatorTest, AStateLeftEarlyFiresNoneOfItsLaterEvents) {
+    Animator& a = make(eventClipController(true));
+    frames(4, 0.1);  // start, then 0.3: a0, a25
+    a.setTrigger("leave");
+    frames(1, 0.1);
+    EXPECT_TRUE(a.isInState("C"));
+    frames(20, 0.1);
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0", "a25"));
+}
+
+TEST_F(AnimatorTest, ALoopingStateFiresEveryEventOncePerPassAndItsNormalisedTimeGrows) {
+    json c = eventClipController(true);
+    c["states"][0]["transitions"] = json::array();  // no exit
+    Animator& a = make(c);
+    frames(1, 0.1);
+    a.speed = 10;
+    frames(1, 0.25);  // 2.5 passes in one frame
+    EXPECT_NEAR(a.normalizedTime(), 2.5f, 1e-5f);
+    // Pass 1: a0 (at start), a25, a50, a100; pass 2: a0, a25, a50, a100; pass 3: a0, a25, a50.
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0", "a25", "a50", "a100", "a0", "a25", "a50", "a100", "a0", "a25", "a50"));
+    a.speed = 1;
+    AnimEventLog::calls.clear();
+    frames(4, 0.1);  // 2.5 -> 2.9
+    EXPECT_TRUE(AnimEventLog::calls.empty());
+    frames(2, 0.1);  // over 3.0: the end of pass 3 and the start of pass 4
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a100", "a0"));
+    EXPECT_NEAR(a.normalizedTime(), 3.1f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, AnExitTimeWaitsForItsConditionsAndThenFiresAtOnce) {
+    const json c = json::parse(R"({"parameters": [{"name": "ok", "type": "bool"}],
+      "states": [{"name": "A", "clip": "a", "transitions": [{"to": "B", "exitTime": 0.5, "conditions": [{"parameter": "ok"}]}]}, {"name": "B"}],
+      "clips": {"a": {"length": 1, "loop": true}}})");
+    Animator& a = make(c);
+    frames(8, 0.1);  // 0.7: past the exit time, condition false
+    EXPECT_TRUE(a.isInState("A"));
+    a.setBool("ok", true);
+    frames(1, 0.1);
+    EXPECT_TRUE(a.isInState("B"));
+}
+
+TEST_F(AnimatorTest, AFaultInAnEventIsOneLogLineAndTheOthersStillRun) {
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 1, "events": [{"time": 0.1, "method": "boom"}, {"time": 0.2, "method": "hit"}]}}})");
+    make(c);
+    frames(4, 0.1);
+    EXPECT_EQ(logLinesWith("NullReferenceError in AnimEventLog.boom (Hero)").size(), 1u);
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("hit"));
+}
+
+TEST_F(AnimatorTest, AnEventThatSwitchesTheStateEndsTheOldStatesEvents) {
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}, {"name": "B", "clip": "b"}],
+      "clips": {"a": {"length": 1, "events": [{"time": 0.1, "method": "jumpTo", "argument": "B"}, {"time": 0.2, "method": "hit"}]},
+                "b": {"length": 1, "events": [{"time": 0, "method": "mark", "argument": "b0"}]}}})");
+    Animator& a = make(c);
+    frames(1, 0.1);
+    frames(1, 0.3);  // passes 0.1 and 0.2; the first switches to B
+    EXPECT_TRUE(a.isInState("B"));
+    frames(1, 0.1);
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("jumpTo B", "b0"));
+}
+
+TEST_F(AnimatorTest, PlaySwitchesAtOnceAndTimeScaleStopsTheClock) {
+    Animator& a = make(eventClipController(true));
+    frames(3, 0.1);
+    a.play("B");
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_EQ(a.normalizedTime(), 0.0f);
+    frames(1, 0.1);
+    EXPECT_EQ(AnimEventLog::calls.back(), "b0");
+    Time::setTimeScale(0);
+    frames(5, 0.1);
+    EXPECT_EQ(a.normalizedTime(), 0.0f);
+    Time::setTimeScale(0.5f);
+    frames(2, 0.1);
+    EXPECT_NEAR(a.normalizedTime(), 0.1f, 1e-5f);
+    a.play("nowhere");
+    EXPECT_EQ(logLinesWith("play(\"nowhere\")").size(), 1u);
+    EXPECT_TRUE(a.isInState("B"));
+}
+
+// --- poses -----------------------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, KeyFramesPoseTheObjectAndItsChildren) {
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 1, "curves": [
+        {"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [2, 4]}]},
+        {"path": "Body", "property": "localRotation", "keys": [{"time": 0, "value": 0}, {"time": 1, "value": 90}]},
+        {"path": "Body", "property": "localScale", "interpolation": "step",
+         "keys": [{"time": 0, "value": [1, 1, 1]}, {"time": 0.5, "value": [2, 3, 4]}]},
+        {"path": "Body", "property": "sprite", "keys": [{"time": 0, "value": "shape:box"}, {"time": 0.5, "value": "shape:circle"}]},
+        {"path": "Body", "property": "color", "keys": [{"time": 0, "value": "#000000"}, {"time": 1, "value": "#ffffff"}]},
+        {"path": "Body", "property": "colliderEnabled", "keys": [{"time": 0, "value": false}, {"time": 0.5, "value": true}]},
+        {"path": "Body", "property": "active", "keys": [{"time": 0, "value": true}, {"time": 0.8, "value": false}]}]}}})");
+    Animator& a = make(c);
+    a.transform().setLocalPosition({0, 0, 7});
+    GameObject& body = at("Hero/Body");
+    frames(1, 0.1);  // pose at 0
+    EXPECT_EQ(body.getComponent<SpriteRenderer>()->sprite.name(), "shape:box");
+    EXPECT_FALSE(body.getComponent<BoxCollider2D>()->enabled());
+    frames(3, 0.1);  // 0.3
+    EXPECT_NEAR(a.transform().localPosition().x, 0.6f, 1e-5f);
+    EXPECT_NEAR(a.transform().localPosition().y, 1.2f, 1e-5f);
+    EXPECT_EQ(a.transform().localPosition().z, 7.0f);  // [x, y] keys keep z
+    EXPECT_NEAR(body.transform().localEulerAngles().z, 27.0f, 1e-3f);
+    EXPECT_EQ(body.transform().localScale(), (Vec3{1, 1, 1}));
+    EXPECT_NEAR(body.getComponent<SpriteRenderer>()->color().r, 0.3f, 1e-5f);
+    frames(3, 0.1);  // 0.6
+    EXPECT_EQ(body.transform().localScale(), (Vec3{2, 3, 4}));
+    EXPECT_EQ(body.getComponent<SpriteRenderer>()->sprite.name(), "shape:circle");
+    EXPECT_TRUE(body.getComponent<BoxCollider2D>()->enabled());
+    EXPECT_TRUE(body.activeSelf());
+    frames(3, 0.1);  // 0.9
+    EXPECT_FALSE(body.activeSelf());
+    frames(5, 0.1);  // past the end of a clip that does not loop: the last pose holds
+    EXPECT_NEAR(a.transform().localPosition().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(a.normalizedTime(), 1.4f, 1e-4f);
+}
+
+// --- parameters from code, dumps --------------------------------------------------------------------
+
+TEST_F(AnimatorTest, AnUnknownParameterIsOneLogLinePerName) {
+    Animator& a = make(twoStates({{"name", "speed"}, {"type", "int"}, {"value", 2}}, {{"parameter", "speed"}, {"mode", "equals"}, {"value", 5}}));
+    for (int i = 0; i < 3; ++i) {
+        a.setInteger("sped", 1);
+        a.setFloat("speed", 1);  // the wrong type
+        a.setTrigger("nothing");
+    }
+    EXPECT_EQ(a.getInteger("speed"), 2);
+    EXPECT_EQ(logLinesWith("\"sped\"").size(), 1u);
+    EXPECT_EQ(logLinesWith("setFloat(\"speed\"): the parameter is a int").size(), 1u);
+    EXPECT_EQ(logLinesWith("\"nothing\"").size(), 1u);
+    EXPECT_EQ(Log::lines().size(), 3u);
+
+    Animator& bare = engine->createObject("Bare").addComponent<Animator>();
+    bare.setBool("x", true);
+    EXPECT_FALSE(bare.getBool("x"));
+    EXPECT_EQ(bare.currentStateName(), "");
+    frames(1);
+}
+
+TEST_F(AnimatorTest, TheDumpShowsParametersStateAndNormalisedTime) {
+    json c = eventClipController(true);
+    c["parameters"].push_back({{"name", "speed"}, {"type", "int"}});
+    c["parameters"].push_back({{"name", "run"}, {"type", "float"}, {"value", 0.5}});
+    Animator& a = make(c);
+    frames(1, 0.1);
+    a.setInteger("speed", 1);
+    frames(2, 0.1);
+    const auto d = SceneDump::dump(*engine);
+    const std::string text = d.dump();
+    nlohmann::ordered_json anim;
+    for (const auto& o : d["objects"])
+        if (o["path"] == "Hero")
+            for (const auto& comp : o["components"])
+                if (comp["type"] == "Animator") anim = comp["fields"];
+    ASSERT_FALSE(anim.is_null()) << text;
+    EXPECT_EQ(anim["controller"], "anim/test.json");
+    EXPECT_EQ(anim["state"], "A");
+    EXPECT_EQ(anim["normalizedTime"], 0.2);
+    EXPECT_EQ(anim["parameters"], (json{{"leave", false}, {"run", 0.5}, {"speed", 1}}));
+}
+
+// --- files and load errors --------------------------------------------------------------------------
+
+TEST_F(AnimatorTest, ASceneNamesItsControllerAndClipFilesByAssetName) {
+    writeAsset("anim/clips/walk.json", R"({"length": 0.5, "loop": true,
+        "curves": [{"path": "Body", "property": "sprite", "keys": [{"time": 0, "value": "shape:box"}, {"time": 0.25, "value": "shape:star"}]}],
+        "events": [{"time": 0.25, "method": "hit"}]})");
+    writeAsset("anim/hero.json", R"({"parameters": [{"name": "speed", "type": "int"}],
+        "states": [{"name": "idle", "transitions": [{"to": "walk", "conditions": [{"parameter": "speed", "mode": "greater", "value": 0}]}]},
+                   {"name": "walk", "clip": "anim/clips/walk.json"}]})");
+    writeAsset("scenes/animscene.json", R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/hero.json"}],
+        "children": [{"name": "Body", "components": [{"type": "SpriteRenderer"}]}]}]})");
+    engine->loadSceneNow("animscene");
+    Animator* a = at("Hero").getComponent<Animator>();
+    ASSERT_NE(a, nullptr);
+    frames(1);
+    a->setInteger("speed", 1);
+    frames(1);
+    EXPECT_TRUE(a->isInState("walk"));
+    EXPECT_EQ(at("Hero/Body").getComponent<SpriteRenderer>()->sprite.name(), "shape:box");
+    frames(13);  // 0.26 s
+    EXPECT_EQ(at("Hero/Body").getComponent<SpriteRenderer>()->sprite.name(), "shape:star");
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("hit"));
+}
+
+struct LoadErrorCase {
+    const char* name;
+    const char* controller;
+    const char* message;  // expected inside the error
+};
+
+class ControllerLoadErrors : public AnimatorTest, public ::testing::WithParamInterface<LoadErrorCase> {};
+
+TEST_P(ControllerLoadErrors, NameTheFileAndThePlace) {
+    const LoadErrorCase& c = GetParam();
+    writeAsset("anim/bad.json", c.controller);
+    writeAsset("scenes/bad.json", R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/bad.json"}],
+        "children": [{"name": "Body", "components": [{"type": "SpriteRenderer"}]}]}]})");
+    try {
+        engine->loadSceneNow("bad");
+        FAIL() << "loaded";
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("assets/scenes/bad.json: /objects/0/components/1/controller: "));
+        EXPECT_THAT(e.what(), HasSubstr(c.message));
+    }
+    EXPECT_TRUE(engine->roots().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ControllerLoadErrors,
+    ::testing::Values(
+        LoadErrorCase{"Malformed", R"({"states": [)", "assets/anim/bad.json: line"},
+        LoadErrorCase{"NoStates", R"({"states": []})", "assets/anim/bad.json: /states: expected a list of one or more states"},
+        LoadErrorCase{"UnknownKey", R"({"states": [{"name": "A"}], "layers": 2})", "assets/anim/bad.json: /layers: unknown key"},
+        LoadErrorCase{"UnknownTargetState", R"({"states": [{"name": "A", "transitions": [{"to": "Z", "exitTime": 1}]}]})",
+                      "assets/anim/bad.json: /states/0/transitions/0/to: unknown state \"Z\""},
+        LoadErrorCase{"UnknownDefaultState", R"({"states": [{"name": "A"}], "defaultState": "Z"})",
+                      "assets/anim/bad.json: /defaultState: unknown state \"Z\""},
+        LoadErrorCase{"UnknownParameter", R"({"states": [{"name": "A"}], "anyState": [{"to": "A", "conditions": [{"parameter": "jmp"}]}]})",
+                      "assets/anim/bad.json: /anyState/0/conditions/0/parameter: unknown parameter \"jmp\""},
+        LoadErrorCase{"ModeOfAnotherKind", R"({"parameters": [{"name": "jump", "type": "bool"}],
+                      "states": [{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "jump", "mode": "greater", "value": 1}]}]}]})",
+                      "/states/0/transitions/0/conditions/0/mode: the mode \"greater\" does not fit the bool parameter \"jump\""},
+        LoadErrorCase{"NeitherConditionNorExit", R"({"states": [{"name": "A", "transitions": [{"to": "A"}]}]})",
+                      "/states/0/transitions/0: a transition needs conditions or an exit time"},
+        LoadErrorCase{"UnknownClip", R"({"states": [{"name": "A", "clip": "walk"}]})", "/states/0/clip: unknown clip \"walk\""},
+        LoadErrorCase{"MissingClipFile", R"({"states": [{"name": "A", "clip": "anim/none.json"}]})",
+                      "/states/0/clip: assets/anim/none.json: no such clip file"},
+        LoadErrorCase{"UnknownProperty", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "position", "keys": [{"time": 0, "value": [0, 0]}]}]}}})",
+                      "assets/anim/bad.json: /clips/c/curves/0/property: unknown property \"position\""},
+        LoadErrorCase{"KeyAfterTheEnd", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "active", "keys": [{"time": 2, "value": true}]}]}}})",
+                      "/clips/c/curves/0/keys/0/time: expected a time from 0 to the clip's length 1"},
+        LoadErrorCase{"BadKeyValue", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "sprite", "keys": [{"time": 0, "value": "shape:blob"}]}]}}})",
+                      "/clips/c/curves/0/keys/0/value: unknown shape \"shape:blob\""},
+        LoadErrorCase{"UnknownChildPath", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body/Arm", "property": "active", "keys": [{"time": 0, "value": true}]}]}}})",
+                      "assets/anim/bad.json: /clips/c/curves/0/path: no child \"Arm\" under \"Hero/Body\""},
+        LoadErrorCase{"NoComponentForProperty", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body", "property": "colliderEnabled", "keys": [{"time": 0, "value": true}]}]}}})",
+                      "/clips/c/curves/0/property: \"Hero/Body\" has no collider"},
+        LoadErrorCase{"UnknownMethod", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "quxiaoAtk"}]}}})",
+                      "assets/anim/bad.json: /clips/c/events/0/method: no behaviour of \"Hero\" has a method \"quxiaoAtk\""},
+        LoadErrorCase{"ArgumentOfTheWrongKind", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "mark", "argument": 3}]}}})",
+                      "/clips/c/events/0/argument: expected a text"},
+        LoadErrorCase{"ArgumentToAMethodWithoutOne", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "hit", "argument": 3}]}}})",
+                      "/clips/c/events/0/argument: the method \"hit\" takes no argument"},
+        LoadErrorCase{"UnusedClipIsChecked", R"({"states": [{"name": "A"}], "clips": {"spare": {"length": 0}}})",
+                      "/clips/spare/length: the length must be above 0 seconds"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnimatorTest, AMissingControllerFileFailsTheScene) {
+    writeAsset("scenes/nofile.json", R"({"objects": [{"name": "Hero", "components": [{"type": "Animator", "controller": "anim/none.json"}]}]})");
+    EXPECT_THROW(
+        {
+            try {
+                engine->loadSceneNow("nofile");
+            } catch (const LoadError& e) {
+                EXPECT_THAT(e.what(), HasSubstr("/objects/0/components/0/controller: assets/anim/none.json: no such controller file"));
+                throw;
+            }
+        },
+        LoadError);
+}
+
+} // namespace
+} // namespace tumblet::test
