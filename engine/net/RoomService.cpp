@@ -1,0 +1,7 @@
+#include "engine/net/RoomService.h"
+
+namespace tumblet {
+
+RoomService& RoomService::get() { return Engine::current().module<RoomService>(); }
+
+} // namespace tumblet
