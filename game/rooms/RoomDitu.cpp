@@ -1,0 +1,55 @@
+#include "game/rooms/RoomDitu.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "game/rooms/RoomManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace tumblet;
+
+TUMBLET_REFLECT(RoomDitu) {
+    t.base<Mono>();
+    t.field("manager", &RoomDitu::manager);
+    t.field("ditu", &RoomDitu::ditu);
+    t.field("bianju", &RoomDitu::bianju);
+    t.method("qiehuan", &RoomDitu::qiehuan);
+}
+
+void RoomDitu::qiehuan() {
+    Ref<Camera> camera(gameObject().getComponent<Camera>());
+    if (!ditu) m_normalSize = camera->orthographicSize();
+    else camera->setOrthographicSize(m_normalSize);
+    ditu = !ditu;
+}
+
+void RoomDitu::onUpdate() {
+    Mono::onUpdate();
+    if (Input::getKeyDown(Key::M)) qiehuan();
+}
+
+void RoomDitu::onLateUpdate() {
+    if (!ditu) return;
+    float minX = std::numeric_limits<float>::max(), minY = minX;
+    float maxX = std::numeric_limits<float>::lowest(), maxY = maxX;
+    for (const Ref<Room>& room : manager->roomList) {
+        const Vec3 p = room->transform().position();
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    if (minX > maxX) return;  // no rooms
+    const float halfW = (maxX - minX + std::fabs(manager->pianyiX)) / 2 + bianju;
+    const float halfH = (maxY - minY + std::fabs(manager->pianyiY)) / 2 + bianju;
+    const Vec2 screen = Engine::current().screenSize();
+    const float aspect = screen.y > 0 ? screen.x / screen.y : 1;
+    Ref<Camera> camera(gameObject().getComponent<Camera>());
+    camera->setOrthographicSize(std::max(halfH, halfW / aspect));
+    const float z = transform().position().z;
+    transform().setPosition(Vec3{(minX + maxX) / 2, (minY + maxY) / 2, z});
+}

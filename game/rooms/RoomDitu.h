@@ -1,0 +1,32 @@
+#pragma once
+// RoomDitu: the map view of the room generator, on the camera. The M key or the map button
+// (qiehuan) switches it: on, the camera shows the whole layout (every room with a margin of
+// `bianju` world units), held there after the follow camera has moved; off, the camera gets its
+// own size back and the follow camera glides back to the hero's room.
+
+#include "game/foundation/Mono.h"
+
+class RoomManager;
+
+class RoomDitu : public Mono {
+    TUMBLET_COMPONENT(RoomDitu)
+
+    /// The generator whose rooms the map shows.
+    tumblet::Ref<RoomManager> manager;
+    /// The map view is on.
+    bool ditu = false;
+    /// Margin around the layout, world units.
+    float bianju = 1;
+
+    /// Switches the map view on or off.
+    void qiehuan();
+
+protected:
+    /// Each frame: M switches the map view.
+    void onUpdate() override;
+    /// After everything has moved: holds the camera over the whole layout while the map is on.
+    void onLateUpdate() override;
+
+private:
+    float m_normalSize = 0;  // the camera's own size while the map is on
+};
