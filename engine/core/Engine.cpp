@@ -118,6 +118,7 @@ void Engine::runPhysicsSteps() {
     while (m_time.accumulator + kTimeSlack >= step) {
         m_time.accumulator -= step;
         m_time.inFixedStep = true;
+        m_input.beginPhysicsStep();  // keys read as pressed since the previous step
         const std::size_t n = m_fixedHooks.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = m_fixedHooks[i];
@@ -125,6 +126,7 @@ void Engine::runPhysicsSteps() {
                 dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
         }
         for (auto& m : m_modules) m->physicsStep(step);
+        m_input.endPhysicsStep();
         m_time.inFixedStep = false;
     }
     if (m_time.accumulator < 0) m_time.accumulator = 0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tumblet {
@@ -28,36 +29,105 @@ void InputState::beginFrame() {
     m_down.fill(false);
     m_up.fill(false);
     m_pointerDown = m_pointerUp = false;
+    std::erase_if(m_pointers, [](const PointerState& p) { return !p.held; });
+    for (PointerState& p : m_pointers) p.down = p.up = false;
     for (const InputEvent& e : m_queue) {
         if (e.kind == InputEvent::Kind::Key) {
             const auto i = index(e.key);
-            if (e.down) {
-                if (!m_held[i]) m_down[i] = true;
-                m_held[i] = true;
-            } else {
-                if (m_held[i]) m_up[i] = true;
-                m_held[i] = false;
-            }
-            continue;
-        }
-        if (e.position) m_pointerPos = *e.position;
-        switch (e.pointer) {
-        case PointerAction::Down:
-            if (!m_pointerHeld) {
-                m_pointerDown = true;
-                m_pointerDownPos = m_pointerPos;
-            }
-            m_pointerHeld = true;
-            break;
-        case PointerAction::Up:
-            if (m_pointerHeld) m_pointerUp = true;
-            m_pointerHeld = false;
-            break;
-        case PointerAction::Move:
-            break;
+            m_keyboard[i] = e.down;
+            setHeld(i, m_keyboard[i] || m_holds[i] > 0);
+        } else if (e.kind == InputEvent::Kind::Hold) {
+            if (e.down) holdKey(e.key);
+            else releaseKey(e.key);
+        } else {
+            applyPointer(e);
         }
     }
     m_queue.clear();
+}
+
+void InputState::setHeld(std::size_t i, bool held) {
+    if (held && !m_held[i]) m_down[i] = m_stepDown[i] = true;
+    if (!held && m_held[i]) m_up[i] = m_stepUp[i] = true;
+    m_held[i] = held;
+}
+
+void InputState::holdKey(Key k) {
+    const auto i = index(k);
+    ++m_holds[i];
+    setHeld(i, true);
+}
+
+void InputState::releaseKey(Key k) {
+    const auto i = index(k);
+    if (m_holds[i] > 0) --m_holds[i];
+    setHeld(i, m_keyboard[i] || m_holds[i] > 0);
+}
+
+void InputState::releaseKeyLater(Key k) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Hold;
+    e.key = k;
+    push(e);
+}
+
+void InputState::endPhysicsStep() {
+    m_inStep = false;
+    m_stepDown.fill(false);
+    m_stepUp.fill(false);
+    m_stepPointerDown = m_stepPointerUp = false;
+}
+
+const PointerState* InputState::pointer(int id) const {
+    for (const PointerState& p : m_pointers)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+void InputState::applyPointer(const InputEvent& e) {
+    auto it = std::find_if(m_pointers.begin(), m_pointers.end(), [&](const PointerState& p) { return p.id == e.pointerId; });
+    PointerState* p = it == m_pointers.end() ? nullptr : &*it;
+    // The primary position follows the primary pointer while it is held, else any pointer that
+    // is not held (the mouse hovering, a finger landing); never another finger still held.
+    const bool movesPrimary = m_pointerHeld ? e.pointerId == m_primary : !(p && p->held);
+    if (e.position && movesPrimary) m_pointerPos = *e.position;
+    switch (e.pointer) {
+    case PointerAction::Down:
+        if (!p) {
+            PointerState fresh;
+            fresh.id = e.pointerId;
+            fresh.position = m_pointerPos;  // a press without a position lands where the pointer was
+            m_pointers.push_back(fresh);
+            p = &m_pointers.back();
+        }
+        if (e.position) p->position = *e.position;
+        if (!p->held) {
+            p->down = true;
+            p->downPosition = p->position;
+        }
+        p->held = true;
+        if (!m_pointerHeld) {
+            m_primary = e.pointerId;
+            m_pointerHeld = true;
+            m_pointerDown = m_stepPointerDown = true;
+            m_pointerPos = m_pointerDownPos = p->position;
+        }
+        break;
+    case PointerAction::Up:
+        if (p) {
+            if (e.position) p->position = *e.position;
+            if (p->held) p->up = true;
+            p->held = false;
+        }
+        if (m_pointerHeld && e.pointerId == m_primary) {
+            m_pointerHeld = false;
+            m_pointerUp = m_stepPointerUp = true;
+        }
+        break;
+    case PointerAction::Move:
+        if (p && e.position) p->position = *e.position;
+        break;
+    }
 }
 
 void InputState::reset() { *this = InputState{}; }
@@ -82,5 +152,11 @@ bool Input::getMouseButtonDown(int b) { return b == 0 && Engine::current().input
 bool Input::getMouseButtonUp(int b) { return b == 0 && Engine::current().input().pointerUp(); }
 Vec3 Input::mousePosition() { return Vec3(Engine::current().input().pointerPosition(), 0); }
 float Input::getAxisRaw(std::string_view axis) { return Engine::current().input().axisRaw(axis); }
+
+void FieldTraits<Key>::read(const nlohmann::json& j, Key& v, LoadContext&) {
+    const auto k = j.is_string() ? keyFromName(j.get<std::string>()) : std::nullopt;
+    if (!k) throwExpected("a key name (\"A\"..\"Z\", \"Space\", \"LeftShift\", \"Left\", ...)", j);
+    v = *k;
+}
 
 } // namespace tumblet

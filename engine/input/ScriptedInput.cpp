@@ -33,13 +33,20 @@ void ScriptedInput::load(const nlohmann::json& script, const std::string& file) 
             else if (a == "up") action = PointerAction::Up;
             else if (a == "move") action = PointerAction::Move;
             else throw LoadError(where + "\"pointer\" must be \"down\", \"up\" or \"move\"");
+            int finger = kMousePointer;
+            if (e.contains("finger")) {
+                const auto& f = e["finger"];
+                if (!f.is_number_integer() || f.get<long long>() < 0 || f.get<long long>() > 99)
+                    throw LoadError(where + "\"finger\" must be a whole number 0..99");
+                finger = f.get<int>();
+            }
             if (e.contains("world")) {
                 const Vec2 w = vec2("world");
-                pointerWorld(frame, action, Vec3(w, 0));
+                pointerWorld(frame, action, Vec3(w, 0), finger);
             } else if (e.contains("screen")) {
-                pointer(frame, action, vec2("screen"));
+                pointer(frame, action, vec2("screen"), finger);
             } else {
-                pointer(frame, action);
+                pointer(frame, action, std::nullopt, finger);
             }
         } else {
             throw LoadError(where + "expected \"key\" or \"pointer\"");
@@ -56,17 +63,18 @@ void ScriptedInput::key(int frame, Key k, bool down) {
     m_events.push_back(e);
 }
 
-void ScriptedInput::pointer(int frame, PointerAction action, std::optional<Vec2> screen) {
+void ScriptedInput::pointer(int frame, PointerAction action, std::optional<Vec2> screen, int pointerId) {
     Event e;
     e.frame = frame;
     e.event.kind = InputEvent::Kind::Pointer;
     e.event.pointer = action;
     e.event.position = screen;
+    e.event.pointerId = pointerId;
     m_events.push_back(e);
 }
 
-void ScriptedInput::pointerWorld(int frame, PointerAction action, Vec3 world) {
-    pointer(frame, action);
+void ScriptedInput::pointerWorld(int frame, PointerAction action, Vec3 world, int pointerId) {
+    pointer(frame, action, std::nullopt, pointerId);
     m_events.back().world = world;
 }
 

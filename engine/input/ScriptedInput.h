@@ -4,8 +4,10 @@
 // JSON: [{"frame": 5, "pointer": "down", "world": [0.5, 12.0]},
 //        {"frame": 8, "pointer": "move", "screen": [270, 800]},
 //        {"frame": 10, "pointer": "up"},
-//        {"frame": 12, "key": "Space", "action": "down"}]
-// Events apply at the start of their frame (frames count from 1). A world position is turned into
+//        {"frame": 12, "key": "Space", "action": "down"},
+//        {"frame": 13, "pointer": "down", "finger": 1, "screen": [900, 200]}]
+// A pointer event without "finger" is the mouse; "finger": N (0..99) is finger N, a pointer of
+// its own (multi-touch). Events apply at the start of their frame (frames count from 1). A world position is turned into
 // screen pixels through the main camera as it stands at that frame.
 
 #include "engine/core/Math.h"
@@ -35,8 +37,10 @@ public:
     void load(const nlohmann::json& script, const std::string& file = "input");
 
     void key(int frame, Key key, bool down);
-    void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt);
-    void pointerWorld(int frame, PointerAction action, Vec3 world);
+    /// `pointerId`: kMousePointer or a finger number (0, 1, ...).
+    void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt,
+                 int pointerId = kMousePointer);
+    void pointerWorld(int frame, PointerAction action, Vec3 world, int pointerId = kMousePointer);
     /// Down at `frame`, up at the next frame, at a world position.
     void tapWorld(int frame, Vec3 world);
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace tumblet {
 
 std::optional<Key> SdlInput::keyFromScancode(int sc) {
@@ -68,19 +70,15 @@ bool SdlInput::handle(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
-        // The first finger down is the pointer until it lifts; other fingers are ignored.
-        if (e.type == SDL_FINGERDOWN) {
-            if (m_fingerDown) return true;
-            m_fingerDown = true;
-            m_finger = e.tfinger.fingerId;
-        } else if (!m_fingerDown || e.tfinger.fingerId != m_finger) {
-            return true;
-        }
+        const int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+        if (id < 0) return true;  // a finger we never saw land
         ev.kind = InputEvent::Kind::Pointer;
+        ev.pointerId = id;
         ev.pointer = e.type == SDL_FINGERDOWN ? PointerAction::Down : e.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move;
         // Finger positions are 0..1 of the window.
         ev.position = Vec2{e.tfinger.x * m_pixels.x, (1.0f - e.tfinger.y) * m_pixels.y};
-        if (e.type == SDL_FINGERUP) m_fingerDown = false;
+        if (e.type == SDL_FINGERUP)
+            std::erase_if(m_fingers, [&](const auto& f) { return f.first == e.tfinger.fingerId; });
         break;
     }
     default:
@@ -88,6 +86,16 @@ bool SdlInput::handle(const SDL_Event& e) {
     }
     m_queue.push_back(ev);
     return true;
+}
+
+int SdlInput::fingerPointer(std::int64_t finger, bool land) {
+    for (const auto& [sdl, id] : m_fingers)
+        if (sdl == finger) return id;
+    if (!land) return -1;
+    int id = 0;
+    while (std::any_of(m_fingers.begin(), m_fingers.end(), [id](const auto& f) { return f.second == id; })) ++id;
+    m_fingers.emplace_back(finger, id);
+    return id;
 }
 
 void SdlInput::poll(InputState& state, int) {

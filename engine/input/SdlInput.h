@@ -1,8 +1,10 @@
 #pragma once
 // The input source of the window: SDL keyboard, mouse and touch events, queued as they arrive and
 // handed to the engine at step 2 of the next frame. Keys are read by position on the keyboard
-// (scancodes), so WASD stays WASD on any layout. The left mouse button and the first finger down
-// are the primary pointer; positions become screen pixels with the origin at the lower left.
+// (scancodes), so WASD stays WASD on any layout. The left mouse button is the pointer
+// kMousePointer; each finger is a pointer of its own, numbered 0, 1, 2 ... (the lowest number free
+// when it lands). SDL's mouse copies of touches are skipped. Positions become screen pixels with
+// the origin at the lower left.
 
 #include "engine/input/Input.h"
 
@@ -29,8 +31,9 @@ private:
     Vec2 toScreen(float x, float y) const;
     std::vector<InputEvent> m_queue;
     Vec2 m_window{1, 1}, m_pixels{1, 1};
-    std::int64_t m_finger = 0;
-    bool m_fingerDown = false;
+    /// The pointer id of an SDL finger that is down, or -1; `land` gives a fresh one.
+    int fingerPointer(std::int64_t finger, bool land);
+    std::vector<std::pair<std::int64_t, int>> m_fingers;  // SDL finger id -> pointer id
 };
 
 } // namespace tumblet
