@@ -26,13 +26,13 @@ void Button::click() {
     }
 }
 
-void Button::onPointerDown(const PointerEventData&) {
-    m_pressed = interactable;
+void Button::onPointerDown(const PointerEventData& e) {
+    if (interactable) m_pointers.push_back(e.pointerId);
     updateTint();
 }
 
-void Button::onPointerUp(const PointerEventData&) {
-    m_pressed = false;
+void Button::onPointerUp(const PointerEventData& e) {
+    std::erase(m_pointers, e.pointerId);
     updateTint();
 }
 void Button::onPointerClick(const PointerEventData&) { click(); }
@@ -41,13 +41,13 @@ void Button::updateTint() {
     Graphic* g = targetGraphic.get();
     if (!g) g = gameObject().getComponent<Graphic>();
     if (!g) return;
-    g->setStateTint(!interactable ? disabledColor : m_pressed ? pressedColor : Color::white());
+    g->setStateTint(!interactable ? disabledColor : pressed() ? pressedColor : Color::white());
 }
 
 void Button::onEnable() { Engine::current().module<UiSystem>().addButton(*this); }
 
 void Button::onDisable() {
-    m_pressed = false;
+    m_pointers.clear();
     updateTint();
     if (auto* u = Engine::current().findModule<UiSystem>()) u->removeButton(*this);
 }

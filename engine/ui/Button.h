@@ -25,8 +25,8 @@ class Button : public Component, public PointerHandler {
 
     /// A callback run on each click after the bindings (game code).
     void addOnClick(std::function<void()> f) { m_listeners.push_back(std::move(f)); }
-    /// Held down by the pointer now.
-    bool pressed() const { return m_pressed; }
+    /// Held down by a pointer (the mouse or any finger) now.
+    bool pressed() const { return !m_pointers.empty(); }
     /// Clicks the button as if by the pointer (when interactable).
     void click();
 
@@ -41,7 +41,7 @@ class Button : public Component, public PointerHandler {
 
 private:
     std::vector<std::function<void()>> m_listeners;
-    bool m_pressed = false;
+    std::vector<int> m_pointers;  // pointers holding the button
 };
 
 } // namespace tumblet

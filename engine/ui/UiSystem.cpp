@@ -154,33 +154,71 @@ void UiSystem::deliver(GameObject& target, Hook h, const PointerEventData& e) {
     }
 }
 
+GameObject* UiSystem::captured() const { return captured(m_engine.input().primaryPointer()); }
+
+GameObject* UiSystem::captured(int pointerId) const {
+    for (const Press& p : m_presses)
+        if (p.pointerId == pointerId) return p.target.get();
+    return nullptr;
+}
+
+UiSystem::Press* UiSystem::findPress(int pointerId) {
+    for (Press& p : m_presses)
+        if (p.pointerId == pointerId) return &p;
+    return nullptr;
+}
+
 void UiSystem::pointerEvents() {
     const InputState& in = m_engine.input();
     // Laid out every frame, headless too: behaviours read the positions of UI elements.
     if (!m_canvases.empty()) layout();
-    const bool dragging = m_captured && in.pointerHeld() && in.pointerPosition() != m_lastPosition;
-    if (!in.pointerDown() && !in.pointerUp() && !dragging) return;
-    if (in.pointerDown()) {
-        const Vec2 p = in.pointerDownPosition();
-        GameObject* target = hitTarget(p);
-        m_captured = Ref<GameObject>(target);
-        m_pressPosition = m_lastPosition = p;
-        if (target) deliver(*target, Hook::Down, {p, p, {0, 0}, target});
+    // A press whose pointer the input no longer knows (input reset) ends where it last was.
+    for (std::size_t i = 0; i < m_presses.size();)
+        if (!in.pointer(m_presses[i].pointerId)) dropPress(i);
+        else ++i;
+    // Pointers in the order they went down; each has its own capture. Copied: handlers may reset input.
+    const std::vector<PointerState> pointers = in.pointers();
+    for (const PointerState& p : pointers) pointerEvents(p);
+}
+
+void UiSystem::dropPress(std::size_t index) {
+    const Press press = m_presses[index];
+    m_presses.erase(m_presses.begin() + static_cast<std::ptrdiff_t>(index));
+    if (GameObject* target = press.target.get())
+        deliver(*target, Hook::Up, {press.lastPosition, press.pressPosition, {0, 0}, target, press.pointerId});
+}
+
+void UiSystem::pointerEvents(const PointerState& p) {
+    // Handlers may start a scene load or end presses: the press is looked up again after each call.
+    if (p.down) {
+        // Released and pressed again within the frame: the earlier press ends first.
+        for (std::size_t i = 0; i < m_presses.size(); ++i)
+            if (m_presses[i].pointerId == p.id) {
+                dropPress(i);
+                break;
+            }
+        GameObject* target = hitTarget(p.downPosition);
+        m_presses.push_back({p.id, Ref<GameObject>(target), p.downPosition, p.downPosition});
+        if (target) deliver(*target, Hook::Down, {p.downPosition, p.downPosition, {0, 0}, target, p.id});
     }
-    const Vec2 p = in.pointerPosition();
-    if (GameObject* target = m_captured.get(); target && p != m_lastPosition && (in.pointerHeld() || in.pointerUp())) {
-        deliver(*target, Hook::Drag, {p, m_pressPosition, p - m_lastPosition, target});
-        m_lastPosition = p;
+    Press* press = findPress(p.id);
+    if (!press) return;
+    if (GameObject* target = press->target.get(); target && p.position != press->lastPosition) {
+        const PointerEventData e{p.position, press->pressPosition, p.position - press->lastPosition, target, p.id};
+        press->lastPosition = p.position;
+        deliver(*target, Hook::Drag, e);
     }
-    if (in.pointerUp()) {
-        if (GameObject* target = m_captured.get()) {
-            const PointerEventData e{p, m_pressPosition, {0, 0}, target};
-            deliver(*target, Hook::Up, e);
-            // The layout may have changed in the handlers; look again before the click.
-            layout();
-            if (target->activeInHierarchy() && hitTarget(p) == target) deliver(*target, Hook::Click, e);
-        }
-        m_captured.reset();
+    if (!p.up || p.held) return;
+    press = findPress(p.id);
+    if (!press) return;
+    const Press ended = *press;
+    std::erase_if(m_presses, [&](const Press& x) { return x.pointerId == p.id; });
+    if (GameObject* target = ended.target.get()) {
+        const PointerEventData e{p.position, ended.pressPosition, {0, 0}, target, p.id};
+        deliver(*target, Hook::Up, e);
+        // The layout may have changed in the handlers; look again before the click.
+        layout();
+        if (target->activeInHierarchy() && hitTarget(p.position) == target) deliver(*target, Hook::Click, e);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The UI module: lays out the canvases (canvas fit, rect transforms) after a scene load and at
 // step 6 of every frame, delivers pointer press, drag, release and click at step 6 (after the
-// physics taps), and draws the canvases at step 9 after the world, in tree order (parents before
+// physics taps) for every pointer (the mouse and each finger, each with its own capture), and draws the canvases at step 9 after the world, in tree order (parents before
 // children, siblings in order; later draws on top), laying out again first.
 
 #include "engine/core/Engine.h"
@@ -27,8 +27,10 @@ public:
     GameObject* pressTargetAt(Vec2 screen);
     /// The topmost graphic under a screen point that takes presses, or nullptr.
     Graphic* graphicAt(Vec2 screen);
-    /// The element holding the current press, or nullptr.
-    GameObject* captured() const { return m_captured.get(); }
+    /// The element holding the primary pointer's press, or nullptr.
+    GameObject* captured() const;
+    /// The element holding the press of pointer `pointerId` (kMousePointer, finger 0, 1 ...), or nullptr.
+    GameObject* captured(int pointerId) const;
 
     void addCanvas(Canvas& c);
     void removeCanvas(Canvas& c);
@@ -40,7 +42,7 @@ public:
 
     void pointerEvents() override;
     void draw() override;
-    void onSceneUnloaded() override { m_captured.reset(); }
+    void onSceneUnloaded() override { m_presses.clear(); }
     void onSceneLoaded() override;
 
     enum class Hook { Down, Drag, Up, Click };
@@ -57,13 +59,24 @@ private:
     Graphic* hitGraphic(Vec2 screen) const;
     GameObject* hitTarget(Vec2 screen) const;
     void deliver(GameObject& target, Hook hook, const PointerEventData& e);
+    /// One pointer's events of this frame.
+    void pointerEvents(const PointerState& p);
+    /// Ends a press whose pointer went away without a release seen here (up at its last place, no click).
+    void dropPress(std::size_t index);
+
+    /// A pointer's press: the element that took it (its capture).
+    struct Press {
+        int pointerId;
+        Ref<GameObject> target;
+        Vec2 pressPosition, lastPosition;
+    };
+    Press* findPress(int pointerId);
 
     Engine& m_engine;
     std::vector<Canvas*> m_canvases;
     std::vector<Button*> m_buttons;
     std::vector<Item> m_items;
-    Ref<GameObject> m_captured;
-    Vec2 m_pressPosition, m_lastPosition;
+    std::vector<Press> m_presses;
 };
 
 } // namespace tumblet
