@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/reflect/TypeRegistry.h"
 
 #include <box2d/box2d.h>
 
@@ -1082,14 +1083,25 @@ void PhysicsWorld::pointerEvents() {
     syncTransforms();
     // Triggers take taps whatever the query setting says.
     const std::vector<Collider2D*> under = m_impl->collidersAt(world, LayerMask::all(), true);
+    // Only objects that listen take part: a collider whose behaviours have no tap hook lets the
+    // tap through to what lies below it.
+    auto listens = [this](Component* comp) {
+        Behaviour* b = m_impl->behaviourTypes.of(comp);
+        if (!b || !b->isActiveAndEnabled()) return false;
+        const TypeInfo* type = b->typeInfo();
+        return !type || (type->frameHooks & kHookTap) != 0;  // a class the registry does not know may have one
+    };
     GameObject* top = nullptr;
     int topOrder = 0;
     for (Collider2D* c : under) {
         GameObject& g = c->gameObject();
-        bool hasBehaviour = false;
+        bool hasTapHook = false;
         for (const auto& comp : g.components())
-            if (Behaviour* b = m_impl->behaviourTypes.of(comp.get()); b && b->isActiveAndEnabled()) hasBehaviour = true;
-        if (!hasBehaviour) continue;
+            if (listens(comp.get())) {
+                hasTapHook = true;
+                break;
+            }
+        if (!hasTapHook) continue;
         const int order = sortingOrderOf ? sortingOrderOf(g).value_or(0) : 0;
         if (!top || order > topOrder || (order == topOrder && g.creationIndex() > top->creationIndex())) {
             top = &g;
@@ -1101,8 +1113,9 @@ void PhysicsWorld::pointerEvents() {
     const auto& comps = top->components();
     // A hook may destroy the object (even load a scene at once): check it before each call.
     for (std::size_t i = 0; target && top->activeInHierarchy() && i < comps.size(); ++i) {
-        Behaviour* b = m_impl->behaviourTypes.of(comps[i].get());
-        if (b && b->isActiveAndEnabled()) Engine::dispatch(b, "onTap", [b] { b->onTap(); });
+        if (!listens(comps[i].get())) continue;
+        auto* b = static_cast<Behaviour*>(comps[i].get());
+        Engine::dispatch(b, "onTap", [b] { b->onTap(); });
     }
 }
 

@@ -34,8 +34,15 @@ namespace tumblet {
 
 class Behaviour;
 
-/// The per-frame hooks a behaviour class really overrides; the engine calls only those.
-enum FrameHook : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kAllFrameHooks = 7 };
+/// The hooks a behaviour class really overrides, of those the engine looks up by class: it calls
+/// only the per-frame hooks a class has, and taps go only to behaviours with onTap.
+enum FrameHook : std::uint8_t {
+    kHookUpdate = 1,
+    kHookFixedUpdate = 2,
+    kHookLateUpdate = 4,
+    kHookTap = 8,
+    kAllFrameHooks = 15
+};
 
 struct FieldInfo {
     std::string name;
@@ -236,7 +243,8 @@ public:                                                                         
             return static_cast<std::uint8_t>(                                                    \
                 (::tumblet::detail::overridden(&Self::onUpdate) ? ::tumblet::kHookUpdate : 0) |     \
                 (::tumblet::detail::overridden(&Self::onFixedUpdate) ? ::tumblet::kHookFixedUpdate : 0) | \
-                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0)); \
+                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0) | \
+                (::tumblet::detail::overridden(&Self::onTap) ? ::tumblet::kHookTap : 0));          \
         else                                                                                     \
             return ::tumblet::kAllFrameHooks;                                                    \
     }

@@ -1,5 +1,5 @@
 // Taps: the primary pointer going down over colliders reaches the topmost object that has a
-// behaviour, by drawing order and then creation order.
+// behaviour with a tap hook, by drawing order and then creation order.
 
 #include "PhysicsTest.h"
 
@@ -11,6 +11,15 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace tumblet::test {
+
+/// A behaviour with per-frame code and contact hooks but no tap hook: it must not take taps.
+class TapDeafProbe : public Behaviour {
+    TUMBLET_COMPONENT(TapDeafProbe)
+    void onUpdate() override {}
+    void onTriggerEnter(Collider2D&) override {}
+};
+TUMBLET_REFLECT(TapDeafProbe) {}
+
 namespace {
 
 class TapTest : public PhysicsTest {
@@ -34,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(TapTest, TopmostObjectWithABehaviourGetsTheTap) {
+TEST_F(TapTest, TopmostObjectWithATapHookGetsTheTap) {
     box("Back", {5, 5}, {2, 2});                    // created first
     box("Front", {5, 5}, {2, 2}, true);             // a trigger takes taps too
     box("Decor", {5, 5}, {2, 2}, false, false);     // on top, but no behaviour
@@ -56,6 +65,20 @@ TEST_F(TapTest, TopmostObjectWithABehaviourGetsTheTap) {
     script->pointer(engine->time().frameCount + 1, PointerAction::Up, Vec2(800, 800));
     frames(1);
     EXPECT_THAT(tapped(), ElementsAre("Front", "Back"));
+}
+
+TEST_F(TapTest, ColliderWithoutATapHookOnTopDoesNotSwallowTheTap) {
+    box("Button", {5, 5}, {2, 2});
+    // Above the button by creation and by drawing order, with a behaviour that has no onTap.
+    GameObject& glass = box("Glass", {5, 5}, {4, 4}, true, false);
+    glass.addComponent<TapDeafProbe>();
+    world().sortingOrderOf = [](const GameObject& g) -> std::optional<int> {
+        return g.name() == "Glass" ? std::optional<int>(10) : std::nullopt;
+    };
+    tapAt({5, 5});
+    EXPECT_THAT(tapped(), ElementsAre("Button"));
+    tapAt({6.8f, 6.8f});  // on the glass alone: nobody listens
+    EXPECT_THAT(tapped(), ElementsAre("Button"));
 }
 
 TEST_F(TapTest, TapSeesObjectsMovedThisFrameAndSkipsDisabledOnes) {
