@@ -227,7 +227,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return s;
     }
 
-    void createFixture(Collider2D& c) {
+    /// Makes the collider's fixture from its shape now. A new static shape wakes the sleeping bodies
+    /// it covers when `wakeSleepers` (callers that know no body sleeps pass false).
+    void createFixture(Collider2D& c, bool wakeSleepers = true) {
         c.m_shape = shapeFor(c);
         if (!usable(c.m_shape)) return;
         b2Body* body = c.m_rigidbody ? c.m_rigidbody->m_body : staticHolder();
@@ -248,8 +250,41 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         def.isSensor = c.m_isTrigger;
         def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
         c.m_fixture = body->CreateFixture(&def);
-        if (c.m_rigidbody) applyMass(*c.m_rigidbody);
-        else countStatic(body, 1);
+        if (c.m_rigidbody) {
+            applyMass(*c.m_rigidbody);
+            // Box2D updates no contact between two bodies that are not awake.
+            body->SetAwake(true);
+        } else {
+            countStatic(body, 1);
+            if (wakeSleepers) wakeSleepersUnder(*c.m_fixture);
+        }
+    }
+
+    /// Whether any body in the world sleeps (a new static shape then looks for the ones it covers).
+    bool sleepersExist() const {
+        for (const Rigidbody2D* rb : bodies) {
+            const b2Body* b = rb->m_body;
+            if (b->GetType() != b2_staticBody && !b->IsAwake() && b->IsEnabled()) return true;
+        }
+        return false;
+    }
+
+    /// Wakes the sleeping bodies whose shapes the new static shape overlaps: Box2D updates no
+    /// contact between a static and a sleeping body, so a trigger placed over a resting ball would
+    /// never report it.
+    void wakeSleepersUnder(b2Fixture& f) {
+        struct Query : b2QueryCallback {
+            b2Fixture* f;
+            bool ReportFixture(b2Fixture* g) override {
+                b2Body* gb = g->GetBody();
+                if (gb->GetType() == b2_staticBody || gb->IsAwake() || !gb->IsEnabled()) return true;
+                if (b2TestOverlap(f->GetShape(), 0, g->GetShape(), 0, f->GetBody()->GetTransform(), gb->GetTransform()))
+                    gb->SetAwake(true);
+                return true;
+            }
+        } q;
+        q.f = &f;
+        world->QueryAABB(&q, f.GetAABB(0));
     }
 
     /// Wakes the bodies on both sides of the collider's contacts, so that a rebuilt shape finds its
@@ -346,7 +381,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 return a.code != b.code ? a.code < b.code : a.serial < b.serial;
             });
         }
-        for (const Item& it : items) createFixture(*it.c);
+        const bool wake = sleepersExist();
+        for (const Item& it : items) createFixture(*it.c, wake);
     }
 
     void detach(Collider2D& c, bool wake) {
@@ -729,7 +765,7 @@ void PhysicsWorld::newWorld() {
     }
     w.pendingStatics.clear();
     for (Rigidbody2D* rb : w.bodies) w.makeBody(*rb);
-    for (Collider2D* c : w.colliders) w.createFixture(*c);
+    for (Collider2D* c : w.colliders) w.createFixture(*c, false);  // every body is new and awake
     for (auto& [key, p] : w.pairs) {
         p.touching = 0;
         p.manual = false;

@@ -3,6 +3,7 @@
 
 #include "PhysicsTest.h"
 
+#include <box2d/box2d.h>
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -154,6 +155,55 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Leaving{"BodyUnsimulated", [](Engine&, GameObject& b) { b.getComponent<Rigidbody2D>()->setSimulated(false); }, true,
                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A trigger that appears over a resting ball that has fallen asleep: the contact starts in the
+// next step, as it does over a moving ball (a box tapped into place over the waiting ball).
+struct Appearing {
+    const char* name;
+    void (*appear)(GameObject& box);
+};
+
+class TriggerOverSleeperTest : public TriggerTest, public ::testing::WithParamInterface<Appearing> {};
+
+TEST_P(TriggerOverSleeperTest, EntersInTheNextStep) {
+    box("Floor", {0, -1}, {10, 1}, false, false);
+    GameObject& ball = circle("Ball", {0, 0}, 0.5f);
+    body(ball, BodyType::Dynamic, true);
+    GameObject& box = this->box("Box", {5, 0}, {1, 1}, true);
+    box.getComponent<Collider2D>()->setEnabled(false);
+    frames(100);
+    for (b2Body* b = world().box2d().GetBodyList(); b; b = b->GetNext()) {
+        if (b->GetType() == b2_dynamicBody) {
+            ASSERT_FALSE(b->IsAwake()) << "the ball has fallen asleep";
+        }
+    }
+    ContactRecorder::records().clear();
+    GetParam().appear(box);
+    frames(1);
+    EXPECT_THAT(ContactRecorder::of("Box"), ElementsAre("enter:Ball"));
+    EXPECT_THAT(ContactRecorder::of("Ball"), ElementsAre("enter:Box"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, TriggerOverSleeperTest,
+    ::testing::Values(Appearing{"PlacedThere",
+                                [](GameObject& b) {
+                                    b.transform().setPosition({0, 0, 0});
+                                    b.getComponent<Collider2D>()->setEnabled(true);
+                                }},
+                      Appearing{"MovedThere",
+                                [](GameObject& b) {
+                                    b.getComponent<Collider2D>()->setEnabled(true);
+                                    Physics2D::syncTransforms();
+                                    b.transform().setPosition({0.2f, 0, 0});
+                                }},
+                      Appearing{"GrownOverIt",
+                                [](GameObject& b) {
+                                    b.getComponent<Collider2D>()->setEnabled(true);
+                                    Physics2D::syncTransforms();
+                                    b.transform().setLocalScale({12, 1, 1});
+                                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, ReactivatedObjectEntersAgain) {
