@@ -31,6 +31,11 @@ constexpr Vec2 kDefaultGravity{0, -9.81f};
 // pair search scan one long contact list (every contact of every static collider) for each new
 // candidate pair; one body per collider makes every step walk a long body list. See docs/physics.md.
 constexpr int kStaticsPerBody = 32;
+// A body travels at most this far (and turns at most this much) in one step when it is moved to a
+// place: Box2D clips a step's motion at b2_maxTranslation and b2_maxRotation, so a longer move is a
+// placement, not a journey.
+constexpr float kMaxTravel = 0.95f * b2_maxTranslation;
+constexpr float kMaxTurn = 0.95f * b2_maxRotation;
 
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -100,6 +105,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<std::pair<b2Body*, int>> statics;  // holders of static colliders and their counts
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
+    std::vector<Rigidbody2D*> movers;  // bodies that travel in the next step
     std::vector<Collider2D*> dirty;
     std::vector<Collider2D*> pendingStatics;  // static colliders whose shapes wait for the batch
     std::map<std::uint64_t, Pair> pairs;
@@ -434,6 +440,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         def.fixedRotation = rb.m_freezeRotation;
         def.enabled = rb.m_simulated;
         rb.m_body = world->CreateBody(&def);
+        rb.m_travelFromSet = false;
         rb.m_pulledPosition = p;
         rb.m_pulledAngle = a;
         rb.m_syncedVersion = rb.transform().worldVersion();
@@ -445,6 +452,98 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         if (!rb.m_body) return;
         rb.m_velocity = fromB2(rb.m_body->GetLinearVelocity());
         rb.m_angularVelocity = rb.m_body->GetAngularVelocity() * math::kRad2Deg;
+    }
+
+    // --- moves to a place ---------------------------------------------------------------------------
+
+    std::vector<Rigidbody2D*> travelling;  // bodies travelling in the current step
+
+    /// Before a step: each body sent to a place gets the velocity that takes it there in this step,
+    /// starting from where the last step left it. A kinematic body moved through its transform goes
+    /// on with its own velocity on top and is put exactly at the end; a dynamic body's velocity
+    /// allows for its gravity and drag, and contacts may stop it. A move longer than a step can
+    /// travel is a placement.
+    void startMoves(float h) {
+        travelling.clear();
+        if (movers.empty()) return;
+        for (Rigidbody2D* rb : movers) {
+            b2Body* body = rb->m_body;
+            rb->m_mover = false;
+            const bool kinematic = body->GetType() == b2_kinematicBody;
+            const bool dynamic = body->GetType() == b2_dynamicBody;
+            Vec2 from = fromB2(body->GetPosition());
+            float fromAngle = body->GetAngle();
+            Vec2 to = from;
+            float toAngle = fromAngle;
+            if (rb->m_travelFromSet && kinematic) {
+                from = rb->m_travelFrom;
+                fromAngle = rb->m_travelFromAngle;
+                to = rb->m_pulledPosition;  // the transform's pose
+                toAngle = rb->m_pulledAngle;
+            }
+            rb->m_travelFromSet = false;
+            const bool moveAsked = rb->m_moveTarget.has_value();
+            if (moveAsked) to = *rb->m_moveTarget;
+            rb->m_moveTarget.reset();
+            if (!kinematic && !dynamic) {
+                body->SetTransform(toB2(to), toAngle);
+                continue;
+            }
+            const Vec2 ownV = fromB2(body->GetLinearVelocity());
+            const float ownW = body->GetAngularVelocity();
+            // A kinematic body moved through its transform keeps its own motion on top, as it did
+            // when moves by code were placements; movePosition replaces it for the step.
+            const bool keepsOwn = kinematic && !moveAsked;
+            const Vec2 end = keepsOwn ? to + ownV * h : to;
+            const float endAngle = keepsOwn ? toAngle + ownW * h : toAngle;
+            const Vec2 travel = end - from;
+            const float turn = kinematic ? std::remainder(endAngle - fromAngle, 2 * math::kPi) : 0;
+            const bool canTravel = h > 0 && std::isfinite(travel.x) && std::isfinite(travel.y) && std::isfinite(turn) &&
+                                   travel.length() <= kMaxTravel && std::fabs(turn) <= kMaxTurn;
+            if (!canTravel) {
+                body->SetTransform(toB2(to), toAngle);
+                body->SetAwake(true);
+                if (dynamic) continue;  // placed, and goes on with its own velocity
+            } else if (kinematic) {
+                const b2Vec2& p = body->GetPosition();
+                if (p.x != from.x || p.y != from.y || body->GetAngle() != fromAngle) body->SetTransform(toB2(from), fromAngle);
+            }
+            rb->m_snapAtEnd = kinematic;
+            rb->m_travelEnd = end;
+            rb->m_travelEndAngle = endAngle;
+            rb->m_savedVelocity = ownV;
+            rb->m_savedAngularVelocity = ownW;
+            travelling.push_back(rb);
+            if (kinematic) {
+                body->SetLinearVelocity(canTravel ? toB2(travel / h) : toB2(keepsOwn ? ownV : Vec2{}));
+                body->SetAngularVelocity(canTravel ? turn / h : (keepsOwn ? ownW : 0));
+            } else {
+                // Box2D adds gravity to the velocity, then damps it, then moves the body: aim so that
+                // the velocity it moves with is the one that reaches the place.
+                const Vec2 g = fromB2(world->GetGravity()) * body->GetGravityScale();
+                const Vec2 v = travel / h * (1 + h * body->GetLinearDamping()) - g * h;
+                body->SetLinearVelocity(toB2(v));
+            }
+            body->SetAwake(true);
+        }
+        movers.clear();
+    }
+
+    /// After a step: travelling bodies get their own velocity back; kinematic ones sit exactly at
+    /// the end of their travel.
+    void endMoves() {
+        for (Rigidbody2D* rb : travelling) {
+            b2Body* body = rb->m_body;
+            if (!body) continue;
+            if (rb->m_snapAtEnd) {
+                const b2Vec2& p = body->GetPosition();
+                if (p.x != rb->m_travelEnd.x || p.y != rb->m_travelEnd.y || body->GetAngle() != rb->m_travelEndAngle)
+                    body->SetTransform(toB2(rb->m_travelEnd), rb->m_travelEndAngle);
+                body->SetAngularVelocity(rb->m_savedAngularVelocity);
+            }
+            body->SetLinearVelocity(toB2(rb->m_savedVelocity));
+        }
+        travelling.clear();
     }
 
     // --- reports ------------------------------------------------------------------------------------
@@ -862,6 +961,7 @@ void PhysicsWorld::addBody(Rigidbody2D& rb) {
     rb.m_index = w.bodies.size();
     w.bodies.push_back(&rb);
     w.makeBody(rb);
+    if (rb.m_moveTarget) moveRequested(rb);
     // Colliders of this object and its children now move with this body, unless a nearer one holds them.
     for (Collider2D* c : rb.gameObject().getComponentsInChildren<Collider2D>()) {
         if (c->m_world != this || c->m_rigidbody == &rb || w.nearestBody(*c) != &rb) continue;
@@ -880,6 +980,11 @@ void PhysicsWorld::removeBody(Rigidbody2D& rb) {
     w.world->DestroyBody(rb.m_body);
     rb.m_body = nullptr;
     rb.m_moveTarget.reset();
+    rb.m_travelFromSet = false;
+    if (rb.m_mover) {
+        rb.m_mover = false;
+        std::erase(w.movers, &rb);
+    }
     const std::size_t i = rb.m_index;
     w.bodies[i] = w.bodies.back();
     w.bodies[i]->m_index = i;
@@ -915,9 +1020,17 @@ void PhysicsWorld::massChanged(Rigidbody2D& rb) {
     if (rb.m_world == this) Impl::applyMass(rb);
 }
 
+void PhysicsWorld::moveRequested(Rigidbody2D& rb) {
+    if (rb.m_world != this || rb.m_mover) return;
+    rb.m_mover = true;
+    m_impl->movers.push_back(&rb);
+}
+
 // --- the step -------------------------------------------------------------------------------------------
 
-void PhysicsWorld::syncTransforms() {
+void PhysicsWorld::syncTransforms() { sync(false); }
+
+void PhysicsWorld::sync(bool forStep) {
     Impl& w = *m_impl;
     w.createPendingStatics();
     const std::uint64_t global = Transform::globalVersion();
@@ -932,11 +1045,22 @@ void PhysicsWorld::syncTransforms() {
             Impl::poseOf(rb->transform(), p, a);
             rb->m_pulledPosition = p;
             rb->m_pulledAngle = a;
-            const b2Transform& xf = rb->m_body->GetTransform();
-            if (xf.p.x != p.x || xf.p.y != p.y || rb->m_body->GetAngle() != a) {
-                rb->m_body->SetTransform(toB2(p), a);
-                rb->m_body->SetAwake(true);
+            b2Body* body = rb->m_body;
+            const b2Transform& xf = body->GetTransform();
+            if (xf.p.x == p.x && xf.p.y == p.y && body->GetAngle() == a) continue;
+            if (body->GetType() == b2_kinematicBody) {
+                // Moved by code: it travels there in the next step, from where the last step left it.
+                if (!rb->m_travelFromSet) {
+                    rb->m_travelFromSet = true;
+                    rb->m_travelFrom = fromB2(xf.p);
+                    rb->m_travelFromAngle = body->GetAngle();
+                    moveRequested(*rb);
+                }
+                // Until then queries see it at its new place.
+                if (forStep) continue;
             }
+            body->SetTransform(toB2(p), a);
+            body->SetAwake(true);
         }
         for (Collider2D* c : w.colliders) {
             const std::uint64_t v = c->transform().worldVersion();
@@ -958,38 +1082,17 @@ void PhysicsWorld::syncTransforms() {
 
 void PhysicsWorld::physicsStep(double dt) {
     Impl& w = *m_impl;
-    syncTransforms();
+    sync(true);
     const float step = static_cast<float>(dt);
 
-    // Moves asked for by movePosition: a kinematic body travels, a dynamic one is placed.
-    bool moves = false;
-    for (Rigidbody2D* rb : w.bodies) {
-        if (!rb->m_moveTarget || !rb->m_body) continue;
-        moves = true;
-        b2Body* body = rb->m_body;
-        if (body->GetType() == b2_kinematicBody && step > 0) {
-            rb->m_savedVelocity = fromB2(body->GetLinearVelocity());
-            body->SetLinearVelocity(toB2((*rb->m_moveTarget - fromB2(body->GetPosition())) / step));
-        } else {
-            body->SetTransform(toB2(*rb->m_moveTarget), body->GetAngle());
-            body->SetAwake(true);
-            rb->m_moveTarget.reset();
-        }
-    }
-
+    // Bodies sent to a place (movePosition, a kinematic body moved by code) travel there.
+    w.startMoves(step);
     // Box2D updates contacts at the start of a step, from the poses before it moves anything;
     // overlaps it leaves to us are found from the same poses.
     w.findKinematicOverlaps();
     w.world->Step(step, kVelocityIterations, kPositionIterations);
     ++m_stepCount;
-
-    if (moves)
-        for (Rigidbody2D* rb : w.bodies) {
-            if (!rb->m_moveTarget || !rb->m_body) continue;
-            rb->m_body->SetTransform(toB2(*rb->m_moveTarget), rb->m_body->GetAngle());
-            rb->m_body->SetLinearVelocity(toB2(rb->m_savedVelocity));
-            rb->m_moveTarget.reset();
-        }
+    w.endMoves();
 
     // Bodies move their transforms (only those that moved).
     const bool wasSynced = w.syncedGlobal == Transform::globalVersion();

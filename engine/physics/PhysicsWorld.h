@@ -98,12 +98,17 @@ public:
     void bodySettingsChanged(Rigidbody2D& rb);
     void bodyTypeChanged(Rigidbody2D& rb);
     void massChanged(Rigidbody2D& rb);
+    /// The body travels in the next step (movePosition, or a kinematic body moved by code).
+    void moveRequested(Rigidbody2D& rb);
     /// Gives the static colliders added since the last batch their shapes in the world.
     void createPendingShapes();
 
     struct Impl;
 
 private:
+    /// Pushes moved transforms and changed shapes into the world. Before a step, kinematic bodies
+    /// moved by code are left where they are, to travel to their new place in the step.
+    void sync(bool forStep);
     void readSettings();
     void setIgnoreBits(int a, int b, bool ignore);
     void newWorld();

@@ -90,7 +90,10 @@ void Rigidbody2D::addForce(Vec2 force, ForceMode2D mode) {
     else m_body->ApplyForceToCenter({force.x, force.y}, true);
 }
 
-void Rigidbody2D::movePosition(Vec2 position) { m_moveTarget = position; }
+void Rigidbody2D::movePosition(Vec2 position) {
+    m_moveTarget = position;
+    if (m_world) m_world->moveRequested(*this);
+}
 
 Vec2 Rigidbody2D::position() const {
     if (!m_body) return transform().position().xy();

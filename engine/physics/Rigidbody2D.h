@@ -1,7 +1,9 @@
 #pragma once
 // A 2D body: makes its object (and the colliders on it and on its children that have no nearer
 // body) move under gravity, forces and contacts. Its transform follows the body after every physics
-// step; moving the transform from code moves the body before the next step or query.
+// step; moving the transform from code moves the body before the next step or query. A kinematic
+// body moved through its transform (a moving platform) travels to its new place during the next
+// step, so that what stands on it is carried along by friction and contacts.
 //
 // Every value can be set while the component is disabled: it is kept and applied when the body is
 // made. Angles are degrees, angular velocities degrees per second.
@@ -54,8 +56,12 @@ public:
     /// Force: acts during the next physics step. Impulse: changes the velocity at once.
     /// Dynamic bodies only; ignored while the body does not exist (disabled component).
     void addForce(Vec2 force, ForceMode2D mode = ForceMode2D::Force);
-    /// Moves the body to `position` during the next physics step. A kinematic body travels there
-    /// (so that what it passes sees it move); a dynamic body is placed there and keeps its velocity.
+    /// Moves the body to `position` during the next physics step: it travels there with the
+    /// velocity that reaches it in one step, so that what it meets sees it move (a dynamic body is
+    /// stopped by walls, and its contacts are reported), and gets its own velocity back after the
+    /// step. A dynamic body reaches the place whatever its gravity and drag, unless something stops
+    /// it. A move further than a step can travel (2 units) places the body there instead. The last
+    /// call before a step counts.
     void movePosition(Vec2 position);
     /// The body's position (the transform's while the body does not exist).
     Vec2 position() const;
@@ -82,7 +88,15 @@ private:
     b2Body* m_body = nullptr;
     std::vector<Collider2D*> m_colliders;
     std::optional<Vec2> m_moveTarget;
-    Vec2 m_savedVelocity;           // a kinematic body's own velocity during a move
+    bool m_mover = false;           // in the world's list of bodies that travel in the next step
+    bool m_travelFromSet = false;   // a kinematic body moved through its transform since the last step:
+    Vec2 m_travelFrom;              //   the pose the step left it in (where its travel starts)
+    float m_travelFromAngle = 0;
+    bool m_snapAtEnd = false;       // a kinematic body is put exactly where it was sent
+    Vec2 m_travelEnd;
+    float m_travelEndAngle = 0;
+    Vec2 m_savedVelocity;           // the body's own velocity while it travels
+    float m_savedAngularVelocity = 0;  // radians per second
     Vec2 m_pulledPosition;          // the pose last written to the transform
     float m_pulledAngle = 0;
     std::uint64_t m_syncedVersion = ~std::uint64_t(0);

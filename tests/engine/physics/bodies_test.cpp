@@ -80,23 +80,91 @@ TEST_F(BodyTest, SettingsShapeTheMotion) {
     }
 }
 
-TEST_F(BodyTest, MovePositionTravelsKinematicAndPlacesDynamic) {
+TEST_F(BodyTest, MovePositionTravelsThereInTheNextStep) {
     GameObject& platform = box("Platform", {0, 0}, {1, 1}, false, true);
     Rigidbody2D& kin = body(platform, BodyType::Kinematic);
-    kin.movePosition({4, 0});
+    kin.movePosition({1.5f, 0});
     frames(1);
-    EXPECT_NEAR(platform.transform().position().x, 4, 1e-4);
+    EXPECT_FLOAT_EQ(platform.transform().position().x, 1.5f);
     EXPECT_NEAR(kin.velocity().x, 0, 1e-6) << "a move leaves no velocity behind";
     frames(2);
-    EXPECT_NEAR(platform.transform().position().x, 4, 1e-4);
+    EXPECT_FLOAT_EQ(platform.transform().position().x, 1.5f);
 
+    // A dynamic body reaches the place in one step, gravity and drag notwithstanding, and goes on
+    // with its own velocity afterwards.
     GameObject& crate = box("Crate", {0, 5}, {1, 1}, false, false);
-    Rigidbody2D& dyn = body(crate, BodyType::Dynamic);
+    Rigidbody2D& dyn = body(crate, BodyType::Dynamic, true);
+    dyn.setDrag(1);
     dyn.setVelocity({1, 0});
-    dyn.movePosition({-3, 5});
+    dyn.movePosition({-1, 5.5f});
     frames(1);
-    EXPECT_NEAR(crate.transform().position().x, -3 + 0.02f, 1e-4) << "placed, then one step of its own velocity";
-    EXPECT_NEAR(dyn.velocity().x, 1, 1e-5);
+    EXPECT_NEAR(crate.transform().position().x, -1, 1e-4);
+    EXPECT_NEAR(crate.transform().position().y, 5.5f, 1e-4);
+    EXPECT_NEAR(dyn.velocity().x, 1, 1e-5) << "its own velocity comes back after the move";
+    EXPECT_NEAR(dyn.velocity().y, 0, 1e-5);
+
+    // Further than a step can travel (2 units): placed there, then a step of its own velocity.
+    dyn.setGravityScale(0);
+    dyn.setDrag(0);
+    dyn.movePosition({-4, 5.5f});
+    frames(1);
+    EXPECT_NEAR(crate.transform().position().x, -4 + 0.02f, 1e-4);
+}
+
+TEST_F(BodyTest, DynamicBodyMovedIntoAWallStopsThereAndReportsTheContact) {
+    box("Wall", {3, 0}, {1, 4});  // its face at x = 2.5
+    GameObject& mover = box("Mover", {0, 0}, {1, 1});
+    Rigidbody2D& rb = body(mover, BodyType::Dynamic);
+    // Moved as a top-down character is: a little further every physics step, 5 units a second.
+    for (int i = 0; i < 40; ++i) {
+        rb.movePosition(rb.position() + Vec2(0.1f, 0));
+        frames(1);
+    }
+    EXPECT_NEAR(mover.transform().position().x, 2, 0.03) << "stopped with its face at the wall's";
+    EXPECT_NEAR(mover.transform().position().y, 0, 1e-3);
+    EXPECT_THAT(ContactRecorder::of("Mover"), ElementsAre("collide:Wall"));
+    EXPECT_THAT(ContactRecorder::of("Wall"), ElementsAre("collide:Mover"));
+    EXPECT_NEAR(rb.velocity().x, 0, 1e-6) << "its own velocity (none) came back after each move";
+    // A single move into the wall from nearby stops there too.
+    mover.transform().setPosition({1, 0, 0});
+    frames(1);
+    rb.movePosition({2.8f, 0});
+    frames(1);
+    EXPECT_NEAR(mover.transform().position().x, 2, 0.03);
+}
+
+TEST_F(BodyTest, KinematicPlatformMovedByItsTransformCarriesWhatStandsOnIt) {
+    GameObject& platform = box("Platform", {0, 0}, {6, 0.5f}, false, false);
+    Rigidbody2D& platformBody = body(platform, BodyType::Kinematic);
+    GameObject& crate = box("Crate", {0, 0.5f}, {0.5f, 0.5f}, false, false);
+    Rigidbody2D& crateBody = body(crate, BodyType::Dynamic, true);
+    frames(25);  // settles on the platform
+    auto relative = [&] { return crate.transform().position().xy() - platform.transform().position().xy(); };
+    ASSERT_NEAR(relative().y, 0.5f, 0.02);
+
+    // Moved by code once a frame: right at 2 units a second, the way a scripted platform moves.
+    Vec2 lastRelative;
+    for (int i = 0; i < 60; ++i) {
+        platform.transform().translate({0.04f, 0, 0});
+        if (i == 0) {
+            EXPECT_TRUE(Physics2D::overlapPoint({3.02f, 0})) << "queries see the platform where code put it";
+        }
+        frames(1);
+        if (i == 40) lastRelative = relative();
+    }
+    EXPECT_NEAR(platform.transform().position().x, 2.4f, 1e-4) << "the platform is where its code put it";
+    EXPECT_NEAR(crateBody.velocity().x, 2, 0.05) << "friction carries the crate";
+    EXPECT_NEAR(relative().x, lastRelative.x, 0.01) << "and it rides along without slipping";
+    EXPECT_NEAR(relative().y, 0.5f, 0.02);
+    EXPECT_EQ(platformBody.velocity(), Vec2(0, 0)) << "the platform keeps no velocity of its own";
+
+    // Then up at 1 unit a second: the crate rises with it, without bouncing off.
+    for (int i = 0; i < 40; ++i) {
+        platform.transform().translate({0, 0.02f, 0});
+        frames(1);
+        EXPECT_NEAR(relative().y, 0.5f, 0.02) << "frame " << i;
+    }
+    EXPECT_NEAR(crateBody.velocity().y, 1, 0.05);
 }
 
 TEST_F(BodyTest, TransformMovedByCodeMovesTheBodyAndBodiesTurnTheirTransforms) {
