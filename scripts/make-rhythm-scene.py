@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the rhythm scene assets/scenes/rhythm.json and its chart.
+
+The chart is written as beats of the music (scripts/make-rhythm-music.py: 120 beats a minute, the
+first downbeat 1.25 s in) and turned into the spawner's data: each note must reach its lane's end
+point on its beat, so it spawns earlier by the time its speed needs to close most of the lane
+(notes close speed/60 of the remaining distance a tick). Gaps are ticks of 1/60 s: a gap of n is
+n + 1 ticks. Run: python3 scripts/make-rhythm-scene.py
+"""
+import json
+import math
+from pathlib import Path
+
+TICKS_PER_BEAT = 30          # 120 beats a minute at 60 ticks a second
+FIRST_BEAT_TICK = 150        # 2.5 s
+LANE_X = [-450 + 150 * i for i in range(7)]
+START_Y, END_Y = 760, -620
+LETTERS = ["Q", "W", "E", "R", "J", "K", "L"]
+ARRIVE = 60                  # "arrived": within this many pixels of the end point
+
+
+def travel_ticks(speed):
+    """Ticks a note of `speed` needs to come within ARRIVE of its end point."""
+    return math.ceil(math.log(ARRIVE / (START_Y - END_Y)) / math.log(1 - speed / 60))
+
+
+# (beat, lane letter, speed): twelve bars, slow then faster notes, runs over all seven lanes.
+chart = []
+sections = [("QWERJKL", 2.0), ("LKJREWQ", 2.5), ("QERKWJL", 3.0), ("JKLQWER", 3.5),
+            ("QWQWERER", 3.0), ("JKJKLKLK", 2.5)]
+beat = 0.0
+for pattern, speed in sections:
+    for i, letter in enumerate(pattern):
+        chart.append((beat, letter, speed))
+        beat += 1.0 if len(pattern) == 7 else 0.5
+    beat = math.ceil(beat)
+# A closing run of chords in eighths, alternating speeds.
+for i, letter in enumerate("QJWKELRJQLWKEJ"):
+    chart.append((beat + i * 0.5, letter, 2.0 if i % 2 else 4.0))
+beat = chart[-1][0] + 1
+for letter in "RJKL":
+    chart.append((beat, letter, 3.0))
+    beat += 1
+for letter in "LKJRQW":
+    chart.append((beat, letter, 2.5))
+    beat += 0.5
+
+spawns = []
+for beat, letter, speed in chart:
+    hit_tick = FIRST_BEAT_TICK + round(beat * TICKS_PER_BEAT)
+    spawns.append((hit_tick - travel_ticks(speed), letter, speed))
+spawns.sort(key=lambda s: s[0])
+# Two notes cannot spawn on one tick: later ones move on by a tick.
+for i in range(1, len(spawns)):
+    if spawns[i][0] <= spawns[i - 1][0]:
+        spawns[i] = (spawns[i - 1][0] + 1,) + spawns[i][1:]
+assert len(spawns) >= 60, len(spawns)
+
+first = spawns[0][0]
+kaichang = first - 1                       # the first note spawns on frame kaichang + 1
+gaps = [b[0] - a[0] - 1 for a, b in zip(spawns, spawns[1:])] + [0]
+assert kaichang >= 0 and min(gaps) >= 0
+
+
+def rect(pos, size, anchor=None):
+    c = {"type": "RectTransform", "anchoredPosition": pos, "sizeDelta": size}
+    return c
+
+
+def image(color, sprite=None, raycast=False):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if sprite:
+        c["sprite"] = sprite
+    return c
+
+
+def text(t, size, color=(1, 1, 1, 1)):
+    return {"type": "Text", "text": t, "fontSize": size, "alignment": "MiddleCenter", "color": list(color),
+            "raycastTarget": False}
+
+
+lane_height = START_Y - END_Y + 160
+field_children = []
+for i, x in enumerate(LANE_X):
+    field_children.append({"name": f"Lane{LETTERS[i]}", "components": [
+        rect([x, (START_Y + END_Y) / 2], [132, lane_height]),
+        image([0.17, 0.2, 0.3, 1], "shape:roundbox"),
+        {"type": "Animator", "controller": "anim/rhythm-lane.json"}]})
+for i, x in enumerate(LANE_X):
+    field_children.append({"name": f"Start{LETTERS[i]}", "components": [rect([x, START_Y], [10, 10])]})
+for i, x in enumerate(LANE_X):
+    field_children.append({"name": f"End{LETTERS[i]}", "components": [
+        rect([x, END_Y], [128, 26]), image([1, 0.78, 0.3, 0.9], "shape:roundbox")]})
+field_children.append({"name": "Notes", "components": [rect([0, 0], [1080, 1920])]})
+
+buttons = []
+for i, x in enumerate(LANE_X):
+    buttons.append({"name": f"Key{LETTERS[i]}", "components": [
+        rect([x, -800], [136, 150]),
+        image([0.32, 0.36, 0.5, 1], "shape:roundbox", raycast=True),
+        {"type": "KeyButton", "key": LETTERS[i]}],
+        "children": [{"name": "Label", "components": [rect([0, 0], [136, 150]), text(LETTERS[i], 64)]}]})
+
+lane_paths = lambda prefix: [f"Canvas/Field/{prefix}{l}" for l in LETTERS]
+scene = {
+    "_comment": "The rhythm game: seven lanes on Q W E R J K L with a key button each, and a chart of "
+                f"{len(spawns)} notes played with assets/sounds/rhythm.wav. Made by scripts/make-rhythm-scene.py.",
+    "settings": {"referenceResolution": [1080, 1920]},
+    "objects": [
+        {"name": "Main Camera", "position": [0, 0, -10],
+         "components": [{"type": "Camera", "orthographicSize": 9.6, "backgroundColor": [0.07, 0.08, 0.13, 1]}]},
+        {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/rhythm.wav", "playOnAwake": True}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}, rect([0, 0], [1080, 1920])], "children": [
+            {"name": "Title", "components": [rect([0, 880], [1000, 90]), text("节奏 · Rhythm", 60)]},
+            {"name": "Hint", "components": [rect([0, 810], [1000, 50]),
+                                            text("Q W E R J K L", 34, (0.75, 0.8, 0.92, 1))]},
+            {"name": "Field", "components": [rect([0, 0], [1080, 1920])], "children": field_children},
+            {"name": "Buttons", "components": [rect([0, 0], [1080, 1920])], "children": buttons},
+        ]},
+        {"name": "Chart", "components": [{
+            "type": "YinyouContorl",
+            "q": "Canvas/Field/LaneQ", "w": "Canvas/Field/LaneW", "e": "Canvas/Field/LaneE",
+            "r": "Canvas/Field/LaneR", "one": "Canvas/Field/LaneJ", "two": "Canvas/Field/LaneK",
+            "three": "Canvas/Field/LaneL",
+            "donghua": lane_paths("Lane"),
+            "fuleiJihe": lane_paths("Start"),
+            "jieshudian": lane_paths("End"),
+            "fulei": "Canvas/Field/Notes",
+            "yuzhiti": "rhythm/Note",
+            "kaichangdaojishi": kaichang,
+            "str": [s[1] for s in spawns],
+            "timeList": gaps,
+            "speed": [s[2] for s in spawns],
+        }]},
+    ],
+}
+
+root = Path(__file__).resolve().parent.parent
+out = root / "assets/scenes/rhythm.json"
+out.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+print(f"{out.name}: {len(spawns)} notes, first on frame {kaichang + 1}, last spawn tick {spawns[-1][0]}")
