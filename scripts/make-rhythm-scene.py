@@ -14,7 +14,7 @@ from pathlib import Path
 TICKS_PER_BEAT = 30          # 120 beats a minute at 60 ticks a second
 FIRST_BEAT_TICK = 150        # 2.5 s
 LANE_X = [-450 + 150 * i for i in range(7)]
-START_Y, END_Y = 760, -620
+START_Y, END_Y = 690, -620
 LETTERS = ["Q", "W", "E", "R", "J", "K", "L"]
 ARRIVE = 60                  # "arrived": within this many pixels of the end point
 
@@ -46,9 +46,11 @@ for letter in "LKJRQW":
     beat += 0.5
 
 spawns = []
+hits = []
 for beat, letter, speed in chart:
     hit_tick = FIRST_BEAT_TICK + round(beat * TICKS_PER_BEAT)
     spawns.append((hit_tick - travel_ticks(speed), letter, speed))
+    hits.append((hit_tick, letter))
 spawns.sort(key=lambda s: s[0])
 # Two notes cannot spawn on one tick: later ones move on by a tick.
 for i in range(1, len(spawns)):
@@ -138,4 +140,17 @@ scene = {
 root = Path(__file__).resolve().parent.parent
 out = root / "assets/scenes/rhythm.json"
 out.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
+# A recorded play of the first notes for the replay test: each note's key on its beat (frames
+# count ticks at 60 frames a second), every third note left unplayed.
+play = []
+for i, (tick, letter) in enumerate(sorted(hits)[:30]):
+    if i % 3 == 2:
+        continue
+    play.append({"frame": tick, "key": letter, "action": "down"})
+    play.append({"frame": tick + 1, "key": letter, "action": "up"})
+play.sort(key=lambda e: e["frame"])
+fixture = root / "tests/fixtures/rhythm/play.json"
+fixture.parent.mkdir(parents=True, exist_ok=True)
+fixture.write_text("[\n" + ",\n".join(json.dumps(e) for e in play) + "\n]\n", encoding="utf-8")
+
 print(f"{out.name}: {len(spawns)} notes, first on frame {kaichang + 1}, last spawn tick {spawns[-1][0]}")

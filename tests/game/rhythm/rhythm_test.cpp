@@ -102,7 +102,7 @@ TEST_F(RhythmTest, ChartSpawnsOnTheFramesItsGapsGive) {
     } cases[] = {
         {"the default lead-in puts the first note on frame 51", 50, "[0]", {51}},
         {"a lead-in of 0 spawns on the first frame", 0, "[0]", {1}},
-        {"a gap of n is n + 1 frames; 0 is the next frame", 0, "[3, 0, 1]", {1, 5, 6, 8}},
+        {"a gap of n is n + 1 frames; 0 is the next frame", 0, "[3, 0, 1, 0]", {1, 5, 6, 8}},
         {"a fractional gap rounds up: 2.5 waits like 3", 0, "[2.5, 0]", {1, 5}},
         {"an empty timeList spawns nothing", 0, "[]", {}},
     };
