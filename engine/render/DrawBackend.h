@@ -8,6 +8,7 @@
 
 #include "engine/core/Math.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,16 @@ struct DrawQuad {
     bool flipX = false, flipY = false;
 };
 
+/// One picture of a batch: a rectangle of the batch's texture (pixels, y down) drawn into an
+/// axis-aligned screen rectangle (pixels, origin lower left; x, y its lower left corner), with the
+/// flips of a tile map: mirrored horizontally, vertically, and across its diagonal (applied first).
+struct BatchQuad {
+    enum Flip : std::uint8_t { kFlipX = 1, kFlipY = 2, kFlipDiagonal = 4 };
+    int srcX = 0, srcY = 0, srcW = 0, srcH = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    std::uint8_t flips = 0;
+};
+
 class DrawBackend {
 public:
     virtual ~DrawBackend() = default;
@@ -64,6 +75,9 @@ public:
     /// Starts a frame: clears to `background`.
     virtual void beginFrame(Color background) = 0;
     virtual void drawQuad(const DrawQuad& q) = 0;
+    /// Draws many parts of one texture with one tint (a tile layer's visible tiles). The default
+    /// draws each as a quad; backends override it to set the texture's state once.
+    virtual void drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count);
     virtual void drawLine(Vec2 a, Vec2 b, Color c) = 0;
     /// The drawing surface's size in pixels.
     virtual Vec2 outputSize() const = 0;
@@ -88,6 +102,7 @@ public:
     std::shared_ptr<Texture> loadImage(const std::string&) override { return nullptr; }
     void beginFrame(Color) override {}
     void drawQuad(const DrawQuad&) override {}
+    void drawBatch(const Texture&, Color, const BatchQuad*, std::size_t) override {}
     void drawLine(Vec2, Vec2, Color) override {}
     Vec2 outputSize() const override { return {0, 0}; }
 };

@@ -34,6 +34,31 @@ private:
 
 DrawBackend::DrawBackend() : m_serial(g_nextSerial++) {}
 
+void DrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) {
+    const float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    for (std::size_t i = 0; i < count; ++i) {
+        const BatchQuad& b = quads[i];
+        DrawQuad q;
+        q.texture = &texture;
+        q.center = {b.x + b.w * 0.5f, b.y + b.h * 0.5f};
+        q.size = {b.w, b.h};
+        q.tint = tint;
+        q.uv = {b.srcX / tw, b.srcY / th, (b.srcX + b.srcW) / tw, (b.srcY + b.srcH) / th};
+        const bool fx = b.flips & BatchQuad::kFlipX, fy = b.flips & BatchQuad::kFlipY;
+        if (b.flips & BatchQuad::kFlipDiagonal) {
+            // Across the diagonal = a quarter turn clockwise of the picture mirrored vertically
+            // (mirrors come before the turn); the later mirrors swap axes through the turn.
+            q.angleDegrees = -90;
+            q.flipX = fy;
+            q.flipY = !fx;
+        } else {
+            q.flipX = fx;
+            q.flipY = fy;
+        }
+        drawQuad(q);
+    }
+}
+
 SdlBackend::SdlBackend(SDL_Renderer* renderer) : m_renderer(renderer), m_alive(std::make_shared<bool>(true)) {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     int w = 0, h = 0;
@@ -126,6 +151,40 @@ void SdlBackend::drawQuad(const DrawQuad& q) {
     // SDL turns clockwise on screen (y down); the engine's angles are counter-clockwise.
     SDL_RenderCopyExF(m_renderer, t.texture, fullUv ? nullptr : &src, &dst, -q.angleDegrees, nullptr,
                       static_cast<SDL_RendererFlip>(flip));
+}
+
+void SdlBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) {
+    if (tint.a <= 0.0f || count == 0) return;
+    auto& t = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(texture));
+    const Uint8 r = channel(tint.r), g = channel(tint.g), b = channel(tint.b), a = channel(tint.a);
+    if (t.r != r || t.g != g || t.b != b) {
+        SDL_SetTextureColorMod(t.texture, r, g, b);
+        t.r = r, t.g = g, t.b = b;
+    }
+    if (t.a != a) {
+        SDL_SetTextureAlphaMod(t.texture, a);
+        t.a = a;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const BatchQuad& q = quads[i];
+        const SDL_Rect src{q.srcX, q.srcY, q.srcW, q.srcH};
+        const SDL_FRect dst{q.x, m_height - q.y - q.h, q.w, q.h};
+        if (q.flips == 0) {
+            SDL_RenderCopyF(m_renderer, t.texture, &src, &dst);
+            continue;
+        }
+        const bool fx = q.flips & BatchQuad::kFlipX, fy = q.flips & BatchQuad::kFlipY;
+        int flip = 0;
+        double angle = 0;
+        if (q.flips & BatchQuad::kFlipDiagonal) {
+            // See DrawBackend::drawBatch: SDL mirrors first, then turns clockwise.
+            angle = 90;
+            flip = (fy ? SDL_FLIP_HORIZONTAL : 0) | (fx ? 0 : SDL_FLIP_VERTICAL);
+        } else {
+            flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
+        }
+        SDL_RenderCopyExF(m_renderer, t.texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
 }
 
 void SdlBackend::drawLine(Vec2 a, Vec2 b, Color c) {

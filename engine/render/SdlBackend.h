@@ -19,6 +19,7 @@ public:
     std::shared_ptr<Texture> loadImage(const std::string& path) override;
     void beginFrame(Color background) override;
     void drawQuad(const DrawQuad& q) override;
+    void drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) override;
     void drawLine(Vec2 a, Vec2 b, Color c) override;
     Vec2 outputSize() const override;
 
