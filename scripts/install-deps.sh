@@ -13,6 +13,7 @@ packages=(
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core
   xvfb xauth
   librsvg2-bin
+  tiled
 )
 
 SUDO=""

@@ -1,0 +1,118 @@
+#include "engine/tilemap/TileMap.h"
+
+#include "engine/assets/SceneLoader.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/tilemap/TileLayer.h"
+
+#include <cmath>
+#include <map>
+
+namespace tumblet {
+
+TUMBLET_REFLECT(TileMap) {
+    t.field("map", &TileMap::map);
+}
+
+namespace {
+
+/// Resolves "object" properties: "#<id>" is the copy made of the map object with that id.
+class CopiesById : public LoadContext {
+public:
+    explicit CopiesById(const std::map<int, GameObject*>& copies) : m_copies(copies) {}
+    GameObject& resolveObject(const std::string& path) override {
+        const int id = std::stoi(path.substr(1));
+        auto it = m_copies.find(id);
+        if (it == m_copies.end()) throw FieldError("no copy of map object " + std::to_string(id));
+        return *it->second;
+    }
+
+private:
+    const std::map<int, GameObject*>& m_copies;
+};
+
+} // namespace
+
+void TileMap::onCreate() {
+    if (m_built || !map) return;
+    m_built = true;
+    const auto& asset = map.asset();
+    Engine& engine = Engine::current();
+    const Vec2 tile = asset->tileSize();
+    const int tileLayers = static_cast<int>(asset->tileLayers().size());
+    int tileLayerIndex = 0;
+    std::vector<GameObject*> made;
+    std::map<int, GameObject*> copies;
+    std::vector<std::pair<const TileMapAsset::MapObject*, GameObject*>> withObjectFields;
+    try {
+        for (const auto& layerRef : asset->layers()) {
+            if (layerRef.isTiles) {
+                const auto& l = asset->tileLayers()[layerRef.index];
+                GameObject& g = engine.createSpawning(l.name.empty() ? "Tiles" : l.name, &transform());
+                made.push_back(&g);
+                g.transform().setLocalPosition(Vec3(l.offset, 0));
+                auto& renderer = g.addComponent<TileLayer>();
+                renderer.setLayer(asset, layerRef.index);
+                renderer.sortingOrder = l.hasSortingOrder ? l.sortingOrder : tileLayerIndex - tileLayers;
+                renderer.setEnabled(l.visible);
+                ++tileLayerIndex;
+                if (!l.solid) continue;
+                g.setLayer(l.physicsLayer);
+                if (!l.tag.empty()) g.setTag(l.tag);
+                for (const TileRect& r : l.solidRects) {
+                    auto& box = g.addComponent<BoxCollider2D>();
+                    box.setSize({r.width * tile.x, r.height * tile.y});
+                    box.setOffset({(r.column + r.width * 0.5f) * tile.x, (l.height - r.row - r.height * 0.5f) * tile.y});
+                    box.setIsTrigger(l.trigger);
+                }
+            } else {
+                const auto& l = asset->objectLayers()[layerRef.index];
+                GameObject& g = engine.createSpawning(l.name.empty() ? "Objects" : l.name, &transform());
+                made.push_back(&g);
+                g.transform().setLocalPosition(Vec3(l.offset, 0));
+                for (const auto& o : l.objects) {
+                    GameObject& copy = SceneLoader::buildTemplate(engine, *o.copyOf, &g.transform());
+                    if (!o.name.empty()) copy.setName(o.name);
+                    Transform& ct = copy.transform();
+                    ct.setLocalPosition({o.position.x, o.position.y, ct.localPosition().z});
+                    if (o.rotationDegrees != 0) ct.setLocalRotation(Quat::euler(0, 0, o.rotationDegrees) * ct.localRotation());
+                    copies[o.id] = &copy;
+                    if (!o.objectFields.empty()) withObjectFields.push_back({&o, &copy});
+                }
+            }
+        }
+        CopiesById context(copies);
+        for (const auto& [o, copy] : withObjectFields)
+            for (const auto& f : o->objectFields) {
+                // The template's components follow the transform in file order.
+                Component& c = *copy->components().at(f.component + 1);
+                try {
+                    c.typeInfo()->findField(f.field)->read(c, f.objectId ? nlohmann::json("#" + std::to_string(f.objectId)) : nlohmann::json(nullptr), context);
+                } catch (const FieldError& e) {
+                    throw LoadError(asset->file() + ": " + f.place + ": " + e.what());
+                }
+            }
+    } catch (...) {
+        engine.discardSpawn(made);
+        throw;
+    }
+    engine.finishSpawn(made);
+}
+
+Vec3 TileMap::cellCenter(int column, int row) const {
+    const Vec2 tile = map ? map.asset()->tileSize() : Vec2{1, 1};
+    const int height = map ? map.asset()->height() : 0;
+    return transform().transformPoint({(column + 0.5f) * tile.x, (height - row - 0.5f) * tile.y, 0});
+}
+
+std::pair<int, int> TileMap::cellAt(Vec3 world) const {
+    const Vec2 tile = map ? map.asset()->tileSize() : Vec2{1, 1};
+    const int height = map ? map.asset()->height() : 0;
+    const Vec3 local = transform().inverseTransformPoint(world);
+    return {static_cast<int>(std::floor(local.x / tile.x)), height - 1 - static_cast<int>(std::floor(local.y / tile.y))};
+}
+
+} // namespace tumblet
