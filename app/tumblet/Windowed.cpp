@@ -4,6 +4,7 @@
 #include "app/tumblet/Options.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -99,6 +100,8 @@ int runWindowed(const Options& o) {
     const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
 
     SdlInput input;
+    // A phone may stop an app in the background without warning: the last save reaches the disk first.
+    input.setLeaveForegroundHook([] { DataFiles::flush(); });
     // --input: a scripted list of events on top of the window's own (screenshots of a level in play).
     struct WindowInput : InputSource {
         SdlInput* sdl = nullptr;

@@ -1,19 +1,17 @@
 #pragma once
 // Files of the app's persistent data folder (DataFolder::path()), by plain file name.
 //
-// A save never leaves a file missing or half-written: the new bytes go to a hidden temporary file
-// in the same folder, are forced to the disk, and the temporary then takes the old file's name in
-// one step, so at every moment (a killed app or a lost battery included) the file holds either the
-// old or the new bytes.
-//
-// Forcing bytes to the disk takes from a fraction of a millisecond to many on a phone's flash, too
-// long for a game that saves on every point, so save() hands the bytes to a writer thread and
-// returns at once. The writer keeps only the newest bytes of each file: a save that is overtaken
-// before its turn is never written, and the file goes straight to the newer record. Reading a file
-// through this class first waits for the file's own pending save, so the app always reads what it
-// last saved; flush() waits for all of them, and the program's exit does too.
+// A save never leaves a file missing or half-written (AtomicFile): the file holds either the old or
+// the new bytes at every moment. Saves go through the data store in use (DataStore): natively a
+// writer thread, so that a frame that saves spends no time on the disk, and a synchronous store
+// where there are no threads. Reading a file through this class first waits for the file's own
+// pending saves, so the app always reads what it last saved; flush() waits for all of them, and so
+// do the program's exit and the window going to the background.
+
+#include "engine/assets/DataStore.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,16 +22,24 @@ public:
     static std::filesystem::path pathOf(const std::string& fileName);
     static bool exists(const std::string& fileName);
     /// The whole file, or nullopt when it does not exist; throws std::runtime_error when it exists
-    /// but cannot be read. Clears a temporary file left by a writer that was killed.
+    /// but cannot be read. Clears temporaries of the file that no writer will finish
+    /// (AtomicFile::clearLeftovers), never one that another running process may still be writing.
     static std::optional<std::string> read(const std::string& fileName);
-    /// Replaces the file (creating the folder and the file if needed) on the writer thread. A failure
-    /// is logged there in one line naming the file; the next save of the file tries again.
+    /// Replaces the file (creating the folder and the file if needed) through the store. A failure
+    /// is logged in one line naming the file; the next save of the file tries again.
     static void save(const std::string& fileName, std::string bytes);
-    /// Waits until every save handed over so far has been written or has failed.
+    /// Waits until every save handed over so far has been written or has failed. Safe from any
+    /// thread (the window's background hook runs it on the system's thread on a phone).
     static void flush();
     /// Renames the file to "<fileName>.badN" (the first N free) and returns that name; nullopt when
     /// the rename failed.
     static std::optional<std::string> setAside(const std::string& fileName);
+
+    /// The store in use: DataStore::makeDefault() until another is set.
+    static DataStore& store();
+    /// Makes `store` the one in use, after waiting for the saves of the old one (tests choose the
+    /// synchronous form this way). Not while another thread saves.
+    static void useStore(std::unique_ptr<DataStore> store);
 };
 
 } // namespace tumblet

@@ -30,6 +30,21 @@ std::optional<Key> SdlInput::keyFromScancode(int sc) {
     }
 }
 
+SdlInput::~SdlInput() { setLeaveForegroundHook({}); }
+
+void SdlInput::setLeaveForegroundHook(std::function<void()> hook) {
+    if (m_leaveForeground) SDL_DelEventWatch(&SdlInput::watchEvents, this);
+    m_leaveForeground = std::move(hook);
+    if (m_leaveForeground) SDL_AddEventWatch(&SdlInput::watchEvents, this);
+}
+
+int SdlInput::watchEvents(void* self, SDL_Event* e) {
+    const bool leaving = e->type == SDL_APP_WILLENTERBACKGROUND ||
+                         (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+    if (leaving) static_cast<SdlInput*>(self)->m_leaveForeground();
+    return 1;
+}
+
 void SdlInput::setWindowSize(Vec2 window, Vec2 pixels) {
     m_window = {window.x > 0 ? window.x : 1, window.y > 0 ? window.y : 1};
     m_pixels = {pixels.x > 0 ? pixels.x : 1, pixels.y > 0 ? pixels.y : 1};

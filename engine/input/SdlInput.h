@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,18 @@ namespace tumblet {
 
 class SdlInput : public InputSource {
 public:
+    SdlInput() = default;
+    ~SdlInput() override;
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    /// Runs `hook` when the app is about to go to the background or its window loses the focus
+    /// (SDL's will-enter-background and focus-lost events). It runs from SDL's event watch as the
+    /// event is posted, not at the next poll: on a phone the first comes on the system's thread and
+    /// the app may be stopped right after, so the hook must be thread-safe and finish its work
+    /// before it returns (the window loop flushes pending saves). An empty hook removes it.
+    void setLeaveForegroundHook(std::function<void()> hook);
+
     /// Window size in SDL's coordinates and the drawing size in pixels (they differ on high-DPI screens).
     void setWindowSize(Vec2 window, Vec2 pixels);
     /// Takes one SDL event; returns whether it was input.
@@ -28,6 +41,8 @@ public:
     static std::optional<Key> keyFromScancode(int scancode);
 
 private:
+    static int watchEvents(void* self, SDL_Event* e);
+    std::function<void()> m_leaveForeground;
     Vec2 toScreen(float x, float y) const;
     std::vector<InputEvent> m_queue;
     Vec2 m_window{1, 1}, m_pixels{1, 1};

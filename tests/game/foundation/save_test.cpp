@@ -4,6 +4,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/DataFiles.h"
+#include "engine/assets/SyncDataStore.h"
 #include "game/foundation/NodeInstanceMono.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/foundation/ReadWriteJson.h"
@@ -134,7 +135,10 @@ TEST_F(SaveTest, UnreadableFileIsLoggedMovedAsideAndReplacedByAFreshRecord) {
 }
 
 TEST_F(SaveTest, StaleTemporaryFileNeverBlocksASave) {
-    writeFile(folder / ".PlayerDataManger.Json.tmp", "garbage from a killed writer, longer than the record");
+    // Left by a writer killed a minute ago: the first read clears it.
+    const fs::path stale = folder / ".PlayerDataManger.Json.tmp";
+    writeFile(stale, "garbage from a killed writer, longer than the record");
+    fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(1));
     PlayerDataManager::Instance().Data().fenshu = 1;
     PlayerDataManager::Instance().SaveData();
     EXPECT_EQ(readFile(file), R"({"currPos":0,"fenshu":1,"savelanguage":0})");
@@ -177,34 +181,39 @@ TEST_F(SaveTest, StoreHelpers) {
 
 // Kills a process that writes saves in a tight loop, at random moments, many times: after every kill
 // the file must be there and hold a whole record, the one before or after the interrupted write.
+// Both forms of the store: the writer thread, and the synchronous writes of a build without threads.
 TEST_F(SaveTest, FileSurvivesTheWriterBeingKilledAtAnyMoment) {
     std::mt19937 rng(12345);
-    int last = -1;
-    // The writer thread is running when the children are forked: they write their own saves only.
-    PlayerDataManager::Instance().SaveData();
-    tumblet::DataFiles::flush();
-    for (int round = 0; round < 60; ++round) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            PlayerDataManager::ResetInstanceForTests();
-            PlayerDataManager& m = PlayerDataManager::Instance();
-            for (;;) {
-                ++m.Data().fenshu;
-                m.SaveData();
+    for (const bool sync : {false, true}) {
+        if (sync) tumblet::DataFiles::useStore(std::make_unique<tumblet::SyncDataStore>());
+        int last = -1;
+        // The writer thread is running when the children are forked: they write their own saves only.
+        PlayerDataManager::Instance().SaveData();
+        tumblet::DataFiles::flush();
+        for (int round = 0; round < 60; ++round) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                PlayerDataManager::ResetInstanceForTests();
+                PlayerDataManager& m = PlayerDataManager::Instance();
+                for (;;) {
+                    ++m.Data().fenshu;
+                    m.SaveData();
+                }
             }
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 8000)(rng)));
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(fs::exists(file)) << "round " << round << (sync ? " (synchronous)" : "");
+            const auto doc = nlohmann::json::parse(readFile(file));  // throws if half-written
+            const int fenshu = doc.at("fenshu").get<int>();
+            ASSERT_GE(fenshu, last) << "each run continues from the record on disk";
+            last = fenshu;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 8000)(rng)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(fs::exists(file)) << "round " << round;
-        const auto doc = nlohmann::json::parse(readFile(file));  // throws if half-written
-        const int fenshu = doc.at("fenshu").get<int>();
-        ASSERT_GE(fenshu, last) << "each run continues from the record on disk";
-        last = fenshu;
+        EXPECT_GT(last, 0);
     }
-    EXPECT_GT(last, 0);
+    tumblet::DataFiles::useStore(nullptr);
 }
 
 class Holder : public NodeInstanceMono<Holder> {
