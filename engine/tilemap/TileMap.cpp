@@ -88,7 +88,15 @@ void TileMap::onCreate() {
         for (const auto& [o, copy] : withObjectFields)
             for (const auto& f : o->objectFields) {
                 // The template's components follow the transform in file order.
-                Component& c = *copy->components().at(f.component + 1);
+                Transform* holder = &copy->transform();
+                for (std::size_t start = 0; holder && !f.child.empty() && start <= f.child.size();) {
+                    const auto slash = f.child.find('/', start);
+                    holder = holder->find(f.child.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+                    if (slash == std::string::npos) break;
+                    start = slash + 1;
+                }
+                if (!holder) throw LoadError(asset->file() + ": " + f.place + ": the copy has no child \"" + f.child + "\"");
+                Component& c = *holder->gameObject().components().at(f.component + 1);
                 try {
                     c.typeInfo()->findField(f.field)->read(c, f.objectId ? nlohmann::json("#" + std::to_string(f.objectId)) : nlohmann::json(nullptr), context);
                 } catch (const FieldError& e) {

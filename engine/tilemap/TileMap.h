@@ -9,7 +9,8 @@
 //     by its property "tag", triggers when its property "trigger" is true;
 //   - an object layer: a copy of the template named by each object's class, placed at the centre
 //     of the object's box and turned as in the editor, its custom properties set as the
-//     template's fields of the same names (hooks run once every copy of the map is made, so an
+//     template's fields of the same names ("field", "Class.field", "Child/Path/field"; hooks
+//     run once every copy of the map is made, so an
 //     "object" property can name another copy).
 // The map's lower left corner sits at the object's position; one tile is one world unit.
 

@@ -411,17 +411,25 @@ private:
         const std::vector<Property> props = properties(o, op);
         if (props.empty()) return base;
         const json& root = base->root;
-        if (root.contains("template"))
-            fail(op + "/properties", "the template \"" + cls + "\" is itself a copy of a template; its fields cannot be set");
-        const json noComponents = json::array();
-        const json& comps = root.contains("components") ? root["components"] : noComponents;
-        json fields = json::object();  // component index -> {field: value}
+        json fields = json::object();  // "<child path>\n<component index>" -> {field: value}
         for (const Property& p : props) {
-            std::string cname, fname = p.name;
-            if (auto dot = p.name.find('.'); dot != std::string::npos) {
-                cname = p.name.substr(0, dot);
-                fname = p.name.substr(dot + 1);
+            // "field", "Class.field", "Child/Path/field" or "Child/Path/Class.field".
+            std::string child, cname, fname = p.name;
+            if (auto slash = fname.rfind('/'); slash != std::string::npos) {
+                child = fname.substr(0, slash);
+                fname = fname.substr(slash + 1);
             }
+            if (auto dot = fname.find('.'); dot != std::string::npos) {
+                cname = fname.substr(0, dot);
+                fname = fname.substr(dot + 1);
+            }
+            const json* node = childNode(root, child);
+            if (!node) fail(p.place, "the template \"" + cls + "\" has no child \"" + child + "\" (for \"" + p.name + "\")");
+            if (node->contains("template"))
+                fail(p.place, "\"" + (child.empty() ? cls : child) + "\" in the template \"" + cls +
+                                  "\" is a copy of another template; its fields cannot be set from the map");
+            const json noComponents = json::array();
+            const json& comps = node->contains("components") ? (*node)["components"] : noComponents;
             std::optional<std::size_t> target;
             for (std::size_t k = 0; k < comps.size() && !target; ++k) {
                 if (!comps[k].is_object() || !comps[k].contains("type") || !comps[k]["type"].is_string()) continue;
@@ -457,12 +465,12 @@ private:
                 value = p.value == "" ? json(nullptr) : json(besideFile(m.m_name, p.value.get<std::string>()));
             } else if (p.type == "object") {
                 if (!p.value.is_number_integer()) fail(p.place, "expected an object id");
-                obj.objectFields.push_back({*target, fname, p.value.get<int>(), p.place});
+                obj.objectFields.push_back({child, *target, fname, p.value.get<int>(), p.place});
                 continue;
             } else {
                 fail(p.place, "custom properties of type \"" + p.type + "\" are not supported");
             }
-            fields[std::to_string(*target)][fname] = std::move(value);
+            fields[child + "\n" + std::to_string(*target)][fname] = std::move(value);
         }
         if (fields.empty()) return base;
         const std::string key = cls + '\n' + fields.dump();
@@ -471,8 +479,11 @@ private:
         copy->name = base->name;
         copy->file = base->file;
         copy->root = root;
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            for (auto f = it->begin(); f != it->end(); ++f) copy->root["components"][std::stoul(it.key())][f.key()] = f.value();
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            const auto cut = it.key().rfind('\n');
+            json& node = *childNode(copy->root, it.key().substr(0, cut));
+            for (auto f = it->begin(); f != it->end(); ++f) node["components"][std::stoul(it.key().substr(cut + 1))][f.key()] = f.value();
+        }
         // Build it once now, so that a value that does not fit its field fails the map, not play.
         if (Engine* engine = Engine::currentOrNull()) {
             try {
@@ -485,6 +496,29 @@ private:
         }
         m_copies[key] = copy;
         return copy;
+    }
+
+    /// The object node at a path of child names under a template's root ("" is the root itself).
+    template <typename J>
+    static J* childNode(J& root, const std::string& path) {
+        J* node = &root;
+        std::size_t start = 0;
+        while (!path.empty() && start <= path.size()) {
+            const auto slash = path.find('/', start);
+            const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            if (!node->contains("children") || !(*node)["children"].is_array()) return nullptr;
+            J* next = nullptr;
+            for (auto& c : (*node)["children"])
+                if (c.is_object() && c.contains("name") && c["name"] == name) {
+                    next = &c;
+                    break;
+                }
+            if (!next) return nullptr;
+            node = next;
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        return node;
     }
 
     void resolveObjectReferences() {

@@ -83,7 +83,8 @@ public:
         /// Properties of Tiled's kind "object": a field set to the copy of another object, after
         /// every copy is made.
         struct ObjectField {
-            std::size_t component = 0;  ///< index among the copy's root components
+            std::string child;          ///< path of the child under the copy's root ("" for the root)
+            std::size_t component = 0;  ///< index among that object's components in the template
             std::string field;
             int objectId = 0;           ///< 0: none
             std::string place;

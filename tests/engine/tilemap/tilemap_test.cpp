@@ -87,10 +87,12 @@ json baseMap() {
                            {"name": "color", "type": "color", "value": "#80ff0000"},
                            {"name": "speed", "type": "float", "value": 2.5},
                            {"name": "direction", "type": "string", "value": "[1, -0.5]"},
-                           {"name": "label", "type": "string", "value": "hello"}]},
+                           {"name": "label", "type": "string", "value": "hello"},
+                           {"name": "Tip/MapLink.label", "type": "string", "value": "deep"}]},
            {"id": 3, "name": "", "type": "tm/Marker", "gid": 2, "x": 0, "y": 64, "width": 16,
             "height": 16, "rotation": 90, "visible": true,
-            "properties": [{"name": "target", "type": "object", "value": 1}]},
+            "properties": [{"name": "target", "type": "object", "value": 1},
+                           {"name": "Tip/target", "type": "object", "value": 2}]},
            {"id": 4, "name": "note", "type": "", "x": 0, "y": 0, "width": 10, "height": 10,
             "rotation": 0, "visible": true}]}],
       "properties": [{"name": "unitsPerTile", "type": "float", "value": 1}]})");
@@ -107,7 +109,8 @@ protected:
             "columns": 4, "margin": 0, "spacing": 0})");
         writeAsset("templates/tm/Marker.json", R"({"name": "Marker", "components": [
             {"type": "SpriteRenderer", "sprite": "shape:circle", "size": [0.5, 0.5]},
-            {"type": "MapLink"}]})");
+            {"type": "MapLink"}],
+            "children": [{"name": "Tip", "components": [{"type": "MapLink", "label": "tip"}]}]})");
     }
 
     void writeMap(const json& map, const std::string& name = "maps/level.tmj") { writeAsset(name, map.dump(1)); }
@@ -273,6 +276,8 @@ TEST_F(TileMaps, ObjectsCopyTheTemplateOfTheirClassAtTheirPlaceWithTheirProperti
     EXPECT_FLOAT_EQ(bLink->speed, 2.5f);
     EXPECT_EQ(bLink->direction, (Vec2{1, -0.5f})) << "a vector written as JSON text";
     EXPECT_EQ(bLink->label, "hello");
+    EXPECT_EQ(at("Map/Things/B/Tip").getComponent<MapLink>()->label, "deep") << "a child's field by its path";
+    EXPECT_EQ(at("Map/Things/A/Tip").getComponent<MapLink>()->label, "tip");
 
     // A tile object stands on its point; turned 90 degrees clockwise about that point in the editor.
     GameObject& c = things.getChild(2).gameObject();
@@ -281,6 +286,7 @@ TEST_F(TileMaps, ObjectsCopyTheTemplateOfTheirClassAtTheirPlaceWithTheirProperti
     EXPECT_NEAR(c.transform().position().y, 19.5f, 1e-4f);
     EXPECT_NEAR(c.transform().eulerAngles().z, 270, 1e-3f);
     EXPECT_EQ(c.getComponent<MapLink>()->target.get(), &a) << "an object property names the copy of that object";
+    EXPECT_EQ(c.transform().find("Tip")->gameObject().getComponent<MapLink>()->target.get(), &b);
 }
 
 TEST_F(TileMaps, ACachedMapBuildsAFreshCopyOnEachLoad) {
@@ -361,6 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"PropertyValueThatDoesNotFit",
                [](json& m) { m["layers"][2]["objects"][1]["properties"][3] = json::parse(R"({"name": "speed", "type": "string", "value": "fast"})"); },
                "/layers/2/objects/1/properties: assets/templates/tm/Marker.json: /components/1/speed: expected a number, found \"fast\""},
+        BadMap{"PropertyNamingNoChild",
+               [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "Nope/flipX"; },
+               "/layers/2/objects/1/properties/0/value: the template \"tm/Marker\" has no child \"Nope\""},
         BadMap{"ObjectPropertyNamingNoObject",
                [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 77; },
                "/layers/2/objects/2/properties/0/value: no object 77 in this map"},
