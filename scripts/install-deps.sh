@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core
   xvfb xauth
-  librsvg2-bin
+  librsvg2-bin python3
   tiled
 )
 

@@ -1,0 +1,159 @@
+// The scene "platformer": one whole frame while the hero walks (hooks, foot rays, physics, the
+// animation controller, the camera follow, and drawing the level, the hero and the touch controls
+// through SDL's software renderer on the dummy video driver), against the same frame without
+// drawing and against raw SDL clearing and presenting the same renderer;
+// and the scene's load through its first frame.
+//
+// Runs on SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SdlBackend.h"
+#include "game/platformer/hero/PlayerContorl.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tumblet;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr double kFrame = 1.0 / 60.0;
+/// The hero turns round every this many frames, so that it walks for as long as the benchmark runs.
+constexpr int kTurnFrames = 240;
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Window() {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        SDL_Init(SDL_INIT_VIDEO);
+        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, 0);
+        renderer = SDL_CreateRenderer(window, -1, 0);
+    }
+    ~Window() {
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+};
+
+Window& window() {
+    static Window w;
+    return w;
+}
+
+/// A data folder of the benchmark's own, and a silent log.
+struct BenchFolder {
+    BenchFolder() {
+        path = std::filesystem::temp_directory_path() / "tumblet-bench-platformer";
+        std::filesystem::create_directories(path);
+        DataFolder::set(path);
+        Log::setSilenced(true);
+    }
+    ~BenchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+        Log::setSilenced(false);
+    }
+    std::filesystem::path path;
+};
+
+void pressKey(Engine& engine, Key key, bool down) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = key;
+    e.down = down;
+    engine.input().push(e);
+}
+
+/// The scene loaded and settled, the hero walking right.
+std::unique_ptr<Engine> walkingHero(bool drawn) {
+    auto engine = std::make_unique<Engine>();
+    engine->random().seed(1);
+    if (drawn) {
+        engine->setHeadless(false);
+        engine->setScreenSize({kWidth, kHeight});
+        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(window().renderer));
+    }
+    engine->loadSceneNow("platformer");
+    for (int i = 0; i < 10; ++i) engine->frame(kFrame);
+    pressKey(*engine, Key::D, true);
+    for (int i = 0; i < 30; ++i) engine->frame(kFrame);
+    return engine;
+}
+
+/// One frame, turning the hero round every kTurnFrames frames.
+void walkFrame(Engine& engine, int& frame, bool& right) {
+    if (++frame % kTurnFrames == 0) {
+        pressKey(engine, right ? Key::D : Key::A, false);
+        right = !right;
+        pressKey(engine, right ? Key::D : Key::A, true);
+    }
+    engine.frame(kFrame);
+}
+
+void BM_PlatformerFrame(benchmark::State& state) {
+    BenchFolder folder;
+    SDL_Renderer* r = window().renderer;
+    auto engine = walkingHero(true);
+    int frame = 0;
+    bool right = true;
+    for (auto _ : state) {
+        walkFrame(*engine, frame, right);
+        SDL_RenderFlush(r);
+        SDL_RenderPresent(r);
+    }
+    state.counters["heroX"] = PlayerContorl::instance->transform().position().x;
+}
+BENCHMARK(BM_PlatformerFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_PlatformerFrameHeadless(benchmark::State& state) {
+    BenchFolder folder;
+    auto engine = walkingHero(false);
+    int frame = 0;
+    bool right = true;
+    for (auto _ : state) walkFrame(*engine, frame, right);
+}
+BENCHMARK(BM_PlatformerFrameHeadless)->Unit(benchmark::kMicrosecond);
+
+/// Raw SDL: clear the screen and present it. The floor of any drawn frame on this renderer.
+void BM_RawSdlClearPresent(benchmark::State& state) {
+    SDL_Renderer* r = window().renderer;
+    for (auto _ : state) {
+        SDL_SetRenderDrawColor(r, 121, 180, 234, 255);
+        SDL_RenderClear(r);
+        SDL_RenderFlush(r);
+        SDL_RenderPresent(r);
+    }
+}
+BENCHMARK(BM_RawSdlClearPresent)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadPlatformer(benchmark::State& state) {
+    BenchFolder folder;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        engine->random().seed(1);
+        state.ResumeTiming();
+        engine->loadSceneNow("platformer");
+        engine->frame(kFrame);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadPlatformer)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
