@@ -81,27 +81,30 @@ void RoomManager::setPianyi() {
     // A walk of a real layout crosses a few dozen cells (a few hundred for thousands of rooms); one
     // that goes on far beyond that never finds a free cell (every cell it reaches is "occupied").
     const long long limit = 10LL * std::max(count, 0) + 100;
+    // The point walks in a local copy and the spawn point is moved once, to where the walk ends:
+    // nothing can look at it in between, and every transform moved before a query makes the
+    // physics module look over all colliders again.
     Transform& point = *shengchengdian;
+    Vec3 p = point.position();
     for (;;) {
         const int d = Random::range(0, 4);
         roomMeiju = static_cast<RoomMeiju>(d);
-        Vec3 p = point.position();
         switch (roomMeiju) {
         case RoomMeiju::shang: p.y += pianyiY; break;
         case RoomMeiju::xia: p.y -= pianyiY; break;
         case RoomMeiju::zuo: p.x -= pianyiX; break;
         case RoomMeiju::you: p.x += pianyiX; break;
         }
-        point.setPosition(p);
         ++m_lastWalkLength;
-        if (!occupied(p.x, p.y, roomLayer)) return;
+        if (!occupied(p.x, p.y, roomLayer)) break;
         if (m_lastWalkLength >= limit) {
             Log::format("RoomManager.setPianyi: no free cell after {} cells, the walk stops at ({}, {})",
                         m_lastWalkLength, p.x, p.y);
             m_walkGaveUp = true;
-            return;
+            break;
         }
     }
+    point.setPosition(p);
 }
 
 void RoomManager::RoomSet() {
