@@ -17,6 +17,8 @@ TUMBLET_REFLECT(RoomDitu) {
     t.field("manager", &RoomDitu::manager);
     t.field("ditu", &RoomDitu::ditu);
     t.field("bianju", &RoomDitu::bianju);
+    t.field("dingbu", &RoomDitu::dingbu);
+    t.field("dibu", &RoomDitu::dibu);
     t.method("qiehuan", &RoomDitu::qiehuan);
 }
 
@@ -48,8 +50,16 @@ void RoomDitu::onLateUpdate() {
     const float halfH = (maxY - minY + std::fabs(manager->pianyiY)) / 2 + bianju;
     const Vec2 screen = Engine::current().screenSize();
     const float aspect = screen.y > 0 ? screen.x / screen.y : 1;
+    // The band of the screen left for the map, as a part of its height (at least a tenth).
+    const float top = std::clamp(dingbu, 0.0f, 1.0f);
+    const float bottom = std::clamp(dibu, 0.0f, 1.0f);
+    const float band = std::max(0.1f, 1 - top - bottom);
+    const float size = std::max(halfH / band, halfW / aspect);
     Ref<Camera> camera(gameObject().getComponent<Camera>());
-    camera->setOrthographicSize(std::max(halfH, halfW / aspect));
+    camera->setOrthographicSize(size);
+    // The layout's centre goes to the middle of the band, which lies (bottom - top) / 2 of the
+    // view's height above the view's centre.
     const float z = transform().position().z;
-    transform().setPosition(Vec3{(minX + maxX) / 2, (minY + maxY) / 2, z});
+    const float lift = (bottom - top) * size;
+    transform().setPosition(Vec3{(minX + maxX) / 2, (minY + maxY) / 2 - lift, z});
 }

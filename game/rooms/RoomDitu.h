@@ -1,7 +1,7 @@
 #pragma once
 // RoomDitu: the map view of the room generator, on the camera. The M key or the map button
 // (qiehuan) switches it: on, the camera shows the whole layout (every room with a margin of
-// `bianju` world units), held there after the follow camera has moved; off, the camera gets its
+// `bianju` world units, in the band of the screen between `dingbu` and `dibu`), held there after the follow camera has moved; off, the camera gets its
 // own size back and the follow camera glides back to the hero's room.
 
 #include "game/foundation/Mono.h"
@@ -17,6 +17,10 @@ class RoomDitu : public Mono {
     bool ditu = false;
     /// Margin around the layout, world units.
     float bianju = 1;
+    /// Parts of the screen's height kept clear of the map at the top and at the bottom (where
+    /// the title and the buttons are), 0 to 1.
+    float dingbu = 0;
+    float dibu = 0;
 
     /// Switches the map view on or off.
     void qiehuan();

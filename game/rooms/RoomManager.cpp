@@ -32,7 +32,6 @@ TUMBLET_REFLECT(RoomManager) {
     t.method("setPianyi", &RoomManager::setPianyi);
     t.method("RoomSet", &RoomManager::RoomSet);
     t.method("FindEndRoom", &RoomManager::FindEndRoom);
-    t.method("chongxin", &RoomManager::chongxin);
 }
 
 namespace {
@@ -64,10 +63,8 @@ void RoomManager::onStart() {
 
 void RoomManager::onUpdate() {
     Mono::onUpdate();
-    if (Input::getKeyDown(Key::K)) chongxin();
+    if (Input::getKeyDown(Key::K)) SceneManager::loadScene(SceneManager::activeSceneName());
 }
-
-void RoomManager::chongxin() { SceneManager::loadScene(SceneManager::activeSceneName()); }
 
 void RoomManager::setPianyi() {
     m_lastWalkLength = 0;

@@ -67,9 +67,6 @@ class RoomManager : public Mono {
     /// outermost ring.
     void FindEndRoom();
 
-    /// Builds a new map: loads the active scene again, as the K key does (for a touch button).
-    void chongxin();
-
     /// The chosen end room (the first room until FindEndRoom has run); empty before RoomSet.
     const tumblet::Ref<tumblet::GameObject>& endRoomObject() const { return endRoom; }
     /// Whether the last placement walk gave up (the spawn point stands on a room).

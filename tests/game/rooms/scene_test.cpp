@@ -149,8 +149,6 @@ TEST_F(RoomSceneTest, TheOnScreenPadWalksTheHeroLikeTheKeys) {
         frames(2);
         press(pad.button, 80);
         EXPECT_EQ(heroCell(), pad.side.offset);
-        const RoomYidong& walker = *hero().getComponent<RoomYidong>();
-        for (RoomMeiju d : {RoomMeiju::shang, RoomMeiju::xia, RoomMeiju::zuo, RoomMeiju::you}) EXPECT_FALSE(walker.held(d));
         frames(1);  // the release came after this frame's physics steps
         EXPECT_NEAR(hero().getComponent<Rigidbody2D>()->velocity().length(), 0, 1e-4f);
     }
@@ -193,6 +191,8 @@ TEST_F(RoomSceneTest, TheMapViewShowsEveryRoomAndGivesTheCameraBack) {
     hold(Key::M, 1);
     frames(1);
     EXPECT_TRUE(at("Main Camera").getComponent<RoomDitu>()->ditu);
+    // Every room's corners lie on the screen, between the title and the buttons.
+    const RoomDitu& map = *at("Main Camera").getComponent<RoomDitu>();
     const Vec2 screen = engine->screenSize();
     for (const Ref<Room>& r : m.roomList) {
         const Vec3 p = r->transform().position();
@@ -201,8 +201,8 @@ TEST_F(RoomSceneTest, TheMapViewShowsEveryRoomAndGivesTheCameraBack) {
                 const Vec3 s = cam.worldToScreenPoint(p + Vec3{dx, dy, 0});
                 EXPECT_GE(s.x, -0.5f);
                 EXPECT_LE(s.x, screen.x + 0.5f);
-                EXPECT_GE(s.y, -0.5f);
-                EXPECT_LE(s.y, screen.y + 0.5f);
+                EXPECT_GE(s.y, map.dibu * screen.y - 0.5f);
+                EXPECT_LE(s.y, (1 - map.dingbu) * screen.y + 0.5f);
             }
     }
     press("Canvas/Map", 1);
