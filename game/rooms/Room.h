@@ -36,7 +36,8 @@ class Room : public Mono {
 
     /// Step label and door count, from the room's world position and the grid steps. The distance
     /// is |x / pianyiX| + |y / pianyiY| with each term rounded to the nearest whole step, since
-    /// positions are sums of float steps (3 steps of 0.7 read 2.1000001 or 2.0999999).
+    /// positions are sums of float steps (seven steps of 0.7 add up to 4.8999996, and
+    /// 4.8999996 / 0.7 reads 6.9999995).
     void UpdateRooms(float pianyiX, float pianyiY);
 
 protected:
