@@ -26,23 +26,6 @@ const char* animPropertyName(AnimProperty p) {
     return "?";
 }
 
-std::size_t AnimCurve::keyAt(float t) const {
-    // Curves hold a handful of keys: a forward scan beats a binary search here.
-    std::size_t k = 0;
-    while (k + 1 < times.size() && times[k + 1] <= t) ++k;
-    return k;
-}
-
-std::array<float, 4> AnimCurve::sample(float t) const {
-    const std::size_t k = keyAt(t);
-    if (step || k + 1 >= times.size() || t <= times[k]) return values[k];
-    const float span = times[k + 1] - times[k];
-    const float u = span > 0 ? (t - times[k]) / span : 1.0f;
-    const auto& a = values[k];
-    const auto& b = values[k + 1];
-    return {a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, a[3] + (b[3] - a[3]) * u};
-}
-
 namespace {
 
 AnimProperty propertyNamed(const json& j, const anim::Place& at) {
@@ -139,6 +122,7 @@ AnimCurve readCurve(const json& j, const anim::Place& at, float length) {
         const float t = k.sub("time").number(keys[i]["time"]);
         if (t < 0 || t > length) k.sub("time").fail("expected a time from 0 to the clip's length " + anim::shortFloat(length));
         if (!c.times.empty() && t <= c.times.back()) k.sub("time").fail("key times must grow from key to key");
+        if (!c.times.empty()) c.invSpans.push_back(1.0f / (t - c.times.back()));
         c.times.push_back(t);
         readKeyValue(c, keys[i]["value"], k.sub("value"), i == 0);
     }

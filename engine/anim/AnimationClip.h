@@ -28,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -46,15 +47,35 @@ struct AnimCurve {
     int dims = 3;           ///< vectors written as [x, y] keep the target's z
     bool zOnly = false;     ///< rotation given as one number: degrees about z
     std::vector<float> times;
+    std::vector<float> invSpans;               ///< 1 / (times[k + 1] - times[k]), for blending
     std::vector<std::array<float, 4>> values;  ///< numbers, vectors and colours
     std::vector<Sprite> sprites;               ///< "sprite" keys
     std::vector<char> flags;                   ///< "active" and "colliderEnabled" keys
     std::string place;      ///< JSON place of the curve, for errors found when binding
 
     /// Index of the key in effect at `t` (the last key whose time is <= t; 0 before the first).
-    std::size_t keyAt(float t) const;
+    std::size_t keyAt(float t) const {
+        // Curves mostly hold a handful of keys: count the keys reached without branching (which
+        // key is current differs from object to object, a branch on it is mispredicted half of
+        // the time); long curves search.
+        const std::size_t n = times.size();
+        if (n > 16) {
+            const std::size_t k = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), t) - times.begin());
+            return k == 0 ? 0 : k - 1;
+        }
+        std::size_t k = 0;
+        for (std::size_t j = 1; j < n; ++j) k += times[j] <= t ? 1 : 0;
+        return k;
+    }
     /// The blended numeric value at `t`.
-    std::array<float, 4> sample(float t) const;
+    std::array<float, 4> sample(float t) const {
+        const std::size_t k = keyAt(t);
+        if (step || k + 1 >= times.size() || t <= times[k]) return values[k];
+        const float u = (t - times[k]) * invSpans[k];
+        const auto& a = values[k];
+        const auto& b = values[k + 1];
+        return {a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, a[3] + (b[3] - a[3]) * u};
+    }
 };
 
 struct AnimEvent {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tumblet {
 
@@ -84,18 +85,13 @@ struct FieldTraits<AnimatorParameterDump> {
 };
 
 struct Animator::BoundCurve {
-    enum class Target { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
+    enum class Target : std::uint8_t { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
     const AnimCurve* curve = nullptr;
-    Target target = Target::Transform;
-    Ref<Transform> transform;
-    Ref<GameObject> object;
-    Ref<Component> component;
-};
-
-struct Animator::BoundClip {
-    const AnimationClip* clip = nullptr;
-    std::vector<BoundCurve> curves;
-    std::vector<BoundEvent> events;
+    // The animated object's own transform and object live as long as the animator: held
+    // directly. Anything else (children, components) may go first: held by a reference.
+    Object* own = nullptr;
+    Ref<Object> target;  // of the class that `kind` says
+    Target kind = Target::Transform;
 };
 
 TUMBLET_REFLECT(Animator) {
@@ -148,13 +144,19 @@ void Animator::setController(const std::string& assetName) {
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
     auto previous = std::move(m_controller);
     auto previousBound = std::move(m_bound);
+    auto previousCurves = std::move(m_curves);
+    auto previousEvents = std::move(m_events);
     m_controller = std::move(controller);
     m_bound.clear();
+    m_curves.clear();
+    m_events.clear();
     try {
         bind();
     } catch (...) {
         m_controller = std::move(previous);
         m_bound = std::move(previousBound);
+        m_curves = std::move(previousCurves);
+        m_events = std::move(previousEvents);
         throw;
     }
     reset();
@@ -165,8 +167,12 @@ void Animator::bind() {
     GameObject& self = gameObject();
     for (const auto& clipPtr : m_controller->clips) {
         const AnimationClip& clip = *clipPtr;
-        auto bc = std::make_unique<BoundClip>();
-        bc->clip = &clip;
+        BoundClip bc;
+        bc.clip = &clip;
+        bc.firstCurve = static_cast<std::uint32_t>(m_curves.size());
+
+        bc.firstEvent = static_cast<std::uint32_t>(m_events.size());
+        std::vector<BoundCurve> transforms, sprites, others;
         for (const AnimCurve& curve : clip.curves) {
             const anim::Place at{clip.file, curve.place};
             std::string missing, parent;
@@ -180,31 +186,33 @@ void Animator::bind() {
             case AnimProperty::LocalPosition:
             case AnimProperty::LocalRotation:
             case AnimProperty::LocalScale:
-                b.target = BoundCurve::Target::Transform;
-                b.transform = Ref<Transform>(t);
+                b.kind = BoundCurve::Target::Transform;
+                b.target = Ref<Object>(t);
+                if (t == &self.transform()) b.own = t;
                 break;
             case AnimProperty::Active:
-                b.target = BoundCurve::Target::Object;
-                b.object = Ref<GameObject>(&g);
+                b.kind = BoundCurve::Target::Object;
+                b.target = Ref<Object>(&g);
+                if (&g == &self) b.own = &g;
                 break;
             case AnimProperty::Sprite:
                 if (auto* r = g.getComponent<SpriteRenderer>()) {
-                    b.target = BoundCurve::Target::SpriteRenderer;
-                    b.component = Ref<Component>(r);
+                    b.kind = BoundCurve::Target::SpriteRenderer;
+                    b.target = Ref<Object>(r);
                 } else if (auto* img = g.getComponent<Image>()) {
-                    b.target = BoundCurve::Target::Image;
-                    b.component = Ref<Component>(img);
+                    b.kind = BoundCurve::Target::Image;
+                    b.target = Ref<Object>(img);
                 } else {
                     at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI image for \"sprite\"");
                 }
                 break;
             case AnimProperty::Color:
                 if (auto* r = g.getComponent<SpriteRenderer>()) {
-                    b.target = BoundCurve::Target::SpriteRenderer;
-                    b.component = Ref<Component>(r);
+                    b.kind = BoundCurve::Target::SpriteRenderer;
+                    b.target = Ref<Object>(r);
                 } else if (auto* gr = g.getComponent<Graphic>()) {
-                    b.target = BoundCurve::Target::Graphic;
-                    b.component = Ref<Component>(gr);
+                    b.kind = BoundCurve::Target::Graphic;
+                    b.target = Ref<Object>(gr);
                 } else {
                     at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI graphic for \"color\"");
                 }
@@ -221,23 +229,30 @@ void Animator::bind() {
                         at.sub("property").fail(describeTarget(self, curve.path) + " has no collider for \"colliderEnabled\"");
                     at.sub("component").fail(describeTarget(self, curve.path) + " has no collider of class \"" + curve.component + "\"");
                 }
-                b.target = BoundCurve::Target::Collider;
-                b.component = Ref<Component>(found);
+                b.kind = BoundCurve::Target::Collider;
+                b.target = Ref<Object>(found);
                 break;
             }
             }
-            bc->curves.push_back(std::move(b));
+            if (b.kind == BoundCurve::Target::Transform) transforms.push_back(std::move(b));
+            else if (curve.property == AnimProperty::Sprite) sprites.push_back(std::move(b));
+            else others.push_back(std::move(b));
         }
+        bc.transformCount = static_cast<std::uint32_t>(transforms.size());
+        bc.spriteCount = static_cast<std::uint32_t>(sprites.size());
+        bc.otherCount = static_cast<std::uint32_t>(others.size());
+        for (auto* run : {&transforms, &sprites, &others})
+            for (BoundCurve& b : *run) m_curves.push_back(std::move(b));
         for (const AnimEvent& ev : clip.events) {
             const anim::Place at{clip.file, ev.place};
-            const MethodInfo* method = nullptr;
-            for (const auto& c : self.components())
-                if (const TypeInfo* ti = c->typeInfo())
-                    if ((method = ti->findMethod(ev.method))) break;
-            if (!method)
-                at.sub("method").fail("no behaviour of \"" + self.name() + "\" has a method \"" + ev.method + "\"");
             BoundEvent be;
             be.event = &ev;
+            for (const auto& c : self.components())
+                if (const TypeInfo* ti = c->typeInfo())
+                    if (const MethodInfo* m = ti->findMethod(ev.method)) be.receivers.push_back({Ref<Component>(c.get()), m});
+            if (be.receivers.empty())
+                at.sub("method").fail("no behaviour of \"" + self.name() + "\" has a method \"" + ev.method + "\"");
+            const MethodInfo* method = be.receivers.front().method;
             if (!ev.argument.is_null()) {
                 if (!method->hasArgument) at.sub("argument").fail("the method \"" + ev.method + "\" takes no argument");
                 BelowObject ctx(self);
@@ -249,28 +264,36 @@ void Animator::bind() {
                     at.sub("argument").fail(e.what());
                 }
             }
-            bc->events.push_back(std::move(be));
+            m_events.push_back(std::move(be));
         }
-        m_bound.push_back(std::move(bc));
+        m_bound.push_back(bc);
     }
 }
 
 void Animator::reset() {
-    m_values.clear();
     m_warned.clear();
+    m_moreValues.clear();
+    m_values = m_inlineValues;
+    m_curveData = m_curves.data();
     if (!m_controller) {
         m_state = -1;
+        m_stateInfo = nullptr;
+        m_clip = nullptr;
+        m_length = 1;
         m_time = 0;
         m_starting = false;
         ++m_entries;
         return;
     }
-    for (const AnimParameter& p : m_controller->parameters) {
-        Value v;
-        v.f = p.defaultFloat;
-        v.i = p.defaultInt;
-        v.b = p.defaultBool;
-        m_values.push_back(v);
+    const auto& params = m_controller->parameters;
+    if (params.size() > kInlineValues) {
+        m_moreValues.resize(params.size());
+        m_values = m_moreValues.data();
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        m_values[i].f = params[i].defaultFloat;
+        m_values[i].i = params[i].defaultInt;
+        m_values[i].b = params[i].defaultBool;
     }
     enter(m_controller->defaultState);
     m_starting = true;
@@ -278,53 +301,35 @@ void Animator::reset() {
 
 // --- parameters -----------------------------------------------------------------------------------
 
-int Animator::parameterFor(std::string_view name, AnimParamType type, const char* call) const {
-    int i = m_controller ? m_controller->findParameter(name) : -1;
-    if (i >= 0) {
-        const AnimParamType actual = m_controller->parameters[i].type;
-        const bool fits = actual == type || (type == AnimParamType::Bool && actual == AnimParamType::Trigger &&
-                                             std::string_view(call) == "getBool");
-        if (fits) return i;
-    }
+void Animator::unknownParameter(std::string_view name, AnimParamType type, const char* call) const {
+    const int i = m_controller ? m_controller->findParameter(name) : -1;
     const std::string key(name);
-    if (std::find(m_warned.begin(), m_warned.end(), key) == m_warned.end()) {
-        m_warned.push_back(key);
-        if (!m_controller)
-            Log::format("Animator ({}): {}(\"{}\"): no controller is set", gameObject().name(), call, key);
-        else if (i < 0)
-            Log::format("Animator ({}): {}(\"{}\"): {} has no such parameter", gameObject().name(), call, key, m_controller->name);
-        else
-            Log::format("Animator ({}): {}(\"{}\"): the parameter is a {} in {}", gameObject().name(), call, key,
-                        animParamTypeName(m_controller->parameters[i].type), m_controller->name);
-    }
-    return -1;
+    if (std::find(m_warned.begin(), m_warned.end(), key) != m_warned.end()) return;
+    m_warned.push_back(key);
+    if (!m_controller)
+        Log::format("Animator ({}): {}(\"{}\"): no controller is set", gameObject().name(), call, key);
+    else if (i < 0)
+        Log::format("Animator ({}): {}(\"{}\"): {} has no such parameter", gameObject().name(), call, key, m_controller->name);
+    else
+        Log::format("Animator ({}): {}(\"{}\"): the parameter is a {} in {}", gameObject().name(), call, key,
+                    animParamTypeName(m_controller->parameters[i].type), m_controller->name);
 }
 
-void Animator::setBool(std::string_view name, bool value) {
-    if (int i = parameterFor(name, AnimParamType::Bool, "setBool"); i >= 0) m_values[i].b = value;
-}
-void Animator::setInteger(std::string_view name, int value) {
-    if (int i = parameterFor(name, AnimParamType::Int, "setInteger"); i >= 0) m_values[i].i = value;
-}
-void Animator::setFloat(std::string_view name, float value) {
-    if (int i = parameterFor(name, AnimParamType::Float, "setFloat"); i >= 0) m_values[i].f = value;
-}
-void Animator::setTrigger(std::string_view name) {
-    if (int i = parameterFor(name, AnimParamType::Trigger, "setTrigger"); i >= 0) m_values[i].b = true;
-}
-void Animator::resetTrigger(std::string_view name) {
-    if (int i = parameterFor(name, AnimParamType::Trigger, "resetTrigger"); i >= 0) m_values[i].b = false;
-}
 bool Animator::getBool(std::string_view name) const {
-    const int i = parameterFor(name, AnimParamType::Bool, "getBool");
+    // Triggers read as bools too (set and not yet consumed).
+    int i = index(name, AnimParamType::Bool);
+    if (i < 0) i = index(name, AnimParamType::Trigger);
+    if (i < 0) unknownParameter(name, AnimParamType::Bool, "getBool");
     return i >= 0 && m_values[i].b;
 }
 int Animator::getInteger(std::string_view name) const {
-    const int i = parameterFor(name, AnimParamType::Int, "getInteger");
+    const int i = index(name, AnimParamType::Int);
+    if (i < 0) unknownParameter(name, AnimParamType::Int, "getInteger");
     return i >= 0 ? m_values[i].i : 0;
 }
 float Animator::getFloat(std::string_view name) const {
-    const int i = parameterFor(name, AnimParamType::Float, "getFloat");
+    const int i = index(name, AnimParamType::Float);
+    if (i < 0) unknownParameter(name, AnimParamType::Float, "getFloat");
     return i >= 0 ? m_values[i].f : 0.0f;
 }
 
@@ -333,11 +338,6 @@ float Animator::getFloat(std::string_view name) const {
 const std::string& Animator::currentStateName() const {
     static const std::string none;
     return m_controller && m_state >= 0 ? m_controller->states[m_state].name : none;
-}
-
-float Animator::clipLength() const {
-    const int clip = m_controller->states[m_state].clip;
-    return clip >= 0 ? m_controller->clips[clip]->length : 1.0f;
 }
 
 float Animator::normalizedTime() const {
@@ -363,14 +363,21 @@ void Animator::play(std::string_view state) {
 void Animator::enter(int state) {
     m_state = state;
     m_time = 0;
+    m_passStart = 0;
+    m_nextEventAt = -1;
     ++m_entries;
+    m_stateInfo = &m_controller->states[state];
+    m_clip = m_stateInfo->clip >= 0 ? &m_bound[m_stateInfo->clip] : nullptr;
+    m_length = m_clip ? m_clip->clip->length : 1.0f;
+    m_firstExitAt = static_cast<double>(m_stateInfo->firstExitTime) * m_length;
+    m_hasAnyState = !m_controller->anyStateTransitions.empty();
 }
 
 bool Animator::conditionsHold(const AnimTransition& t) const {
     for (const AnimCondition& c : t.conditions) {
         const Value& v = m_values[c.parameter];
+        const bool isInt = c.type == AnimParamType::Int;
         bool ok = false;
-        const bool isInt = m_controller->parameters[c.parameter].type == AnimParamType::Int;
         switch (c.mode) {
         case AnimConditionMode::Greater: ok = isInt ? v.i > c.intThreshold : v.f > c.threshold; break;
         case AnimConditionMode::Less: ok = isInt ? v.i < c.intThreshold : v.f < c.threshold; break;
@@ -386,16 +393,18 @@ bool Animator::conditionsHold(const AnimTransition& t) const {
 }
 
 const AnimTransition* Animator::readyTransition() const {
-    const AnimatorController& c = *m_controller;
-    for (int idx : c.anyStateTransitions) {
-        const AnimTransition& t = c.transitions[idx];
-        if (t.to == m_state && !t.toSelf) continue;
-        if (conditionsHold(t)) return &t;
-    }
+    if (m_hasAnyState)
+        for (const AnimTransition& t : m_controller->anyStateTransitions) {
+            if (t.to == m_state && !t.toSelf) continue;
+            if (conditionsHold(t)) return &t;
+        }
+    // Exit-time transitions wait for their time: a state whose every transition waits skips the
+    // walk until the earliest one is due.
+    const bool exitDue = m_time + kSlack >= m_firstExitAt;
+    if (!exitDue && !m_stateInfo->hasTransitionWithoutExitTime) return nullptr;
     const double length = clipLength();
-    for (int idx : c.states[m_state].transitions) {
-        const AnimTransition& t = c.transitions[idx];
-        if (t.hasExitTime && m_time + kSlack < static_cast<double>(t.exitTime) * length) continue;
+    for (const AnimTransition& t : m_stateInfo->transitions) {
+        if (t.hasExitTime && (!exitDue || m_time + kSlack < static_cast<double>(t.exitTime) * length)) continue;
         if (conditionsHold(t)) return &t;
     }
     return nullptr;
@@ -403,7 +412,7 @@ const AnimTransition* Animator::readyTransition() const {
 
 void Animator::take(const AnimTransition& t) {
     for (const AnimCondition& c : t.conditions)
-        if (m_controller->parameters[c.parameter].type == AnimParamType::Trigger) m_values[c.parameter].b = false;
+        if (c.type == AnimParamType::Trigger) m_values[c.parameter].b = false;
     enter(t.to);
     startState();
 }
@@ -415,7 +424,7 @@ void Animator::startState() {
 }
 
 void Animator::update(double dt) {
-    if (!m_controller || m_state < 0) return;
+    if (!m_stateInfo) return;
     if (m_starting) {
         startState();
         return;
@@ -424,134 +433,157 @@ void Animator::update(double dt) {
         take(*t);
         return;
     }
-    const AnimState& state = m_controller->states[m_state];
-    const double length = clipLength();
+    const AnimState& state = *m_stateInfo;
     const double step = std::max(0.0, dt * speed * state.speed);
     double target = m_time + step;
     const AnimTransition* exit = nullptr;
-    for (int idx : state.transitions) {
-        const AnimTransition& t = m_controller->transitions[idx];
-        if (!t.hasExitTime) continue;
-        const double at = static_cast<double>(t.exitTime) * length;
-        if (at > m_time + kSlack && (exit ? at < target : at <= target + kSlack) && conditionsHold(t)) {
-            target = at;
-            exit = &t;
+    if (target + kSlack >= m_firstExitAt) {
+        const double length = clipLength();
+        for (const AnimTransition& t : state.transitions) {
+            if (!t.hasExitTime) continue;
+            const double at = static_cast<double>(t.exitTime) * length;
+            if (at > m_time + kSlack && (exit ? at < target : at <= target + kSlack) && conditionsHold(t)) {
+                target = at;
+                exit = &t;
+            }
         }
     }
-    if (!fireEvents(m_time, target, false)) return;
+    // Most frames pass no event: one comparison with the next one due, before any call.
+    const bool eventsDue = m_clip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
+    if (eventsDue && !fireEvents(m_time, target, false)) return;
     m_time = target;
     pose(m_time);
     if (exit && conditionsHold(*exit)) take(*exit);
 }
 
 bool Animator::fireEvents(double from, double to, bool includeFrom) {
-    const int clipIndex = m_controller->states[m_state].clip;
-    if (clipIndex < 0) return true;
-    const BoundClip& bc = *m_bound[clipIndex];
-    if (bc.events.empty()) return true;
-    const double length = bc.clip->length;
+    if (!m_clip) return true;
+    // The times come from the shared clip; this animator's bindings are read only to fire.
+    const AnimationClip& clip = *m_clip->clip;
+    const std::size_t count = clip.events.size();
+    if (count == 0) {
+        m_nextEventAt = std::numeric_limits<double>::infinity();
+        return true;
+    }
+    const double length = clip.length;
     double firstPass = 0, lastPass = 0;
-    if (bc.clip->loop) {
+    if (clip.loop) {
         firstPass = std::floor((from + kSlack) / length);
         lastPass = std::floor((to + kSlack) / length);
         if (lastPass - firstPass > kMaxPassesPerFrame) firstPass = lastPass - kMaxPassesPerFrame;
     }
     const unsigned entries = m_entries;
     const AnimatorController* controller = m_controller.get();
-    GameObject& self = gameObject();
     for (double pass = firstPass; pass <= lastPass; ++pass) {
-        for (const BoundEvent& be : bc.events) {
-            const double at = pass * length + be.event->time;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double at = pass * length + clip.events[i].time;
             // Events in (from, to], moved by the slack: one just short of `to` fires now and not
             // again in the next interval.
             if (at > to + kSlack) break;  // events are sorted by time
             if (includeFrom ? at < from : at <= from + kSlack) continue;
-            const std::string& method = be.event->method;
+            const BoundEvent& be = m_events[m_clip->firstEvent + i];
+            const char* method = be.event->method.c_str();
             bool received = false;
-            // Index loop: an event may add components to the object.
-            const std::size_t n = self.components().size();
-            for (std::size_t i = 0; i < n; ++i) {
-                Component* c = self.components()[i].get();
-                const TypeInfo* ti = c->typeInfo();
-                if (!ti || !ti->findMethod(method)) continue;
+            for (const Receiver& r : be.receivers) {
+                Component* c = r.component.get();
+                if (!c) continue;  // destroyed since the binding
                 received = true;
-                Engine::dispatch(c, method.c_str(), [&] { callMethod(*c, method, be.argument); });
+                Engine::dispatch(c, method, [&] {
+                    Routine routine = r.method->invoke(*c, be.argument);
+                    if (routine.valid()) {
+                        auto* b = dynamic_cast<Behaviour*>(c);
+                        if (!b) throw InvalidCastError(c->typeName() + "." + be.event->method + " returns a routine but is not a behaviour");
+                        b->startRoutine(std::move(routine));
+                    }
+                });
             }
-            if (!received)
-                Engine::reportFault("MissingNameError", this, method.c_str(), "no behaviour of the object has this method");
+            if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
             if (m_entries != entries || m_controller.get() != controller) return false;
         }
     }
+    m_nextEventAt = nextEventAfter(to);
     return true;
 }
 
+double Animator::nextEventAfter(double after) const {
+    const AnimationClip& clip = *m_clip->clip;
+    const double length = clip.length;
+    const double pass = clip.loop ? std::floor((after + kSlack) / length) : 0;
+    for (const AnimEvent& e : clip.events)
+        if (pass * length + e.time > after + kSlack) return pass * length + e.time;
+    if (clip.loop) return (pass + 1) * length + clip.events.front().time;
+    return std::numeric_limits<double>::infinity();
+}
+
 void Animator::pose(double stateTime) {
-    const int clipIndex = m_controller->states[m_state].clip;
-    if (clipIndex < 0) return;
-    const BoundClip& bc = *m_bound[clipIndex];
-    const double length = bc.clip->length;
-    double ct = stateTime;
-    if (bc.clip->loop) {
-        ct = std::fmod(stateTime, length);
-        if (ct == 0 && stateTime > 0) ct = length;  // the end of a pass, not the start of the next
-    } else if (ct > length) {
-        ct = length;
+    if (!m_clip) return;
+    const AnimationClip& clip = *m_clip->clip;
+    const double length = clip.length;
+    double ct = stateTime - m_passStart;
+    if (ct > length) {
+        if (clip.loop) {
+            // A new pass. Its end poses the last key, not the first of the next pass.
+            if (ct > 4 * length) m_passStart = std::max(0.0, std::ceil(stateTime / length) - 1) * length;
+            while (stateTime - m_passStart > length) m_passStart += length;
+            ct = stateTime - m_passStart;
+        } else {
+            ct = length;  // a finished clip holds its last pose
+        }
     }
     const float t = static_cast<float>(ct);
-    for (const BoundCurve& b : bc.curves) {
-        const AnimCurve& c = *b.curve;
-        switch (c.property) {
-        case AnimProperty::LocalPosition:
-        case AnimProperty::LocalScale: {
-            Transform* tr = b.transform.get();
-            if (!tr) break;
-            const auto v = c.sample(t);
-            const bool position = c.property == AnimProperty::LocalPosition;
-            const Vec3 cur = position ? tr->localPosition() : tr->localScale();
+    const BoundCurve* b = m_curveData + m_clip->firstCurve;
+    for (const BoundCurve* end = b + m_clip->transformCount; b != end; ++b) {
+        auto* tr = static_cast<Transform*>(b->own ? b->own : b->target.get());
+        if (!tr) continue;  // destroyed since the binding
+        const AnimCurve& c = *b->curve;
+        const auto v = c.sample(t);
+        if (c.property == AnimProperty::LocalPosition) {
+            const Vec3 cur = tr->localPosition();
             const Vec3 next{v[0], v[1], c.dims > 2 ? v[2] : cur.z};
-            if (next == cur) break;
-            if (position) tr->setLocalPosition(next);
-            else tr->setLocalScale(next);
-            break;
-        }
-        case AnimProperty::LocalRotation: {
-            Transform* tr = b.transform.get();
-            if (!tr) break;
-            const auto v = c.sample(t);
+            if (!(next == cur)) tr->setLocalPosition(next);
+        } else if (c.property == AnimProperty::LocalScale) {
+            const Vec3 cur = tr->localScale();
+            const Vec3 next{v[0], v[1], c.dims > 2 ? v[2] : cur.z};
+            if (!(next == cur)) tr->setLocalScale(next);
+        } else {
             const Quat q = c.zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);
             if (!(q == tr->localRotation())) tr->setLocalRotation(q);
-            break;
         }
+    }
+    for (const BoundCurve* end = b + m_clip->spriteCount; b != end; ++b) {
+        Object* target = b->target.get();
+        if (!target) continue;
+        const AnimCurve& c = *b->curve;
+        const Sprite& s = c.sprites[c.keyAt(t)];
+        Sprite& slot = b->kind == BoundCurve::Target::Image ? static_cast<Image*>(target)->sprite
+                                                             : static_cast<SpriteRenderer*>(target)->sprite;
+        if (!(slot == s)) slot = s;
+    }
+    for (const BoundCurve* end = b + m_clip->otherCount; b != end; ++b) {
+        Object* target = b->own ? b->own : b->target.get();
+        if (!target) continue;
+        const AnimCurve& c = *b->curve;
+        switch (c.property) {
         case AnimProperty::Active: {
-            GameObject* g = b.object.get();
+            auto* g = static_cast<GameObject*>(target);
             const bool on = c.flags[c.keyAt(t)] != 0;
-            if (g && g->activeSelf() != on) g->setActive(on);
+            if (g->activeSelf() != on) g->setActive(on);
             break;
         }
         case AnimProperty::ColliderEnabled: {
-            Component* comp = b.component.get();
+            auto* comp = static_cast<Component*>(target);
             const bool on = c.flags[c.keyAt(t)] != 0;
-            if (comp && comp->enabled() != on) comp->setEnabled(on);
-            break;
-        }
-        case AnimProperty::Sprite: {
-            Component* comp = b.component.get();
-            if (!comp) break;
-            const Sprite& s = c.sprites[c.keyAt(t)];
-            Sprite& slot = b.target == BoundCurve::Target::Image ? static_cast<Image*>(comp)->sprite
-                                                                  : static_cast<SpriteRenderer*>(comp)->sprite;
-            if (!(slot == s)) slot = s;
+            if (comp->enabled() != on) comp->setEnabled(on);
             break;
         }
         case AnimProperty::Color: {
-            Component* comp = b.component.get();
-            if (!comp) break;
             const auto v = c.sample(t);
             const Color col{v[0], v[1], v[2], v[3]};
-            if (b.target == BoundCurve::Target::Graphic) static_cast<Graphic*>(comp)->setColor(col);
-            else static_cast<SpriteRenderer*>(comp)->setColor(col);
+            if (b->kind == BoundCurve::Target::Graphic) static_cast<Graphic*>(target)->setColor(col);
+            else static_cast<SpriteRenderer*>(target)->setColor(col);
             break;
         }
+        default: break;  // transforms and sprites have their own runs
         }
     }
 }

@@ -33,6 +33,7 @@
 #include "engine/reflect/TypeRegistry.h"
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,11 +59,26 @@ public:
     const std::string& controllerName() const;
     const AnimatorController* controller() const { return m_controller.get(); }
 
-    void setBool(std::string_view name, bool value);
-    void setInteger(std::string_view name, int value);
-    void setFloat(std::string_view name, float value);
-    void setTrigger(std::string_view name);
-    void resetTrigger(std::string_view name);
+    void setBool(std::string_view name, bool value) {
+        if (const int i = index(name, AnimParamType::Bool); i >= 0) m_values[i].b = value;
+        else unknownParameter(name, AnimParamType::Bool, "setBool");
+    }
+    void setInteger(std::string_view name, int value) {
+        if (const int i = index(name, AnimParamType::Int); i >= 0) m_values[i].i = value;
+        else unknownParameter(name, AnimParamType::Int, "setInteger");
+    }
+    void setFloat(std::string_view name, float value) {
+        if (const int i = index(name, AnimParamType::Float); i >= 0) m_values[i].f = value;
+        else unknownParameter(name, AnimParamType::Float, "setFloat");
+    }
+    void setTrigger(std::string_view name) {
+        if (const int i = index(name, AnimParamType::Trigger); i >= 0) m_values[i].b = true;
+        else unknownParameter(name, AnimParamType::Trigger, "setTrigger");
+    }
+    void resetTrigger(std::string_view name) {
+        if (const int i = index(name, AnimParamType::Trigger); i >= 0) m_values[i].b = false;
+        else unknownParameter(name, AnimParamType::Trigger, "resetTrigger");
+    }
     bool getBool(std::string_view name) const;  ///< bools and triggers
     int getInteger(std::string_view name) const;
     float getFloat(std::string_view name) const;
@@ -90,11 +106,23 @@ private:
         bool b = false;
     };
     struct BoundCurve;
+    struct Receiver {
+        Ref<Component> component;
+        const MethodInfo* method = nullptr;
+    };
     struct BoundEvent {
         const AnimEvent* event = nullptr;
         std::any argument;
+        std::vector<Receiver> receivers;  // the object's components with the method, in order
     };
-    struct BoundClip;
+    /// One clip of the controller as bound to this object: its ranges in m_curves and m_events.
+    struct BoundClip {
+        const AnimationClip* clip = nullptr;
+        // Curves in three runs, each of one kind, so that posing needs no switch per curve:
+        // transform curves, then sprite curves, then the rest.
+        std::uint32_t firstCurve = 0, transformCount = 0, spriteCount = 0, otherCount = 0;
+        std::uint32_t firstEvent = 0;
+    };
 
     void bind();
     void reset();
@@ -106,16 +134,41 @@ private:
     /// Fires the events of the current clip in (from, to] of state time (from inclusive when
     /// `includeFrom`); false when an event switched the state (stop at once).
     bool fireEvents(double from, double to, bool includeFrom);
+    /// The state time of the first event after `after` (infinity when none is left).
+    double nextEventAfter(double after) const;
     void pose(double stateTime);
-    int parameterFor(std::string_view name, AnimParamType type, const char* call) const;
-    float clipLength() const;
+    /// The index of parameter `name` of type `type`, or -1.
+    int index(std::string_view name, AnimParamType type) const {
+        if (!m_controller) return -1;
+        const int i = m_controller->findParameter(name);
+        return i >= 0 && m_controller->parameters[i].type == type ? i : -1;
+    }
+    /// The log line for a name that is unknown or of another type, once per name.
+    void unknownParameter(std::string_view name, AnimParamType type, const char* call) const;
+    float clipLength() const { return m_length; }
 
-    std::shared_ptr<const AnimatorController> m_controller;
-    std::vector<Value> m_values;
-    std::vector<std::unique_ptr<BoundClip>> m_bound;
+    // What each frame reads comes first, close together (a frame of a thousand animators is
+    // bound by the cache lines it touches).
     int m_state = -1;
-    double m_time = 0;          // state time in seconds of clip time
     bool m_starting = false;    // the current state begins at the next update
+    float m_length = 1;
+    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
+    const BoundClip* m_clip = nullptr;       // its bound clip, nullptr for a state without one
+    double m_firstExitAt = 0;   // state time of the state's earliest exit time (infinity: none)
+    bool m_hasAnyState = false; // the controller has any-state transitions
+    double m_time = 0;          // state time in seconds of clip time
+    double m_passStart = 0;     // state time at which the current pass of a looping clip began
+    double m_nextEventAt = 0;   // state time of the next event due (below 0: not worked out)
+    Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
+    const BoundCurve* m_curveData = nullptr;
+    std::shared_ptr<const AnimatorController> m_controller;
+    static constexpr std::size_t kInlineValues = 6;
+    Value m_inlineValues[kInlineValues];
+    std::vector<Value> m_moreValues;
+    // Bindings of every clip, in one block each.
+    std::vector<BoundClip> m_bound;
+    std::vector<BoundCurve> m_curves;
+    std::vector<BoundEvent> m_events;
     unsigned m_entries = 0;     // counts state entries, to notice a switch made by an event
     mutable std::vector<std::string> m_warned;  // unknown names already logged
     std::size_t m_slot = static_cast<std::size_t>(-1);  // index in AnimatorSystem's list

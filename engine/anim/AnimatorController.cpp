@@ -4,7 +4,9 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -20,12 +22,6 @@ const char* animParamTypeName(AnimParamType t) {
     case AnimParamType::Trigger: return "trigger";
     }
     return "?";
-}
-
-int AnimatorController::findParameter(std::string_view n) const {
-    for (std::size_t i = 0; i < parameters.size(); ++i)
-        if (parameters[i].name == n) return static_cast<int>(i);
-    return -1;
 }
 
 int AnimatorController::findState(std::string_view n) const {
@@ -76,6 +72,7 @@ AnimCondition readCondition(const AnimatorController& c, const json& j, const an
     cond.parameter = c.findParameter(pname);
     if (cond.parameter < 0) at.sub("parameter").fail("unknown parameter \"" + pname + "\"");
     const AnimParameter& p = c.parameters[cond.parameter];
+    cond.type = p.type;
     std::string mode;
     if (j.contains("mode")) mode = at.sub("mode").text(j["mode"]);
     else if (p.type == AnimParamType::Bool) mode = "true";
@@ -118,7 +115,7 @@ AnimCondition readCondition(const AnimatorController& c, const json& j, const an
     return cond;
 }
 
-int readTransition(AnimatorController& c, int from, const json& j, const anim::Place& at) {
+AnimTransition readTransition(AnimatorController& c, int from, const json& j, const anim::Place& at) {
     if (!j.is_object()) at.fail("expected a transition {\"to\": state, ...}");
     at.checkKeys(j, {"to", "conditions", "exitTime", "toSelf"});
     AnimTransition t;
@@ -144,8 +141,7 @@ int readTransition(AnimatorController& c, int from, const json& j, const anim::P
     }
     if (t.conditions.empty() && !t.hasExitTime)
         at.fail("a transition needs conditions or an exit time (it would fire every frame)");
-    c.transitions.push_back(std::move(t));
-    return static_cast<int>(c.transitions.size() - 1);
+    return t;
 }
 
 } // namespace
@@ -222,8 +218,16 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
         if (!states[i].contains("transitions")) continue;
         const anim::Place tp = ss.sub(i).sub("transitions");
         if (!states[i]["transitions"].is_array()) tp.fail("expected a list of transitions");
+        AnimState& st = c->states[i];
         for (std::size_t k = 0; k < states[i]["transitions"].size(); ++k)
-            c->states[i].transitions.push_back(readTransition(*c, static_cast<int>(i), states[i]["transitions"][k], tp.sub(k)));
+            st.transitions.push_back(readTransition(*c, static_cast<int>(i), states[i]["transitions"][k], tp.sub(k)));
+    }
+    for (AnimState& st : c->states) {
+        st.firstExitTime = std::numeric_limits<float>::infinity();
+        for (const AnimTransition& t : st.transitions) {
+            if (!t.hasExitTime) st.hasTransitionWithoutExitTime = true;
+            else st.firstExitTime = std::min(st.firstExitTime, t.exitTime);
+        }
     }
     if (doc.contains("anyState")) {
         const anim::Place ap = root.sub("anyState");

@@ -44,6 +44,7 @@ enum class AnimConditionMode { Greater, Less, Equals, NotEqual, True, False, Set
 
 struct AnimCondition {
     int parameter = 0;
+    AnimParamType type = AnimParamType::Float;  ///< the parameter's, kept here for the frame's tests
     AnimConditionMode mode = AnimConditionMode::Set;
     float threshold = 0;     // float parameters
     int intThreshold = 0;    // int parameters
@@ -62,7 +63,11 @@ struct AnimState {
     std::string name;
     int clip = -1;  ///< index into AnimatorController::clips, -1 for none
     float speed = 1;
-    std::vector<int> transitions;  ///< indices into AnimatorController::transitions, file order
+    std::vector<AnimTransition> transitions;  ///< file order
+    /// Summaries for the frame's quick tests: some transition has no exit time; the earliest
+    /// exit time (normalised; infinity without exit-time transitions).
+    bool hasTransitionWithoutExitTime = false;
+    float firstExitTime = 0;
 };
 
 class AnimatorController {
@@ -71,12 +76,23 @@ public:
     std::string file;  ///< "assets/anim/hero.json"
     std::vector<AnimParameter> parameters;
     std::vector<AnimState> states;
-    std::vector<AnimTransition> transitions;
-    std::vector<int> anyStateTransitions;
+    std::vector<AnimTransition> anyStateTransitions;
     std::vector<std::shared_ptr<const AnimationClip>> clips;
     int defaultState = 0;
 
-    int findParameter(std::string_view name) const;
+    /// Index of the parameter `name`, or -1. Inline: games call it for every parameter they set
+    /// each frame, and names are short.
+    int findParameter(std::string_view name) const {
+        const std::size_t size = name.size();
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            const std::string& p = parameters[i].name;
+            if (p.size() != size) continue;
+            std::size_t k = 0;
+            while (k < size && p[k] == name[k]) ++k;
+            if (k == size) return static_cast<int>(i);
+        }
+        return -1;
+    }
     int findState(std::string_view name) const;
 
     /// Reads a controller document; `file` names it in errors. Throws LoadError.
