@@ -1,0 +1,18 @@
+#include "game/platformer/level/Baochibuxuanzhuan.h"
+
+#include "engine/core/Transform.h"
+
+using namespace tumblet;
+
+TUMBLET_REFLECT(Baochibuxuanzhuan) {
+    t.base<Mono>();
+    t.field("fulei", &Baochibuxuanzhuan::fulei);
+    t.field("xuanzhuantu", &Baochibuxuanzhuan::xuanzhuantu);
+}
+
+void Baochibuxuanzhuan::onUpdate() {
+    Mono::onUpdate();
+    const Quat q = fulei->transform().localRotation();
+    Transform& picture = xuanzhuantu->transform();
+    picture.setLocalRotation(picture.localRotation() * Quat::euler(q.x, q.y, -q.x));
+}
