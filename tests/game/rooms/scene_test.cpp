@@ -9,7 +9,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/boxdrop/CameraPmManager.h"
 #include "game/rooms/RoomDitu.h"
-#include "game/rooms/RoomYidong.h"
+#include "game/topdown/PlayerPmManager.h"
 
 #include <gmock/gmock.h>
 
@@ -79,6 +79,7 @@ TEST_F(RoomSceneTest, TheSceneSetsUpFifteenRoomsAroundTheOriginAndAHero) {
     for (const auto& e : Suoyouqiang::kFields) EXPECT_TRUE(m.suoyouqiang.*(e.field)) << e.name;
 
     EXPECT_EQ(hero().tag(), "Player");
+    EXPECT_NE(hero().getComponent<PlayerPmManager>(), nullptr) << "the top-down character walks the rooms";
     EXPECT_FALSE(m.roomLayer.contains(hero().layer()));
     for (GameObject* g : engine->roots())
         if (g->name().starts_with("qiang_")) {
@@ -117,7 +118,9 @@ TEST_F(RoomSceneTest, TheHeroWalksThroughAnOpenDoorAndTheCameraFollowsToThatRoom
         frames(60);
         EXPECT_NEAR(cameraAt().x, s.offset.first * kStep, 1e-3f);
         EXPECT_NEAR(cameraAt().y, s.offset.second * kStep, 1e-3f);
-        EXPECT_NEAR(hero().getComponent<Rigidbody2D>()->velocity().length(), 0, 1e-4f) << "it stops when the key is up";
+        const Vec3 stopped = heroAt();
+        frames(10);
+        EXPECT_EQ(heroAt(), stopped) << "it stops when the key is up";
     }
 }
 
@@ -149,8 +152,10 @@ TEST_F(RoomSceneTest, TheOnScreenPadWalksTheHeroLikeTheKeys) {
         frames(2);
         press(pad.button, 80);
         EXPECT_EQ(heroCell(), pad.side.offset);
-        frames(1);  // the release came after this frame's physics steps
-        EXPECT_NEAR(hero().getComponent<Rigidbody2D>()->velocity().length(), 0, 1e-4f);
+        frames(2);  // the release came after this frame's physics steps
+        const Vec3 stopped = heroAt();
+        frames(10);
+        EXPECT_EQ(heroAt(), stopped);
     }
 }
 
@@ -173,11 +178,10 @@ TEST_F(RoomSceneTest, ReachingTheEndRoomShowsTheNotice) {
     RoomManager& m = loadRooms(2);
     frames(1);
     EXPECT_FALSE(at("Canvas/Found").activeSelf());
-    // Carry the hero to the end room (walking there is the player's part).
-    hero().getComponent<Rigidbody2D>()->setSimulated(false);
-    const Vec3 end = m.endRoomObject()->transform().position();
-    hero().transform().setPosition(end);
-    hero().getComponent<Rigidbody2D>()->setSimulated(true);
+    // Carry the hero to the end room (walking there is the player's part); the character's own
+    // movement, which holds the body where it was, waits meanwhile.
+    hero().getComponent<PlayerPmManager>()->setEnabled(false);
+    hero().transform().setPosition(m.endRoomObject()->transform().position());
     frames(3);
     EXPECT_TRUE(at("Canvas/Found").activeSelf());
     EXPECT_EQ(CameraPmManager::instance->mubiao.get(), &m.endRoomObject()->transform());
