@@ -171,13 +171,18 @@ def svg(width, height, body):
             f'viewBox="0 0 {width} {height}">{body}</svg>\n')
 
 
+HERO_SPACING = 2  # the sheet: margin 1, spacing 2, each frame clipped to its cell
+
+
 def hero_sheet():
     rows = (len(FRAMES) + HERO_COLS - 1) // HERO_COLS
-    cells = []
+    cells = [f'<defs><clipPath id="cell"><rect width="{CELL}" height="{CELL}"/></clipPath></defs>']
     for i, (_, draw) in enumerate(FRAMES):
-        x, y = (i % HERO_COLS) * CELL, (i // HERO_COLS) * CELL
-        cells.append(f'<g transform="translate({x} {y})">{draw()}</g>')
-    return svg(CELL * HERO_COLS, CELL * rows, "".join(cells))
+        x = 1 + (i % HERO_COLS) * (CELL + HERO_SPACING)
+        y = 1 + (i // HERO_COLS) * (CELL + HERO_SPACING)
+        cells.append(f'<g transform="translate({x} {y})"><g clip-path="url(#cell)">{draw()}</g></g>')
+    side = lambda n: 2 + n * CELL + (n - 1) * HERO_SPACING
+    return svg(side(HERO_COLS), side(rows), "".join(cells))
 
 
 def ghost():
@@ -279,7 +284,8 @@ def main():
     os.makedirs(os.path.join(OUT, "ui"), exist_ok=True)
     render(write("hero.svg", hero_sheet()), os.path.join(OUT, "hero.png"))
     with open(os.path.join(OUT, "hero.sheet.json"), "w") as f:
-        json.dump({"image": "hero.png", "grid": {"cellSize": [CELL, CELL], "count": len(FRAMES)},
+        json.dump({"image": "hero.png", "grid": {"cellSize": [CELL, CELL], "margin": 1, "spacing": HERO_SPACING,
+                                                  "count": len(FRAMES)},
                    "names": {name: i for i, (name, _) in enumerate(FRAMES)}}, f, indent=1)
         f.write("\n")
     render(write("ghost.svg", ghost()), os.path.join(OUT, "ghost.png"))
