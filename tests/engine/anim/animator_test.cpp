@@ -5,6 +5,7 @@
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/assets/Dump.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -31,6 +32,11 @@ class AnimEventLog : public Behaviour {
         calls.push_back("jumpTo " + state);
         animator->play(state);
     }
+    Routine later() {
+        calls.push_back("later begins");
+        co_await WaitForSeconds{0.2f};
+        calls.push_back("later ends");
+    }
 };
 
 TUMBLET_REFLECT(AnimEventLog) {
@@ -38,6 +44,7 @@ TUMBLET_REFLECT(AnimEventLog) {
     t.method("mark", &AnimEventLog::mark);
     t.method("boom", &AnimEventLog::boom);
     t.method("jumpTo", &AnimEventLog::jumpTo);
+    t.method("later", &AnimEventLog::later);
 }
 
 /// Sets a parameter in its per-frame hook (frame step 7).
@@ -374,6 +381,57 @@ TEST_F(AnimatorTest, KeyFramesPoseTheObjectAndItsChildren) {
     frames(5, 0.1);  // past the end of a clip that does not loop: the last pose holds
     EXPECT_NEAR(a.transform().localPosition().x, 2.0f, 1e-5f);
     EXPECT_NEAR(a.normalizedTime(), 1.4f, 1e-4f);
+}
+
+TEST_F(AnimatorTest, ADestroyedChildOrReceiverIsSkippedAndAnEventMayStartARoutine) {
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 0.5, "loop": true,
+        "curves": [{"path": "Body", "property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.5, "value": [1, 0]}]},
+                   {"path": "Body", "property": "sprite", "keys": [{"time": 0, "value": "shape:box"}]}],
+        "events": [{"time": 0.1, "method": "later"}, {"time": 0.3, "method": "hit"}]}}})");
+    Animator& a = make(c);
+    frames(3, 0.1);  // start, 0.1 (later begins), 0.2
+    frames(1, 0.1);  // the routine's wait is over: routines resume before the animations of a
+                     // frame, so it ends before this frame's event at 0.3
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("later begins", "later ends", "hit"));
+    engine->destroy(at("Hero/Body"));
+    frames(10, 0.1);  // poses a child that is gone: nothing happens
+    EXPECT_TRUE(Log::lines().empty());
+    engine->destroy(*a.gameObject().getComponent<AnimEventLog>());
+    frames(5, 0.1);
+    EXPECT_EQ(logLinesWith("every behaviour with this method was destroyed").size(), 2u);  // one line per event
+}
+
+TEST_F(AnimatorTest, ADisabledAnimatorOrInactiveObjectStandsStillAndGoesOnWhereItWas) {
+    Animator& a = make(eventClipController(true));
+    frames(3, 0.1);
+    EXPECT_NEAR(a.normalizedTime(), 0.2f, 1e-5f);
+    a.setEnabled(false);
+    frames(3, 0.1);
+    EXPECT_NEAR(a.normalizedTime(), 0.2f, 1e-5f);
+    a.setEnabled(true);
+    frames(1, 0.1);
+    EXPECT_NEAR(a.normalizedTime(), 0.3f, 1e-5f);
+    a.gameObject().setActive(false);
+    frames(3, 0.1);
+    a.gameObject().setActive(true);
+    frames(1, 0.1);
+    EXPECT_NEAR(a.normalizedTime(), 0.4f, 1e-5f);
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("a0", "a25"));
+}
+
+TEST_F(AnimatorTest, EachTemplateCopyIsBoundToItsOwnChildren) {
+    writeAsset("anim/blink.json", R"({"states": [{"name": "on", "clip": "c"}],
+        "clips": {"c": {"length": 1, "curves": [{"path": "Eye", "property": "active", "keys": [{"time": 0, "value": true}, {"time": 0.5, "value": false}]}]}}})");
+    writeAsset("templates/Blinker.json", R"({"name": "Blinker", "components": [{"type": "Animator", "controller": "anim/blink.json"}],
+        "children": [{"name": "Eye"}]})");
+    auto tpl = TemplateAsset::load("Blinker");
+    GameObject& first = engine->instantiate(Template(tpl), Vec3{0, 0, 0});
+    frames(3, 0.2);  // 0.4 s into the first copy's clip
+    GameObject& second = engine->instantiate(Template(tpl), Vec3{1, 0, 0});
+    frames(1, 0.2);  // first at 0.6 (eye off), second starts (eye on)
+    EXPECT_FALSE(first.transform().find("Eye")->gameObject().activeSelf());
+    EXPECT_TRUE(second.transform().find("Eye")->gameObject().activeSelf());
 }
 
 // --- parameters from code, dumps --------------------------------------------------------------------
