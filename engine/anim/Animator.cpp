@@ -92,6 +92,8 @@ struct Animator::BoundCurve {
     Object* own = nullptr;
     Ref<Object> target;  // of the class that `kind` says
     Target kind = Target::Transform;
+    AnimProperty property = AnimProperty::LocalPosition;  // the curve's, at hand
+    bool keepZ = false;  // a vector curve of [x, y] keys
 };
 
 TUMBLET_REFLECT(Animator) {
@@ -181,6 +183,8 @@ void Animator::bind() {
                 at.sub("path").fail("no child \"" + missing + "\" under " + describeTarget(self, parent));
             BoundCurve b;
             b.curve = &curve;
+            b.property = curve.property;
+            b.keepZ = curve.dims < 3;
             GameObject& g = t->gameObject();
             switch (curve.property) {
             case AnimProperty::LocalPosition:
@@ -371,6 +375,8 @@ void Animator::enter(int state) {
     m_length = m_clip ? m_clip->clip->length : 1.0f;
     m_firstExitAt = static_cast<double>(m_stateInfo->firstExitTime) * m_length;
     m_hasAnyState = !m_controller->anyStateTransitions.empty();
+    m_scanEveryFrame = m_hasAnyState || m_stateInfo->hasTransitionWithoutExitTime;
+    m_stateSpeed = m_stateInfo->speed;
 }
 
 bool Animator::conditionsHold(const AnimTransition& t) const {
@@ -429,12 +435,14 @@ void Animator::update(double dt) {
         startState();
         return;
     }
-    if (const AnimTransition* t = readyTransition()) {
-        take(*t);
-        return;
-    }
+    // Most states wait for an exit time and have nothing to test before it.
+    if (m_scanEveryFrame || m_time + kSlack >= m_firstExitAt)
+        if (const AnimTransition* t = readyTransition()) {
+            take(*t);
+            return;
+        }
     const AnimState& state = *m_stateInfo;
-    const double step = std::max(0.0, dt * speed * state.speed);
+    const double step = std::max(0.0, dt * speed * m_stateSpeed);
     double target = m_time + step;
     const AnimTransition* exit = nullptr;
     if (target + kSlack >= m_firstExitAt) {
@@ -537,13 +545,13 @@ void Animator::pose(double stateTime) {
         if (!tr) continue;  // destroyed since the binding
         const AnimCurve& c = *b->curve;
         const auto v = c.sample(t);
-        if (c.property == AnimProperty::LocalPosition) {
+        if (b->property == AnimProperty::LocalPosition) {
             const Vec3 cur = tr->localPosition();
-            const Vec3 next{v[0], v[1], c.dims > 2 ? v[2] : cur.z};
+            const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
             if (!(next == cur)) tr->setLocalPosition(next);
-        } else if (c.property == AnimProperty::LocalScale) {
+        } else if (b->property == AnimProperty::LocalScale) {
             const Vec3 cur = tr->localScale();
-            const Vec3 next{v[0], v[1], c.dims > 2 ? v[2] : cur.z};
+            const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
             if (!(next == cur)) tr->setLocalScale(next);
         } else {
             const Quat q = c.zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);

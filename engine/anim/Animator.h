@@ -156,6 +156,8 @@ private:
     const BoundClip* m_clip = nullptr;       // its bound clip, nullptr for a state without one
     double m_firstExitAt = 0;   // state time of the state's earliest exit time (infinity: none)
     bool m_hasAnyState = false; // the controller has any-state transitions
+    bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
+    float m_stateSpeed = 1;
     double m_time = 0;          // state time in seconds of clip time
     double m_passStart = 0;     // state time at which the current pass of a looping clip began
     double m_nextEventAt = 0;   // state time of the next event due (below 0: not worked out)
