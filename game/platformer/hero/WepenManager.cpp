@@ -1,0 +1,8 @@
+#include "game/platformer/hero/WepenManager.h"
+
+#include "game/platformer/hero/PlayerJibenManager.h"
+
+TUMBLET_REFLECT(WepenManager) {
+    t.base<Mono>();
+    t.field("jibenMsg", &WepenManager::jibenMsg);
+}
