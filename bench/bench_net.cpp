@@ -17,9 +17,9 @@ using namespace tumblet::net;
 namespace {
 
 // A transport whose receives the benchmark completes by hand, on the calling thread.
-class FeedTransport : public NetTransport {
+class FeedTransport : public tumblet::Transport {
 public:
-    std::error_code connect(const std::string&, std::uint16_t) override { return {}; }
+    std::error_code connect(const std::string&, std::uint16_t, std::chrono::milliseconds) override { return {}; }
     void receive(std::span<std::uint8_t> buffer, ReceiveHandler done) override {
         m_buffer = buffer;
         m_done = std::move(done);

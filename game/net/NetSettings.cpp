@@ -31,20 +31,28 @@ NetSettings parseNetSettings(std::string_view text) {
             throw std::runtime_error("net settings: /port: expected an integer from 1 to 65535");
         s.port = static_cast<std::uint16_t>(p.get<std::int64_t>());
     }
+    if (j.contains("connectTimeout")) {
+        const auto& t = j["connectTimeout"];
+        if (!t.is_number() || !(t.get<double>() >= 0.01 && t.get<double>() <= 600))
+            throw std::runtime_error("net settings: /connectTimeout: expected seconds from 0.01 to 600");
+        s.connectTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(t.get<double>() * 1000.0 + 0.5));
+    }
     return s;
 }
 
 NetSettings currentNetSettings() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_override) return *g_override;
-    }
+    NetSettings s;
     try {
-        if (auto text = Assets::tryReadText("settings/net.json")) return parseNetSettings(*text);
+        if (auto text = Assets::tryReadText("settings/net.json")) s = parseNetSettings(*text);
     } catch (const std::exception& e) {
         Log::format("settings/net.json: {}", e.what());
     }
-    return {};
+    std::lock_guard lock(g_mutex);
+    if (g_override) {
+        s.host = g_override->host;
+        s.port = g_override->port;
+    }
+    return s;
 }
 
 void setServerOverride(std::string host, std::uint16_t port) {

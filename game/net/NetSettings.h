@@ -1,8 +1,10 @@
 #pragma once
-// Where the message client connects: the server address and port. They come from the settings
-// file assets/settings/net.json ({"host": "127.0.0.1", "port": 300}); the launcher option
-// --net-server HOST:PORT overrides both for the run.
+// Where the message client connects: the server address and port, and how long it waits for the
+// connect. They come from the settings file assets/settings/net.json ({"host": "127.0.0.1",
+// "port": 300, "connectTimeout": 3}, the timeout in seconds); the launcher option
+// --net-server HOST:PORT overrides the address and port for the run.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +15,8 @@ namespace tumblet::net {
 struct NetSettings {
     std::string host = "127.0.0.1";  ///< IPv4 address of the message server
     std::uint16_t port = 300;        ///< its TCP port
+    /// How long a connect may block the frame before it is given up (a filtered host never answers).
+    std::chrono::milliseconds connectTimeout{3000};
 };
 
 /// Reads a settings document; missing members keep their defaults. Throws std::runtime_error
@@ -23,7 +27,8 @@ NetSettings parseNetSettings(std::string_view json);
 /// A settings file that cannot be read is logged once and the defaults are used.
 NetSettings currentNetSettings();
 
-/// Makes every later client connect to host:port (the launcher's --net-server option).
+/// Makes every later client connect to host:port (the launcher's --net-server option); the other
+/// settings still come from the file.
 void setServerOverride(std::string host, std::uint16_t port);
 void clearServerOverride();
 

@@ -30,11 +30,11 @@ void NetWork::closeInstance() {
     if (slot()) slot()->close();
 }
 
-NetWork::NetWork(NetSettings settings, std::unique_ptr<NetTransport> transport)
-    : ip(std::move(settings.host)), port(settings.port), socket(std::move(transport)) {
+NetWork::NetWork(NetSettings settings, std::unique_ptr<Transport> transport)
+    : ip(std::move(settings.host)), port(settings.port), socket(transport ? std::move(transport) : Transport::makeDefault()) {
     (void)isWrited;
     try {
-        if (std::error_code ec = socket->connect(ip, port)) throw std::system_error(ec);
+        if (std::error_code ec = socket->connect(ip, port, settings.connectTimeout)) throw std::system_error(ec);
         beginReceive();
         Log::line(kConnected);
     } catch (const std::exception& e) {

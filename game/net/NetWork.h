@@ -1,12 +1,13 @@
 #pragma once
 // The game's TCP message client: one lazily created object that connects to the server of the
-// settings when first used, receives on an I/O thread, cuts the bytes into frames and records and
-// queues the records (smlist) for the game loop. It never reconnects: after a failed connect it
+// settings when first used (giving up after the settings' connect timeout), receives on the
+// transport's I/O thread, cuts the bytes into frames and records and queues the records (smlist)
+// for the game loop. It never reconnects: after a failed connect it
 // stays idle, after a receive failure or the server's close it stays closed.
 
+#include "engine/net/Transport.h"
 #include "game/net/MessageQueue.h"
 #include "game/net/NetSettings.h"
-#include "game/net/NetTransport.h"
 #include "game/net/codec/FrameCodec.h"
 
 #include <any>
@@ -31,9 +32,10 @@ public:
     /// Whether the one client has been created.
     static bool hasInstance();
 
-    /// Connects to settings.host:settings.port through `transport` and starts receiving. A failed
+    /// Connects to settings.host:settings.port through `transport` (the build's own when none is
+    /// given), waiting at most settings.connectTimeout, and starts receiving. A failed or timed-out
     /// connect is logged with its error text and leaves the client idle.
-    explicit NetWork(NetSettings settings, std::unique_ptr<NetTransport> transport = makeAsioTransport());
+    explicit NetWork(NetSettings settings, std::unique_ptr<Transport> transport = {});
     ~NetWork();
     NetWork(const NetWork&) = delete;
     NetWork& operator=(const NetWork&) = delete;
@@ -64,7 +66,7 @@ private:
 
     std::string ip;
     std::uint16_t port;
-    std::unique_ptr<NetTransport> socket;
+    std::unique_ptr<Transport> socket;
     ByteList bylist;  // receive side only
     bool isReading = false;
     bool isWrited = false;

@@ -1,5 +1,7 @@
 // The message client against a server that each test starts on loopback at an OS-picked port.
 
+#include "tests/engine/net/SilentListener.h"
+
 #include "engine/core/Log.h"
 #include "game/net/NetSettings.h"
 #include "game/net/NetWork.h"
@@ -37,10 +39,12 @@ std::size_t logCount(std::string_view line) {
 }
 
 // Counts the receives the client starts, on top of the real transport.
-class CountingTransport : public NetTransport {
+class CountingTransport : public tumblet::Transport {
 public:
-    explicit CountingTransport(std::atomic<int>& receives) : m_inner(makeAsioTransport()), m_receives(receives) {}
-    std::error_code connect(const std::string& h, std::uint16_t p) override { return m_inner->connect(h, p); }
+    explicit CountingTransport(std::atomic<int>& receives) : m_inner(makeDefault()), m_receives(receives) {}
+    std::error_code connect(const std::string& h, std::uint16_t p, std::chrono::milliseconds t) override {
+        return m_inner->connect(h, p, t);
+    }
     void receive(std::span<std::uint8_t> b, ReceiveHandler d) override {
         ++m_receives;
         m_inner->receive(b, std::move(d));
@@ -50,7 +54,7 @@ public:
     void shutdown() override { m_inner->shutdown(); }
 
 private:
-    std::unique_ptr<NetTransport> m_inner;
+    std::unique_ptr<tumblet::Transport> m_inner;
     std::atomic<int>& m_receives;
 };
 
@@ -193,6 +197,26 @@ TEST_F(NetWorkTest, NoServerListeningLogsTheConnectErrorAndEachSend) {
     EXPECT_TRUE(nw.smlist.empty());
 }
 
+// A host that never answers (a filtered one): the connect gives up at the settings' timeout instead
+// of blocking the frame for the system's, and the client stays idle as after any failed connect.
+TEST_F(NetWorkTest, ConnectGivesUpAtTheTimeoutOfTheSettingsAndLogsTheError) {
+    tumblet::test::SilentListener silent;
+    if (!silent.silent()) GTEST_SKIP() << "this system queues connects beyond a full backlog";
+    NetSettings s{"127.0.0.1", silent.port()};
+    s.connectTimeout = 250ms;
+    const auto start = std::chrono::steady_clock::now();
+    NetWork nw(s);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, 250ms);
+    EXPECT_LT(took, 2000ms);
+    EXPECT_EQ(logCount("Connection timed out"), 1u);
+    EXPECT_EQ(logCount("连接成功"), 0u);
+    nw.write(1, 2, 3);
+    const auto lines = Log::lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("网络错误，请重新登陆"); }), 1);
+    EXPECT_TRUE(nw.smlist.empty());
+}
+
 TEST_F(NetWorkTest, DrainWhileTheReceiveThreadKeepsAppendingLosesAndRepeatsNothing) {
     Log::setSilenced(true);
     NetWork nw(settings());
@@ -228,11 +252,25 @@ TEST(NetSettings, FileDefaultsAndLauncherOption) {
     EXPECT_EQ(s.port, 4000);
     EXPECT_THROW(parseNetSettings(R"({"port": 70000})"), std::runtime_error);
     EXPECT_THROW(parseNetSettings(R"({"host": 1})"), std::runtime_error);
-    // The shipped settings file holds the defaults.
+    EXPECT_EQ(d.connectTimeout, 3000ms);
+    EXPECT_EQ(parseNetSettings(R"({"connectTimeout": 0.5})").connectTimeout, 500ms);
+    EXPECT_EQ(parseNetSettings(R"({"connectTimeout": 10})").connectTimeout, 10000ms);
+    for (const char* bad : {R"({"connectTimeout": 0})", R"({"connectTimeout": -1})", R"({"connectTimeout": "3"})",
+                            R"({"connectTimeout": 601})", R"({"connectTimeout": null})"})
+        EXPECT_THROW(parseNetSettings(bad), std::runtime_error) << bad;
+    // The shipped settings file holds the defaults; the launcher's server option replaces only the
+    // address and the port.
     clearServerOverride();
     const NetSettings shipped = currentNetSettings();
     EXPECT_EQ(shipped.host, "127.0.0.1");
     EXPECT_EQ(shipped.port, 300);
+    EXPECT_EQ(shipped.connectTimeout, 3000ms);
+    setServerOverride("10.1.2.3", 4567);
+    const NetSettings overridden = currentNetSettings();
+    clearServerOverride();
+    EXPECT_EQ(overridden.host, "10.1.2.3");
+    EXPECT_EQ(overridden.port, 4567);
+    EXPECT_EQ(overridden.connectTimeout, 3000ms);
 
     const auto opt = parseServerOption("192.168.1.9:7000");
     ASSERT_TRUE(opt);

@@ -1,0 +1,9 @@
+#include "engine/net/Transport.h"
+
+#include "engine/net/AsioTransport.h"
+
+namespace tumblet {
+
+std::unique_ptr<Transport> Transport::makeDefault() { return std::make_unique<AsioTransport>(); }
+
+} // namespace tumblet
