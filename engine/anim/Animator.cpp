@@ -482,6 +482,8 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
     }
     const unsigned entries = m_entries;
     const AnimatorController* controller = m_controller.get();
+    // The clip and method names stay alive even if an event sets another controller.
+    const std::shared_ptr<const AnimatorController> keep = m_controller;
     for (double pass = firstPass; pass <= lastPass; ++pass) {
         for (std::size_t i = 0; i < count; ++i) {
             const double at = pass * length + clip.events[i].time;
@@ -504,6 +506,8 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
                         b->startRoutine(std::move(routine));
                     }
                 });
+                // A receiver that set another controller has dropped these bindings: stop here.
+                if (m_controller.get() != controller) return false;
             }
             if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
             if (m_entries != entries || m_controller.get() != controller) return false;

@@ -32,6 +32,10 @@ class AnimEventLog : public Behaviour {
         calls.push_back("jumpTo " + state);
         animator->play(state);
     }
+    void swap(std::string controller) {
+        calls.push_back("swap");
+        animator->setController(AnimatorController::fromJson(nlohmann::json::parse(controller), "swap.json", "swap"));
+    }
     Routine later() {
         calls.push_back("later begins");
         co_await WaitForSeconds{0.2f};
@@ -45,6 +49,7 @@ TUMBLET_REFLECT(AnimEventLog) {
     t.method("boom", &AnimEventLog::boom);
     t.method("jumpTo", &AnimEventLog::jumpTo);
     t.method("later", &AnimEventLog::later);
+    t.method("swap", &AnimEventLog::swap);
 }
 
 /// Sets a parameter in its per-frame hook (frame step 7).
@@ -324,6 +329,16 @@ TEST_F(AnimatorTest, AnEventThatSwitchesTheStateEndsTheOldStatesEvents) {
     EXPECT_TRUE(a.isInState("B"));
     frames(1, 0.1);
     EXPECT_THAT(AnimEventLog::calls, ElementsAre("jumpTo B", "b0"));
+}
+
+TEST_F(AnimatorTest, AnEventThatSetsAnotherControllerEndsTheOldOnesEvents) {
+    json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 1, "events": [{"time": 0.1, "method": "swap"}, {"time": 0.1, "method": "hit"}]}}})");
+    c["clips"]["a"]["events"][0]["argument"] = R"({"states": [{"name": "Other"}]})";
+    Animator& a = make(c);
+    frames(3, 0.1);
+    EXPECT_TRUE(a.isInState("Other"));
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("swap"));
 }
 
 TEST_F(AnimatorTest, PlaySwitchesAtOnceAndTimeScaleStopsTheClock) {
