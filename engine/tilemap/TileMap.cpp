@@ -74,11 +74,14 @@ void TileMap::onCreate() {
                 made.push_back(&g);
                 g.transform().setLocalPosition(Vec3(l.offset, 0));
                 for (const auto& o : l.objects) {
-                    GameObject& copy = SceneLoader::buildTemplate(engine, *o.copyOf, &g.transform());
+                    GameObject& copy = SceneLoader::buildTemplate(engine, *o.copyOf, l.atSceneRoot ? nullptr : &g.transform());
+                    if (l.atSceneRoot) made.push_back(&copy);
                     if (!o.name.empty()) copy.setName(o.name);
                     Transform& ct = copy.transform();
                     ct.setLocalPosition({o.position.x, o.position.y, ct.localPosition().z});
                     if (o.rotationDegrees != 0) ct.setLocalRotation(Quat::euler(0, 0, o.rotationDegrees) * ct.localRotation());
+                    // At the scene's root the place is the one the copy would have had under the layer.
+                    if (l.atSceneRoot) ct.setPosition(g.transform().transformPoint(ct.localPosition()));
                     copies[o.id] = &copy;
                     if (!o.objectFields.empty()) withObjectFields.push_back({&o, &copy});
                 }

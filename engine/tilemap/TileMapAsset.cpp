@@ -362,6 +362,11 @@ private:
         TileMapAsset::ObjectLayer layer;
         layer.name = stringAt(l, "name", "", at);
         layer.offset = offset;
+        for (const Property& p : properties(l, at)) {
+            if (p.name != "atSceneRoot") fail(p.place, "unknown object layer property \"" + p.name + "\" (known: atSceneRoot)");
+            if (!p.value.is_boolean()) fail(p.place, "atSceneRoot: expected true or false");
+            layer.atSceneRoot = p.value.get<bool>();
+        }
         if (!l.contains("objects") || !l["objects"].is_array()) fail(at + "/objects", "expected a list of objects");
         const json& objects = l["objects"];
         const float mapHeightPixels = static_cast<float>(m.m_height * m.m_tileHeightPixels);

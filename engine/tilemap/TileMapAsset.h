@@ -95,6 +95,9 @@ public:
     struct ObjectLayer {
         std::string name;
         Vec2 offset;
+        /// The copies are made at the scene's root, at their place in the world, instead of under
+        /// the layer's object (for things that read local positions as world ones).
+        bool atSceneRoot = false;
         std::vector<MapObject> objects;
     };
 

@@ -289,6 +289,23 @@ TEST_F(TileMaps, ObjectsCopyTheTemplateOfTheirClassAtTheirPlaceWithTheirProperti
     EXPECT_EQ(c.transform().find("Tip")->gameObject().getComponent<MapLink>()->target.get(), &b);
 }
 
+TEST_F(TileMaps, ALayerAtTheSceneRootCopiesItsObjectsAsRootsAtTheSameWorldPlaces) {
+    json map = baseMap();
+    map["layers"][2]["properties"] = json::parse(R"([{"name": "atSceneRoot", "type": "bool", "value": true}])");
+    writeMap(map);
+    loadLevel();
+    EXPECT_EQ(at("Map/Things").transform().childCount(), 0);
+    GameObject& a = at("A");
+    EXPECT_EQ(a.transform().parent(), nullptr);
+    EXPECT_EQ(a.transform().localPosition(), (Vec3{10.5f, 23.5f, 0})) << "local is world at the root";
+    EXPECT_EQ(at("B").transform().position(), (Vec3{13, 22.5f, 0}));
+    EXPECT_EQ(engine->find("Marker")->getComponent<MapLink>()->target.get(), &a) << "object properties still name the copies";
+
+    map["layers"][2]["properties"] = json::parse(R"([{"name": "root", "type": "bool", "value": true}])");
+    writeMap(map, "maps/bad.tmj");
+    EXPECT_THROW(loadLevel("maps/bad.tmj"), LoadError);
+}
+
 TEST_F(TileMaps, ACachedMapBuildsAFreshCopyOnEachLoad) {
     writeMap(baseMap());
     loadLevel();
