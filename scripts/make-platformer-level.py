@@ -350,7 +350,8 @@ def level_setup(scene, spawns, next_scene, module=None):
     canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("Bars", "KeyE", "KeyUp", "KeyDown", "KeyLeft", "KeyRight")]
     canvas["children"].insert(0, {"name": "Bars", "components": [base.rect((0.5, 0.5), (0, 0), (1920, 1080))]})
     canvas["children"].append(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130))
-    for name, key, caption, pos in (("KeyUp", "Up", "上", (-250, -300)), ("KeyDown", "Down", "下", (-250, -520)),
+    # The arrows drive the control module: where there is one, a phone player needs them.
+    for name, key, caption, pos in [] if not module else (("KeyUp", "Up", "上", (-250, -300)), ("KeyDown", "Down", "下", (-250, -520)),
                                     ("KeyLeft", "Left", "左", (-360, -410)), ("KeyRight", "Right", "右", (-140, -410))):
         canvas["children"].append(base.key_button(name, key, caption, (1, 1), pos, 100))
     return scene
