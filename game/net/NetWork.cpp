@@ -65,7 +65,7 @@ void NetWork::ReceiveCallBack(std::error_code ec, std::size_t n) {
             onData();
         }
         beginReceive();
-    } catch (const std::exception&) {
+    } catch (...) {  // whatever ends the receive ends the connection, never the I/O loop
         Log::line(kServerClosed);
         bylist.clear();
         socket->close();
