@@ -179,12 +179,27 @@ TEST_F(SaveTest, StoreHelpers) {
     EXPECT_EQ(ReadWriteJson::GetTextFromResourceOrHotFix("Xml/a", "bytes"), "Xml/a.bytes");
 }
 
+// ThreadSanitizer ends a forked child of a threaded process as soon as it starts a thread, so under
+// it the children can only write synchronously.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kChildrenMayStartThreads = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kChildrenMayStartThreads = false;
+#else
+constexpr bool kChildrenMayStartThreads = true;
+#endif
+#else
+constexpr bool kChildrenMayStartThreads = true;
+#endif
+
 // Kills a process that writes saves in a tight loop, at random moments, many times: after every kill
 // the file must be there and hold a whole record, the one before or after the interrupted write.
 // Both forms of the store: the writer thread, and the synchronous writes of a build without threads.
 TEST_F(SaveTest, FileSurvivesTheWriterBeingKilledAtAnyMoment) {
     std::mt19937 rng(12345);
     for (const bool sync : {false, true}) {
+        if (!sync && !kChildrenMayStartThreads) continue;
         if (sync) tumblet::DataFiles::useStore(std::make_unique<tumblet::SyncDataStore>());
         int last = -1;
         // The writer thread is running when the children are forked: they write their own saves only.
