@@ -198,6 +198,29 @@ TEST_F(TileMaps, ATileLayerDrawsOnlyTheTilesInViewInOneBatchFromTheTilesetsPictu
     EXPECT_EQ(at("Map/Back").getComponent<TileLayer>()->lastDrawnTiles(), 1u);
 }
 
+TEST_F(TileMaps, UnderATurnedCameraTilesAreTurnedQuadsAtTheirPlaces) {
+    writeMap(baseMap());
+    auto b = std::make_unique<RecordingBackend>();
+    RecordingBackend& backend = *b;
+    backend.size = {96, 64};
+    engine->module<RenderSystem>().setBackend(std::move(b));
+    loadLevel();
+    at("Camera").transform().setEulerAngles({0, 0, 90});
+    engine->frame(0.02);
+    auto* ground = at("Map/Ground").getComponent<TileLayer>();
+    EXPECT_GE(ground->lastDrawnTiles(), 5u) << "the floor and the ledge under the view";
+    // The floor's second tile, centred on (11.5, 20.5) in the world.
+    const Vec3 expected = Camera::main()->worldToScreenPoint({11.5f, 20.5f, 0});
+    bool found = false;
+    for (const DrawQuad& q : backend.quads)
+        if (std::fabs(q.center.x - expected.x) < 1e-3f && std::fabs(q.center.y - expected.y) < 1e-3f) {
+            found = true;
+            EXPECT_FLOAT_EQ(q.angleDegrees, -90);
+            EXPECT_EQ(q.size, (Vec2{16, 16}));
+        }
+    EXPECT_TRUE(found);
+}
+
 TEST(MergeRuns, RunsOfTilesBecomeFewRectanglesCoveringEachSolidTileOnce) {
     struct Case {
         const char* name;
