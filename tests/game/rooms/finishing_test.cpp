@@ -246,3 +246,35 @@ TEST_F(FinishingTest, AMaxStepAboveEveryRoomLeavesTheEndOnTheFirstRoomUncoloured
 
 } // namespace
 } // namespace rooms_test
+
+namespace rooms_test {
+namespace {
+
+struct NoObjects : LoadContext {
+    GameObject& resolveObject(const std::string& path) override { throw FieldError("no object " + path); }
+};
+
+TEST_F(FinishingTest, TheWallRecordReadsItsFifteenNamesAndRefusesOthers) {
+    NoObjects ctx;
+    Suoyouqiang walls;
+    FieldTraits<Suoyouqiang>::read(nlohmann::json{{"qiang_L", "rooms/qiang_L"}, {"qiang_Zhong", nullptr}}, walls, ctx);
+    EXPECT_EQ(walls.qiang_L.name(), "rooms/qiang_L");
+    EXPECT_FALSE(walls.qiang_Zhong);
+    EXPECT_FALSE(walls.qiang_R) << "a name left out stays empty";
+    EXPECT_THROW(FieldTraits<Suoyouqiang>::read(nlohmann::json{{"qiang_X", "rooms/qiang_L"}}, walls, ctx), FieldError);
+    EXPECT_THROW(FieldTraits<Suoyouqiang>::read(nlohmann::json::array(), walls, ctx), FieldError);
+}
+
+TEST_F(FinishingTest, AMissingWallTemplateEndsThePassAtThatRoom) {
+    RoomManager& m = manual();
+    Room& a = place(m, 0, 0);
+    Room& b = place(m, 1, 0);
+    m.suoyouqiang.qiang_R = Template();
+    EXPECT_THROW(m.RoomSet(), NullReferenceError);
+    EXPECT_EQ(a.doorNum, 1) << "the room's own steps ran up to its wall";
+    EXPECT_EQ(b.doorNum, 0) << "the rooms after it were not reached";
+    EXPECT_EQ(colourOf(a), kStart);
+}
+
+} // namespace
+} // namespace rooms_test
