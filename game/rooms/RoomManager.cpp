@@ -75,8 +75,8 @@ void RoomManager::setPianyi() {
         m_walkGaveUp = true;
         return;
     }
-    // A walk of a real layout crosses a few dozen cells (a few hundred for thousands of rooms); one
-    // that goes on far beyond that never finds a free cell (every cell it reaches is "occupied").
+    // A walk of a real layout crosses a few dozen cells (about a thousand at most for 5000 rooms);
+    // one that goes on far beyond that never finds a free cell (every cell it reaches is taken).
     const long long limit = 10LL * std::max(count, 0) + 100;
     // The point walks in a local copy and the spawn point is moved once, to where the walk ends:
     // nothing can look at it in between, and every transform moved before a query makes the
