@@ -78,7 +78,7 @@ def templates():
             {"type": "Rigidbody2D", "gravityScale": 0, "freezeRotation": True, "drag": 6},
             {"type": "CircleCollider2D", "radius": 0.14, "isTrigger": True},
             {"type": "Animator", "controller": "anim/bat.json"},
-            {"type": "FeixingGuaiwu", "life": 30, "lifeMax": 30, "atk": 0.25, "speed": 0.035, "gangti": "Bat", "an": "Bat"},
+            {"type": "FeixingGuaiwu", "life": 30, "lifeMax": 30, "atk": 0.15, "speed": 0.06, "gangti": "Bat", "an": "Bat"},
             {"type": "GuaiwuAn", "an": "Bat", "guaiwu": "Bat"},
             {"type": "XueTiaoKongzhi", "xuetiao": "platformer/HealthBar", "xiaozhunX": 0, "xiaozhunY": -75}],
         "children": [
@@ -119,8 +119,8 @@ def templates():
     write_json("templates/platformer/Platform.json", {
         "_": "A moving platform: slides along its x between Xweizhi and XweizhiEnd, carrying what stands on it.",
         "name": "Platform", "tag": "pingtai", "layer": GROUND_LAYER,
-        "components": [{"type": "Rigidbody2D", "bodyType": 1}, box((3, 0.5), friction=1),
-                       sprite("platform", (3, 0.5), 1), {"type": "PingTaiMove", "Xweizhi": 0, "XweizhiEnd": 0, "yundongTime": 2}]})
+        "components": [{"type": "Rigidbody2D", "bodyType": 1}, box((2, 0.5), friction=5),
+                       sprite("platform", (2, 0.5), 1), {"type": "PingTaiMove", "Xweizhi": 0, "XweizhiEnd": 0, "yundongTime": 3}]})
     write_json("templates/platformer/Spring.json", {
         "_": "A bounce box: throws the hero up and recovers for huifuTime seconds.",
         "name": "Spring",
@@ -191,13 +191,13 @@ def controllers():
         "clips": {
             "hold": {"length": 1.2, "curves": [body(frames(["bat-fly0", "bat-fly1"] * 2, 0.3))]},
             "fly": {"length": 0.3, "loop": True, "curves": [body(frames(["bat-fly0", "bat-fly1"], 0.15))]},
-            "atk1": {"length": 0.5, "curves": [body(frames(["bat-atk0", "bat-atk1", "bat-atk0"], 0.16))],
-                     "events": [{"time": 0, "method": "setTrueAtk"}, {"time": 0.5, "method": "setFlaseAtk"}]},
-            "atk2": {"length": 0.6, "curves": [body(frames(["bat-atk1", "bat-atk0", "bat-atk1", "bat-atk0"], 0.15)),
+            "atk1": {"length": 0.36, "curves": [body(frames(["bat-atk0", "bat-atk1", "bat-atk0"], 0.12))],
+                     "events": [{"time": 0, "method": "setTrueAtk"}, {"time": 0.36, "method": "setFlaseAtk"}]},
+            "atk2": {"length": 0.4, "curves": [body(frames(["bat-atk1", "bat-atk0", "bat-atk1", "bat-atk0"], 0.1)),
                                                {"path": "Body", "property": "localScale", "keys": [
-                                                   {"time": 0, "value": [1, 1]}, {"time": 0.3, "value": [1.25, 1.25]},
-                                                   {"time": 0.6, "value": [1, 1]}]}],
-                     "events": [{"time": 0, "method": "setTrueAtk"}, {"time": 0.6, "method": "setFlaseAtk"}]},
+                                                   {"time": 0, "value": [1, 1]}, {"time": 0.2, "value": [1.25, 1.25]},
+                                                   {"time": 0.4, "value": [1, 1]}]}],
+                     "events": [{"time": 0, "method": "setTrueAtk"}, {"time": 0.4, "method": "setFlaseAtk"}]},
             "shouji": {"length": 0.5, "curves": [body(frames(["bat-hit"], 0.5)),
                                                  {"path": "Body", "property": "color", "keys": [
                                                      {"time": 0, "value": [1, 0.45, 0.45, 1]}, {"time": 0.5, "value": [1, 1, 1, 1]}]}],
@@ -297,6 +297,10 @@ def add_layers(map_rel, dead_spans, place):
     with open(path) as f:
         doc = json.load(f)
     doc["layers"] = [l for l in doc["layers"] if l["name"] not in ("Dead", "Objects")]
+    # The ground gives no grip, like the hero's own box: only platforms grip the hero's feet.
+    for l in doc["layers"]:
+        if l["name"] == "Ground":
+            l["properties"] = [p for p in l.get("properties", []) if p["name"] != "friction"] + [prop("friction", "float", 0)]
     next_layer = max(l["id"] for l in doc["layers"]) + 1
     doc["layers"].append(dead_layer(doc, dead_spans, next_layer))
     layer = ObjectLayer(doc["height"], doc.get("nextobjectid", 1))
@@ -335,7 +339,9 @@ def level_setup(scene, spawns, next_scene, module=None):
         box((0.5, 0.9), True, (0, 0.5)),
         {"type": "PlayerJibenManager", "xuetiao": "PlayerSp2"},
         {"type": "PlayerDeadManager"}]})
-    hero["children"].append({"name": "Feet", "layer": HERO_LAYER, "components": [box((0.5, 0.06), False, (0, 0.03), friction=1)]})
+    # The feet reach a hair below the body's box, so that they, not the frictionless box, carry the
+    # hero's weight (with both on one plane Box2D may load the box alone).
+    hero["children"].append({"name": "Feet", "layer": HERO_LAYER, "components": [box((0.5, 0.06), False, (0, 0.02), friction=5)]})
     for child in hero["children"]:
         if child["name"] == "Weapon":
             child["components"] = [c for c in child["components"] if c["type"] != "WepenManager"]
@@ -386,11 +392,11 @@ def platformer():
     # module, and the exit.
     add_layers("maps/platformer.tmj", [(20, 23, -2.5, -1.5), (58, 61, -2.5, -1.5)], lambda layer: level_objects(
         layer,
-        bats=[(13, 2.2, 0), (32, 3.5, 0), (40, 2.5, 0), (51, 4, 1)],
+        bats=[(13, 1.2, 0), (32, 3.5, 0), (40, 1.5, 0), (51, 4, 1)],
         signs=[(3.5, SIGN1), (16, SIGN2), (66, SIGN3)],
         gems=[(5.5, 0.6), (6.5, 0.6), (7.5, 0.6), (29, 3.3), (34.5, 5.3), (51, 2), (52, 2)],
         springs=[(9.5, 0)],
-        platforms=[(21.5, 1.25, 17.5, 25.5), (59.5, 1.75, 56, 63)],
+        platforms=[(21.5, 1.75, 17.5, 25.5), (59.5, 2.5, 56, 63)],
         switches=[(18, 25.5, 3.5)],
         pictures=[(46.5, 4.2)],
         checkpoints=[(-3, 0), (25, 0), (63, 0)],
@@ -425,11 +431,11 @@ def platformer2():
         base.write_map()
         add_layers("maps/platformer2.tmj", [(14, 19, -2.5, -1.5), (34, 37, -2.5, -1.5)], lambda layer: level_objects(
             layer,
-            bats=[(9, 2.5, 0), (27, 4.5, 1), (44, 2.5, 0)],
+            bats=[(9, 1.2, 0), (27, 4.5, 1), (44, 1.5, 0)],
             signs=[(3, ["第二关！", "Level two: the checkpoints here are new ones."])],
             gems=[(6, 0.6), (7, 0.6), (26, 3.8), (27, 3.8)],
             springs=[(22, 0)],
-            platforms=[(16.5, 1.25, 12, 21)],
+            platforms=[(15, -0.255, 15, 18)],
             switches=[(40, 46, 4)],
             pictures=[(31, 4)],
             checkpoints=[(0, 0), (21, 0)],

@@ -67,6 +67,7 @@ void TileMap::onCreate() {
                     box.setSize({r.width * tile.x, r.height * tile.y});
                     box.setOffset({(r.column + r.width * 0.5f) * tile.x, (l.height - r.row - r.height * 0.5f) * tile.y});
                     box.setIsTrigger(l.trigger);
+                    if (l.friction) box.setFriction(*l.friction);
                 }
             } else {
                 const auto& l = asset->objectLayers()[layerRef.index];

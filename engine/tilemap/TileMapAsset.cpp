@@ -304,12 +304,15 @@ private:
             } else if (p.name == "tag") {
                 if (!p.value.is_string()) fail(p.place, "tag: expected a text");
                 layer.tag = p.value.get<std::string>();
+            } else if (p.name == "friction") {
+                if (!p.value.is_number() || p.value.get<float>() < 0) fail(p.place, "friction: expected a number 0 or more");
+                layer.friction = p.value.get<float>();
             } else if (p.name == "sortingOrder") {
                 if (!p.value.is_number_integer()) fail(p.place, "sortingOrder: expected a whole number");
                 layer.hasSortingOrder = true;
                 layer.sortingOrder = p.value.get<int>();
             } else {
-                fail(p.place, "unknown tile layer property \"" + p.name + "\" (known: solid, physicsLayer, tag, trigger, sortingOrder)");
+                fail(p.place, "unknown tile layer property \"" + p.name + "\" (known: solid, physicsLayer, tag, trigger, friction, sortingOrder)");
             }
         }
 

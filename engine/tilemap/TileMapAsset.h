@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ public:
         int physicsLayer = 0;
         std::string tag;
         bool trigger = false;
+        /// Friction of the layer's colliders (the engine's default when the map sets none).
+        std::optional<float> friction;
         bool hasSortingOrder = false;
         int sortingOrder = 0;
         /// The solid tiles merged into rectangles (solid layers only).

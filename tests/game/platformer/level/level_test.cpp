@@ -364,3 +364,29 @@ TEST_F(MechanismTest, ThePictureTurnsByItsParentsTiltOnlyAndAddsUp) {
 }
 
 } // namespace
+
+namespace {
+using namespace tumblet;
+TEST_F(MechanismTest, FeetWithFrictionLetAFrictionlessHeroRideAPlatform) {
+    controller->setEnabled(false);
+    heroBody->setGravityScale(1);
+    heroObject->getComponent<BoxCollider2D>()->setFriction(0);
+    GameObject& feet = engine->createObject("Feet", &heroObject->transform());
+    auto& f = feet.addComponent<BoxCollider2D>();
+    f.setSize({0.5f, 0.06f});
+    f.setOffset({0, -0.23f});  // a hair below the body box, so the feet carry the weight
+    f.setFriction(1);
+    GameObject& p = engine->createObject("Platform");
+    p.addComponent<Rigidbody2D>().setBodyType(BodyType::Kinematic);
+    auto& box = p.addComponent<BoxCollider2D>();
+    box.setSize({3, 0.5f});
+    box.setFriction(1);
+    heroObject->transform().setPosition({0, 0.5f, 0});
+    frames(20, 0.02);
+    for (int i = 0; i < 50; ++i) {
+        p.transform().setPosition({i * 0.02f, 0, 0});
+        frames(1, 0.02);
+    }
+    EXPECT_GT(heroObject->transform().position().x, 0.5f);
+}
+} // namespace

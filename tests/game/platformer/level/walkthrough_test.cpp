@@ -1,0 +1,78 @@
+// The second level played headless from a recorded input script, as a player would: read the sign,
+// beat the first monster until its bar is empty, ride the platform over the first pit, bounce on
+// the spring, fall into the second pit and start again at the checkpoint reached. Two runs give
+// the same dump.
+
+#include "tests/support/EngineTest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LevelWalkthrough : public ::testing::Test {
+protected:
+    void SetUp() override { dir = tumblet::test::makeTempDir("tumblet-level2"); }
+    void TearDown() override { fs::remove_all(dir); }
+    /// Plays `frames` frames with a fresh save; returns the dump.
+    json play(int frames, const std::string& name) {
+        fs::remove_all(dir / "data");
+        const std::string script = (tumblet::test::EngineTest::fixtures() / "platformer2/play.json").string();
+        const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet --headless --scene platformer2 --frames " +
+                                std::to_string(frames) + " --input " + script + " --data-dir " + (dir / "data").string() +
+                                " --dump " + (dir / name).string() + " >/dev/null 2>" + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err.txt");
+        return json::parse(readFile(dir / name));
+    }
+    static const json& object(const json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"])
+            if (o["path"] == path) return o;
+        throw std::runtime_error("no " + path + " in the dump");
+    }
+    static const json& fields(const json& dump, const std::string& path, const std::string& type) {
+        for (const auto& c : object(dump, path)["components"])
+            if (c["type"] == type) return c["fields"];
+        throw std::runtime_error("no " + type + " on " + path);
+    }
+    fs::path dir;
+};
+
+TEST_F(LevelWalkthrough, ThePlayReplaysToTheSameDumpAndEndsAtTheCheckpointReached) {
+    const json a = play(1300, "a.json");
+    const json b = play(1300, "b.json");
+    EXPECT_EQ(a.dump(), b.dump());
+    EXPECT_TRUE(a["log"].empty()) << a["log"].dump(1);
+    // The fall into the second pit reloaded the level: the hero stands at checkpoint 1, whole again.
+    EXPECT_EQ(object(a, "PlayerSp2")["position"][0], 21.0);
+    EXPECT_EQ(fields(a, "PlayerSp2/Hurt", "PlayerJibenManager")["xueliang"], 100.0);
+    EXPECT_EQ(json::parse(readFile(dir / "data/PlayerDataManger.Json"))["currPos"], 1);
+}
+
+TEST_F(LevelWalkthrough, OnTheWayTheSignTalksTheMonsterFallsTheHeroRidesAndBounces) {
+    const json signs = play(100, "sign.json");
+    EXPECT_EQ(fields(signs, "Sign0/Box/Line", "TextMesh")["text"], "Level two: the checkpoints here are new ones.");
+    const json ride = play(900, "ride.json");
+    EXPECT_LE(fields(ride, "Bat0", "FeixingGuaiwu")["life"].get<float>(), 0) << "hit until its bar is empty";
+    EXPECT_GT(object(ride, "PlayerSp2")["position"][0].get<float>(), 17) << "carried over the first pit";
+    EXPECT_LT(object(ride, "PlayerSp2")["position"][0].get<float>(), 19);
+    const json bounce = play(1020, "bounce.json");
+    EXPECT_EQ(fields(bounce, "Spring", "TansheBox")["isChufa"], true);
+    EXPECT_GT(object(bounce, "PlayerSp2")["position"][1].get<float>(), 3);
+}
+
+} // namespace
