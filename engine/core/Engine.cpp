@@ -3,23 +3,44 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/FixedStep.h"
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeRegistry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tumblet {
 namespace {
 // Due times are compared with a little slack so that a delay of 0.1 s fires at the fifth 0.02 s
 // frame even though 0.02 summed five times is not exactly 0.1 in binary.
-constexpr double kTimeSlack = 1e-6;
+constexpr double kTimeSlack = FixedStep::kSlack;
+// Rounds of destroy hooks that go on making objects before an unload gives up on them.
+constexpr int kMaxUnloadRounds = 64;
+
+/// Times the steps of a frame: each lap() adds the time since the previous lap to a duration.
+class StepTimer {
+public:
+    using Clock = std::chrono::steady_clock;
+    StepTimer() : m_begin(Clock::now()), m_last(m_begin) {}
+    void lap(FrameTimings::Duration& into) {
+        const Clock::time_point now = Clock::now();
+        into = now - m_last;
+        m_last = now;
+    }
+    FrameTimings::Duration total() const { return m_last - m_begin; }
+
+private:
+    Clock::time_point m_begin, m_last;
+};
 } // namespace
 
 Engine::Engine() { s_current = this; }
 
 Engine::~Engine() {
     // Destroy everything with its hooks while the engine is still whole, then the modules.
-    for (GameObject* root : std::vector<GameObject*>(m_roots)) destroyNow(*root);
+    for (auto& g : m_objects) g->m_kept = false;
+    destroyRootsExcept({});
     for (auto& r : m_routines)
         if (r.handle) r.handle.destroy();
     m_routines.clear();
@@ -59,16 +80,28 @@ bool Engine::runsFrameHooks(const Behaviour* b) {
 // --- the frame ------------------------------------------------------------------------------------
 
 void Engine::frame(double unscaledSeconds) {
+    StepTimer timer;
     applyPendingSceneLoad();      // 1
+    compact();                    //   objects destroyed since the last frame's end are freed here
+    timer.lap(m_timings.sceneLoad);
     readInput();                  // 2
     advanceTime(unscaledSeconds); // 3
+    timer.lap(m_timings.input);
     runStartHooks();              // 4
+    timer.lap(m_timings.start);
     runPhysicsSteps();            // 5
+    timer.lap(m_timings.physics);
     runPointerEvents();           // 6
+    timer.lap(m_timings.pointer);
     runUpdateHooks();             // 7
+    timer.lap(m_timings.update);
     runDueCallsAndRoutines();     // 8
+    timer.lap(m_timings.routines);
     runLateHooksAndDraw();        // 9
+    timer.lap(m_timings.draw);
     runDueDestructions();         // 10
+    timer.lap(m_timings.destruction);
+    m_timings.total = timer.total();
 }
 
 void Engine::applyPendingSceneLoad() {
@@ -88,13 +121,13 @@ void Engine::readInput() {
 }
 
 void Engine::advanceTime(double dt) {
-    dt = std::clamp(dt, 0.0, TimeState::kMaxFrame);
+    dt = std::isnan(dt) ? 0.0 : std::clamp(dt, 0.0, TimeState::kMaxFrame);
     m_time.unscaledDeltaTime = static_cast<float>(dt);
     m_time.unscaledTime += dt;
     const double scaled = dt * m_time.timeScale;
     m_time.deltaTime = static_cast<float>(scaled);
     m_time.time += scaled;
-    m_time.accumulator += scaled;
+    m_frameScaled = scaled;  // joins the physics accumulator at step 5
 }
 
 void Engine::runStartHooks() {
@@ -115,8 +148,10 @@ void Engine::runStartHooks() {
 
 void Engine::runPhysicsSteps() {
     const double step = m_time.fixedDeltaTime;
-    while (m_time.accumulator + kTimeSlack >= step) {
-        m_time.accumulator -= step;
+    const FixedStep due = FixedStep::advance(m_time.accumulator, m_frameScaled, step);
+    m_time.accumulator = due.accumulator;
+    m_timings.physicsSteps = due.steps;
+    for (int s = 0; s < due.steps; ++s) {
         m_time.inFixedStep = true;
         m_input.beginPhysicsStep();  // keys read as pressed since the previous step
         const std::size_t n = m_fixedHooks.size();
@@ -129,7 +164,6 @@ void Engine::runPhysicsSteps() {
         m_input.endPhysicsStep();
         m_time.inFixedStep = false;
     }
-    if (m_time.accumulator < 0) m_time.accumulator = 0;
 }
 
 void Engine::runPointerEvents() {
@@ -163,7 +197,12 @@ void Engine::runDueCallsAndRoutines() {
         const std::size_t n = m_routines.size();
         for (std::size_t i = 0; i < n; ++i) {
             RoutineSlot& r = m_routines[i];
-            if (r.finished || m_time.frameCount < r.readyFrame) continue;
+            if (r.finished) continue;
+            if (!r.handle.promise().ownerAlive()) {
+                r.finished = true;  // the object whose code it is died
+                continue;
+            }
+            if (m_time.frameCount < r.readyFrame) continue;
             if (r.kind == WaitKind::Scaled && r.due > m_time.time + kTimeSlack) continue;
             if (r.kind == WaitKind::Realtime && r.due > m_time.unscaledTime + kTimeSlack) continue;
             resumeRoutine(i);
@@ -206,6 +245,11 @@ void Engine::runDueDestructions() {
 // --- objects ----------------------------------------------------------------------------------------
 
 GameObject& Engine::createSpawning(std::string name, Transform* parent) {
+    if (parent && parent->isDestroyed()) {
+        Log::format("\"{}\" cannot be created under \"{}\", which is destroyed; it is made a root", name,
+                    parent->name());
+        parent = nullptr;
+    }
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
     GameObject& g = *owned;
     g.m_creationIndex = m_nextCreationIndex++;
@@ -412,6 +456,21 @@ void Engine::destroyObjectTree(GameObject& root) {
             c->m_destroyPending = true;
             if (c->m_created) dispatch(c.get(), "onDestroy", [cp = c.get()] { cp->onDestroy(); });
         }
+    // The hooks cannot move an object of the tree out of it, nor another one into it (setParent
+    // refuses both), but they may create objects under a dying one: those go with the tree, each
+    // with its own hooks, until no new one appears.
+    for (bool more = true; more;) {
+        more = false;
+        for (GameObject* g : tree) {
+            if (g->transform().m_children.empty()) continue;
+            const std::vector<Transform*> children = g->transform().m_children;
+            for (Transform* c : children)
+                if (!c->gameObject().m_destroyPending) {
+                    destroyObjectTree(c->gameObject());
+                    more = true;
+                }
+        }
+    }
     // Detach the subtree root from its parent or from the roots.
     Transform& rt = root.transform();
     if (Transform* p = rt.m_parent) {
@@ -491,12 +550,31 @@ void Engine::loadScene(std::string name) {
 
 void Engine::unloadScene(const std::vector<GameObject*>& incoming) {
     for (auto& m : m_modules) m->onSceneUnloading();
-    for (GameObject* root : std::vector<GameObject*>(m_roots))
-        if (!root->kept() && std::find(incoming.begin(), incoming.end(), root) == incoming.end()) destroyNow(*root);
-    // Delayed destructions and calls of the old scene go with it; kept objects keep theirs.
+    destroyRootsExcept(incoming);
+    // Delayed destructions and calls of the old scene go with it; kept objects keep theirs. The
+    // objects themselves are freed at the frame's next step 1 or 10: this may run inside a hook
+    // of a loop that still holds them.
     std::erase_if(m_destroyQueue, [](const PendingDestroy& d) { return !d.target; });
-    compact();
     for (auto& m : m_modules) m->onSceneUnloaded();
+}
+
+void Engine::destroyRootsExcept(const std::vector<GameObject*>& spared) {
+    // Destroy hooks may make new roots: go round until no unkept root is left.
+    auto doomed = [&spared](const GameObject* root) {
+        return !root->kept() && std::find(spared.begin(), spared.end(), root) == spared.end();
+    };
+    for (int round = 0;; ++round) {
+        std::vector<GameObject*> batch;
+        for (GameObject* root : m_roots)
+            if (doomed(root)) batch.push_back(root);
+        if (batch.empty()) return;
+        if (round == kMaxUnloadRounds) {
+            Log::format("scene unload: destroy hooks kept making objects for {} rounds; {} left", kMaxUnloadRounds,
+                        batch.size());
+            return;
+        }
+        for (GameObject* root : batch) destroyNow(*root);
+    }
 }
 
 void Engine::loadSceneNow(const std::string& name) {
@@ -540,7 +618,8 @@ void Engine::startRoutine(Behaviour& owner, Routine routine) {
 void Engine::resumeRoutine(std::size_t index) {
     Routine::Handle h = m_routines[index].handle;
     Behaviour* owner = m_routines[index].ownerRef.get();
-    if (!owner) {
+    // It stops with the behaviour it runs on and with the object whose code it is.
+    if (!owner || !h.promise().ownerAlive()) {
         m_routines[index].finished = true;
         return;
     }

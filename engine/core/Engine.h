@@ -9,9 +9,13 @@
 //   8 delayed calls, timed routines, module animations (tweens)
 //   9 late hooks, drawing    10 destructions that are due
 // Objects created during a frame get onCreate at once and onStart at the next frame's step 4.
+// Objects are freed only at steps 1 and 10: one destroyed in the middle of a step (by a scene
+// loaded at once from a hook, say) is cut from the hierarchy and skipped by every loop at once, but
+// its memory stays until then, so that nothing the frame still holds points to freed memory.
 // One engine is current at a time (Engine::current()); the static facades (Time, Input, Random,
 // SceneManager) read it.
 
+#include "engine/core/FrameTimings.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
@@ -71,8 +75,10 @@ public:
     static Engine& current();
     static Engine* currentOrNull() { return s_current; }
 
-    /// Runs one whole frame of `unscaledSeconds` real time (clamped to 1/3 s).
+    /// Runs one whole frame of `unscaledSeconds` real time (clamped to 0..1/3 s; not a number: 0).
     void frame(double unscaledSeconds);
+    /// How long each step of the last frame took.
+    const FrameTimings& frameTimings() const { return m_timings; }
 
     // --- objects --------------------------------------------------------------------------------
     /// Creates an active, empty scene object (a transform only) under `parent` (nullptr: a root).
@@ -107,7 +113,9 @@ public:
     void loadScene(std::string name);
     /// Asks for the active scene to load again at the next frame.
     void reloadScene() { loadScene(m_activeScene); }
-    /// Loads a scene at once (between frames); throws LoadError and keeps the old scene on failure.
+    /// Loads a scene at once; throws LoadError and keeps the old scene on failure. From inside a
+    /// hook the old scene's hooks stop at once and the new one's creation hooks run before the
+    /// frame's next hook; the old objects are freed at the next step 1 or 10.
     void loadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return m_activeScene; }
     /// The "settings" object of the active scene file (reference resolution, physics, ...).
@@ -205,6 +213,7 @@ private:
     void runDueDestructions();     // 10
 
     void unloadScene(const std::vector<GameObject*>& incoming);
+    void destroyRootsExcept(const std::vector<GameObject*>& spared);
     void createComponentHooks(Component& c);
     void enableComponent(Component& c);
     void disableComponent(Component& c);
@@ -256,6 +265,8 @@ private:
     std::vector<Behaviour*> m_doomedBehaviours;      // behaviours marked for removal
 
     TimeState m_time;
+    double m_frameScaled = 0;  // this frame's scaled time, for the physics steps of step 5
+    FrameTimings m_timings;
     InputState m_input;
     InputSource* m_inputSource = nullptr;
     RandomSource m_random;

@@ -11,6 +11,10 @@
 //
 // A wait object may be kept and awaited again (it holds only its length). Every wait ends no earlier
 // than the next frame. The engine resumes routines at step 8 of the frame.
+//
+// A routine that is a method of an engine object (flash() above, of a Blink) records that object as
+// its owner: it stops when the owner dies, whichever behaviour it was started on, so that it never
+// runs code on an object that is gone. (A routine started on a behaviour also stops with that one.)
 
 #if defined(__has_include) && __has_include(<coroutine>) && !defined(TUMBLET_EXPERIMENTAL_COROUTINES)
 #include <coroutine>
@@ -28,7 +32,11 @@ using std::experimental::suspend_never;
 } // namespace tumblet::coro
 #endif
 
+#include "engine/core/Object.h"
+
 #include <exception>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace tumblet {
@@ -52,6 +60,18 @@ public:
         WaitKind waitKind = WaitKind::None;
         float waitSeconds = 0;
         std::exception_ptr error;
+        /// The life of the object whose method this routine is (empty for other routines).
+        std::shared_ptr<detail::Life> owner;
+
+        promise_type() = default;
+        /// For a member function the first argument is the object itself. (g++ 12 deduces `Self`
+        /// as a reference type here, hence remove_cvref.)
+        template <typename Self, typename... Args>
+        explicit promise_type(Self& self, Args&...) {
+            if constexpr (std::is_base_of_v<Object, std::remove_cvref_t<Self>>) owner = self.life();
+        }
+        /// False once the owner is destroyed.
+        bool ownerAlive() const { return !owner || owner->object; }
 
         Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
         coro::suspend_always initial_suspend() noexcept { return {}; }

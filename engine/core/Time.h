@@ -14,7 +14,7 @@ struct TimeState {
     double fixedDeltaTime = 0.02;
     bool inFixedStep = false;  ///< inside a physics step, deltaTime() reads the fixed step
     int frameCount = 0;        ///< frames begun so far (the first frame is 1)
-    double accumulator = 0;    ///< scaled time not yet consumed by physics steps
+    double accumulator = 0;    ///< scaled time not yet consumed by physics steps (below one step between frames)
 
     /// Longest real frame the clock accepts; longer frames are clamped (a debugger pause).
     static constexpr double kMaxFrame = 1.0 / 3.0;
@@ -30,7 +30,9 @@ public:
     static float time();
     static float unscaledTime();
     static double timeAsDouble();
-    /// The global time scale: 0 stops scaled time and physics steps. Default 1.
+    /// The global time scale: 0 stops scaled time and physics steps. Default 1. A scale that is not
+    /// finite or is negative is refused with one log line (the scale stays as it was). However large
+    /// the scale, one frame runs at most 1/3 s of scaled time in physics steps (see FixedStep).
     static float timeScale();
     static void setTimeScale(float scale);
     static int frameCount();

@@ -51,6 +51,14 @@ void Transform::setRotation(Quat q) { setLocalRotation(m_parent ? m_parent->rota
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == m_parent) return;
+    if (gameObject().m_destroyPending) {
+        Log::format("setParent: \"{}\" is being destroyed; its parent stays", name());
+        return;
+    }
+    if (parent && parent->gameObject().m_destroyPending) {
+        Log::format("setParent: \"{}\" cannot move under \"{}\", which is being destroyed", name(), parent->name());
+        return;
+    }
     for (Transform* p = parent; p; p = p->m_parent)
         if (p == this) {
             Log::line("setParent: a transform cannot become a child of itself or of its descendant");
@@ -111,8 +119,10 @@ bool Transform::isChildOf(const Transform& other) const {
 }
 
 std::uint64_t Transform::worldVersion() const {
-    std::uint64_t v = 0;
-    for (const Transform* t = this; t; t = t->m_parent) v += t->m_version;
+    // A change anywhere on the chain takes a number above every stamp there is, so the newest
+    // stamp changes with it; a sum could come back to an old total after a re-parent.
+    std::uint64_t v = m_version;
+    for (const Transform* t = m_parent; t; t = t->m_parent) v = std::max(v, t->m_version);
     return v;
 }
 

@@ -40,7 +40,9 @@ public:
 
     Transform* parent() const { return m_parent; }
     /// Moves this transform under `parent` (nullptr: to the scene root), last among its siblings.
-    /// With worldPositionStays the world pose is kept, else the local values are kept.
+    /// With worldPositionStays the world pose is kept, else the local values are kept. Refused with
+    /// one log line while this object or `parent`'s is being destroyed (from their onDisable and
+    /// onDestroy hooks), so that a destroyed tree never loses or gains an object on the way.
     void setParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(m_children.size()); }
     /// The child at `index`; throws IndexOutOfRangeError outside 0..childCount()-1.
@@ -52,22 +54,25 @@ public:
     Transform& root();
     bool isChildOf(const Transform& other) const;
 
-    /// Changes whenever this transform or one of its ancestors is moved, turned or scaled.
+    /// A stamp of the world pose: it takes a value it never had before whenever this transform or
+    /// one of its ancestors is moved, turned, scaled or re-parented (every change takes the next
+    /// number of one process-wide counter, and the stamp is the newest along the parent chain), so
+    /// that a system that kept the stamp of its last look sees any change, a re-parent included.
     std::uint64_t worldVersion() const;
-    /// Changes whenever any transform changes (lets systems skip a scan when nothing moved).
+    /// The newest stamp of any transform (lets systems skip a scan when nothing moved).
     static std::uint64_t globalVersion() { return s_globalVersion; }
 
 private:
     friend class GameObject;
     friend class Engine;
-    void touched() { ++m_version; ++s_globalVersion; }
+    void touched() { m_version = ++s_globalVersion; }
 
     Vec3 m_localPosition;
     Quat m_localRotation;
     Vec3 m_localScale = Vec3::one();
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
-    std::uint64_t m_version = 0;
+    std::uint64_t m_version = 0;  // the counter's value at this transform's last change
     static inline std::uint64_t s_globalVersion = 0;
 };
 

@@ -3,12 +3,15 @@
 #include "Probe.h"
 #include "tests/support/EngineTest.h"
 
+#include "engine/core/FixedStep.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace tumblet::test {
 namespace {
@@ -104,6 +107,71 @@ TEST_F(TimeTest, PhysicsStepsFollowScaledTimeAndFrameTimeIsClamped) {
     EXPECT_FLOAT_EQ(Time::deltaTime(), 0.0f);
     EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), 0.1f);
 }
+
+struct ScaleCase {
+    const char* name;
+    float scale;
+};
+
+class RefusedScale : public TimeTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(RefusedScale, LeavesTheScaleAsItWasWithOneLogLine) {
+    Time::setTimeScale(0.5f);
+    Time::setTimeScale(GetParam().scale);
+    EXPECT_EQ(Time::timeScale(), 0.5f);
+    EXPECT_EQ(logLinesWith("time scale").size(), 1u);
+    frames(3, 0.1);
+    EXPECT_TRUE(std::isfinite(Time::time()));
+    EXPECT_NEAR(Time::time(), 0.02 + 0.15, 1e-6) << "the clock goes on at the scale it had";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, RefusedScale,
+    ::testing::Values(ScaleCase{"nan", std::numeric_limits<float>::quiet_NaN()},
+                      ScaleCase{"infinite", std::numeric_limits<float>::infinity()},
+                      ScaleCase{"minus_infinite", -std::numeric_limits<float>::infinity()}, ScaleCase{"negative", -1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TimeTest, HugeTimeScaleRunsAtMostSeventeenStepsAFrame) {
+    auto fixedSteps = [&](double dt) {
+        Probe::events().clear();
+        engine->frame(dt);
+        return std::count(Probe::events().begin(), Probe::events().end(), "a:fixed");
+    };
+    Time::setTimeScale(1000);
+    for (int i = 0; i < 5; ++i) EXPECT_LE(fixedSteps(1.0 / 3.0), 17);
+    EXPECT_LT(engine->time().accumulator, engine->time().fixedDeltaTime) << "what one frame cannot run is dropped";
+    EXPECT_FLOAT_EQ(Time::deltaTime(), 1000.0f / 3.0f) << "frame time itself is scaled in full";
+    Time::setTimeScale(1);
+    EXPECT_EQ(fixedSteps(0.02), 1);
+}
+
+struct StepCase {
+    const char* name;
+    double accumulator, scaled;
+    int steps;
+    double left;
+};
+
+class FixedStepTable : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FixedStepTable, TakesTheWholeStepsOfTheAccumulatedTime) {
+    const StepCase& c = GetParam();
+    const FixedStep r = FixedStep::advance(c.accumulator, c.scaled, 0.02);
+    EXPECT_EQ(r.steps, c.steps);
+    EXPECT_NEAR(r.accumulator, c.left, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, FixedStepTable,
+    ::testing::Values(StepCase{"one_step", 0, 0.02, 1, 0}, StepCase{"carry", 0.01, 0.03, 2, 0},
+                      StepCase{"short_frame", 0, 0.01, 0, 0.01}, StepCase{"fifths_add_up", 0.08, 0.02 - 1e-9, 5, 0},
+                      StepCase{"a_third", 0, 1.0 / 3.0, 16, 1.0 / 3.0 - 0.32},
+                      StepCase{"huge_frame_is_cut_to_a_third", 0.019, 1000.0, 17, 0.019 + 1.0 / 3.0 - 0.34},
+                      StepCase{"stopped", 0.01, 0, 0, 0.01}, StepCase{"negative_adds_nothing", 0.01, -5, 0, 0.01},
+                      StepCase{"nan_adds_nothing", 0.01, std::numeric_limits<double>::quiet_NaN(), 0, 0.01},
+                      StepCase{"infinite_is_cut", 0, std::numeric_limits<double>::infinity(), 16, 1.0 / 3.0 - 0.32}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RandomSource, RangesAndSeeds) {
     RandomSource a(42), b(42);
