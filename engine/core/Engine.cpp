@@ -80,28 +80,31 @@ bool Engine::runsFrameHooks(const Behaviour* b) {
 // --- the frame ------------------------------------------------------------------------------------
 
 void Engine::frame(double unscaledSeconds) {
+    // Step times go to a copy first, so that the overlay (drawn at step 9) reads a whole frame.
+    FrameTimings& t = m_timingsNext;
     StepTimer timer;
     applyPendingSceneLoad();      // 1
     compact();                    //   objects destroyed since the last frame's end are freed here
-    timer.lap(m_timings.sceneLoad);
+    timer.lap(t.sceneLoad);
     readInput();                  // 2
     advanceTime(unscaledSeconds); // 3
-    timer.lap(m_timings.input);
+    timer.lap(t.input);
     runStartHooks();              // 4
-    timer.lap(m_timings.start);
+    timer.lap(t.start);
     runPhysicsSteps();            // 5
-    timer.lap(m_timings.physics);
+    timer.lap(t.physics);
     runPointerEvents();           // 6
-    timer.lap(m_timings.pointer);
+    timer.lap(t.pointer);
     runUpdateHooks();             // 7
-    timer.lap(m_timings.update);
+    timer.lap(t.update);
     runDueCallsAndRoutines();     // 8
-    timer.lap(m_timings.routines);
+    timer.lap(t.routines);
     runLateHooksAndDraw();        // 9
-    timer.lap(m_timings.draw);
+    timer.lap(t.draw);
     runDueDestructions();         // 10
-    timer.lap(m_timings.destruction);
-    m_timings.total = timer.total();
+    timer.lap(t.destruction);
+    t.total = timer.total();
+    m_timings = t;
 }
 
 void Engine::applyPendingSceneLoad() {
@@ -150,7 +153,7 @@ void Engine::runPhysicsSteps() {
     const double step = m_time.fixedDeltaTime;
     const FixedStep due = FixedStep::advance(m_time.accumulator, m_frameScaled, step);
     m_time.accumulator = due.accumulator;
-    m_timings.physicsSteps = due.steps;
+    m_timingsNext.physicsSteps = due.steps;
     for (int s = 0; s < due.steps; ++s) {
         m_time.inFixedStep = true;
         m_input.beginPhysicsStep();  // keys read as pressed since the previous step

@@ -77,7 +77,7 @@ public:
 
     /// Runs one whole frame of `unscaledSeconds` real time (clamped to 0..1/3 s; not a number: 0).
     void frame(double unscaledSeconds);
-    /// How long each step of the last frame took.
+    /// How long each step of the last whole frame took (the debug overlay shows it).
     const FrameTimings& frameTimings() const { return m_timings; }
 
     // --- objects --------------------------------------------------------------------------------
@@ -266,7 +266,8 @@ private:
 
     TimeState m_time;
     double m_frameScaled = 0;  // this frame's scaled time, for the physics steps of step 5
-    FrameTimings m_timings;
+    FrameTimings m_timings;      // the last whole frame
+    FrameTimings m_timingsNext;  // the frame running
     InputState m_input;
     InputSource* m_inputSource = nullptr;
     RandomSource m_random;

@@ -8,6 +8,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -137,6 +139,38 @@ void RenderSystem::drawOverlay(const WorldView& view) {
     drawColliders(line);
     for (auto& d : m_overlayDrawers) d(line);
     for (const DebugLine& l : m_lines) line(l.a, l.b, l.color);
+    drawFrameTimings();
+}
+
+void RenderSystem::drawFrameTimings() {
+    const double now = m_engine.time().unscaledTime;
+    if (m_timingsLine.empty() || now - m_timingsShownAt >= 0.5) {
+        const FrameTimings& t = m_engine.frameTimings();
+        auto ms = [](FrameTimings::Duration d) { return d.count() / 1000.0; };
+        m_timingsLine = fmt::format("frame {:.2f} ms  load {:.2f}  input {:.2f}  start {:.2f}  physics {:.2f} x{}  "
+                                    "pointer {:.2f}  update {:.2f}  routines {:.2f}  draw {:.2f}  destroy {:.2f}",
+                                    ms(t.total), ms(t.sceneLoad), ms(t.input), ms(t.start), ms(t.physics), t.physicsSteps,
+                                    ms(t.pointer), ms(t.update), ms(t.routines), ms(t.draw), ms(t.destruction));
+        m_timingsShownAt = now;
+    }
+    const Vec2 screen = m_backend->outputSize();
+    TextRaster::Layout layout;
+    layout.pixelSize = static_cast<int>(std::clamp(screen.x / 60.0f, 12.0f, 28.0f));
+    layout.wrapWidth = static_cast<int>(screen.x - 16);
+    const Texture* tex = m_timingsText.get(*m_backend, m_timingsLine, layout);
+    if (!tex) return;
+    const Vec2 size{static_cast<float>(tex->width()), static_cast<float>(tex->height())};
+    const Vec2 centre{8 + size.x * 0.5f, 8 + size.y * 0.5f};
+    DrawQuad back;
+    back.center = centre;
+    back.size = size + Vec2{8, 4};
+    back.tint = Color{0, 0, 0, 0.6f};
+    m_backend->drawQuad(back);
+    DrawQuad q;
+    q.texture = tex;
+    q.center = centre;
+    q.size = size;
+    m_backend->drawQuad(q);
 }
 
 void RenderSystem::drawColliders(const LineSink& line) {

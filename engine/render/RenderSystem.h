@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/DrawBackend.h"
+#include "engine/render/TextTexture.h"
 #include "engine/render/WorldView.h"
 
 #include <functional>
@@ -35,7 +36,8 @@ public:
     /// The main camera's projection now (an identity view of the screen when there is no camera).
     WorldView worldView() const;
 
-    /// The debug overlay (lines, rays, collider outlines). F1 toggles it.
+    /// The debug overlay (lines, rays, collider outlines, and a line of the frame's step times at the
+    /// bottom left, refreshed twice a second). F1 toggles it.
     bool debugOverlay() const { return m_debugOverlay; }
     void setDebugOverlay(bool on) { m_debugOverlay = on; }
     void addDebugLine(Vec3 a, Vec3 b, Color c, float duration);
@@ -59,6 +61,7 @@ public:
 private:
     void drawOverlay(const WorldView& view);
     void drawColliders(const LineSink& line);
+    void drawFrameTimings();
     void connectPhysics();
 
     struct DebugLine {
@@ -74,6 +77,9 @@ private:
     std::vector<DebugLine> m_lines;
     std::vector<std::function<void(const LineSink&)>> m_overlayDrawers;
     bool m_debugOverlay = false;
+    TextTexture m_timingsText;
+    std::string m_timingsLine;
+    double m_timingsShownAt = -1;
 };
 
 } // namespace tumblet

@@ -1,5 +1,6 @@
 // The clock: scaled and real-time waits, delayed calls, time scale, physics step counts, randomness.
 
+#include "HookScript.h"
 #include "Probe.h"
 #include "tests/support/EngineTest.h"
 
@@ -10,8 +11,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace tumblet::test {
 namespace {
@@ -172,6 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"nan_adds_nothing", 0.01, std::numeric_limits<double>::quiet_NaN(), 0, 0.01},
                       StepCase{"infinite_is_cut", 0, std::numeric_limits<double>::infinity(), 16, 1.0 / 3.0 - 0.32}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TimeTest, FrameTimingsCountEachStepWhereItsTimeWent) {
+    using namespace std::chrono_literals;
+    GameObject& slow = engine->createObject("Slow");
+    slow.addComponent<HookScript>().update = [](HookScript&) { std::this_thread::sleep_for(3ms); };
+    engine->frame(0.05);
+    const FrameTimings& t = engine->frameTimings();
+    EXPECT_GE(t.update, 3ms);
+    EXPECT_LT(t.physics, t.update);
+    const FrameTimings::Duration steps =
+        t.sceneLoad + t.input + t.start + t.physics + t.pointer + t.update + t.routines + t.draw + t.destruction;
+    EXPECT_NEAR(t.total.count(), steps.count(), 0.01) << "the steps add up to the frame";
+    EXPECT_EQ(t.physicsSteps, 2);
+}
 
 TEST(RandomSource, RangesAndSeeds) {
     RandomSource a(42), b(42);
