@@ -52,8 +52,9 @@ if [ "$mode" = asan ]; then
 fi
 
 targets=""
+known=$(cmake --build "$build" --target help)
 for p in $tsan_programs; do
-  if cmake --build "$build" --target help | grep -q "^\.\.\. $p\$"; then targets="$targets $p"; fi
+  if grep -qx "\.\.\. $p" <<<"$known"; then targets="$targets $p"; fi
 done
 if [ -z "$targets" ]; then
   echo "no networking or save test programs to build" >&2
