@@ -53,7 +53,17 @@ std::optional<std::string> DataFiles::read(const std::string& fileName) {
     return ss.str();
 }
 
-void DataFiles::save(const std::string& fileName, std::string bytes) { store().save(pathOf(fileName), std::move(bytes)); }
+void DataFiles::save(const std::string& fileName, std::string bytes) {
+    // The game saves the same file again and again: its full path is built once per folder.
+    thread_local fs::path folder, name, full;
+    const fs::path& now = DataFolder::path();
+    if (fileName != name.native() || now.native() != folder.native()) {
+        folder = now;
+        name = fileName;
+        full = folder / name;
+    }
+    store().save(full, std::move(bytes));
+}
 
 void DataFiles::flush() { store().settle({}); }
 
