@@ -49,6 +49,12 @@ void Collider2D::setBounciness(float bounciness) {
     if (m_fixture) m_fixture->SetRestitution(bounciness);
 }
 
+Rigidbody2D* Collider2D::attachedRigidbody() const {
+    // A re-parent since the last step or query may have moved it to another body.
+    if (m_world) m_world->syncTransforms();
+    return m_rigidbody;
+}
+
 void Collider2D::shapeChanged() {
     if (m_world) m_world->colliderChanged(*this);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // Base of the 2D collider shapes (box, circle): the part of a scene object that touches, triggers
 // and is found by ray casts, overlap tests and taps. A collider is attached to the nearest enabled
-// Rigidbody2D on its object or an ancestor; without one it is static.
+// Rigidbody2D on its object or an ancestor, as one shape of that body placed by its transform
+// relative to the body's; without one it is static. Re-parenting moves it to the body it now lies
+// under (or makes it static) before the next step or query. Contact and tap hooks go to the
+// behaviours of the collider's own object only, never to the body's.
 //
 // The shape follows the object's lossy world scale: sizes are multiplied by |scale|, the offset by
 // the signed scale (so a negative scale mirrors it). Resizing a shape (a new size, radius, offset or
@@ -47,8 +50,9 @@ public:
     float bounciness() const { return m_bounciness; }
     void setBounciness(float bounciness);
 
-    /// The body this collider moves with, or nullptr for a static collider.
-    Rigidbody2D* attachedRigidbody() const { return m_rigidbody; }
+    /// The body this collider moves with (the nearest enabled body on its object or an ancestor),
+    /// or nullptr for a static collider. Follows re-parenting at once.
+    Rigidbody2D* attachedRigidbody() const;
 
     /// Whether the world point lies inside the shape as it is in the world now. False while the
     /// collider is disabled or has no shape (a zero scale).

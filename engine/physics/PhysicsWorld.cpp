@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace tumblet {
 namespace {
@@ -105,6 +106,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::vector<std::pair<b2Body*, int>> statics;  // holders of static colliders and their counts
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
+    std::unordered_map<const Transform*, int> bodyTransforms;  // transforms that carry a body (and how many)
     std::vector<Rigidbody2D*> movers;  // bodies that travel in the next step
     std::vector<Collider2D*> dirty;
     std::vector<Collider2D*> pendingStatics;  // static colliders whose shapes wait for the batch
@@ -213,6 +215,20 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         return nullptr;
     }
 
+    /// Whether the collider no longer lies under the body it is on: a re-parent (of it or of an
+    /// ancestor) took it from under its body, or put it under another or nearer one. Walks up to the
+    /// body, so it costs a lookup per level between the collider and its body (to the root for a
+    /// static collider).
+    bool bindingStale(const Collider2D& c) const {
+        const Transform* holder = c.m_rigidbody ? &c.m_rigidbody->transform() : nullptr;
+        if (bodyTransforms.empty()) return holder != nullptr;
+        for (const Transform* t = &c.transform(); t; t = t->parent()) {
+            if (t == holder) return false;
+            if (bodyTransforms.contains(t)) return true;
+        }
+        return holder != nullptr;
+    }
+
     /// The collider's shape in the frame of the body it is on, from the transforms as they are now.
     ColliderShape shapeFor(const Collider2D& c) const {
         const Transform& t = c.transform();
@@ -313,6 +329,18 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         c.m_fixture = nullptr;
         countStatic(body, -1);
         if (c.m_rigidbody && c.m_rigidbody->m_body == body) applyMass(*c.m_rigidbody);
+    }
+
+    /// Moves the collider to the body it now lies under (or makes it static) after a re-parent.
+    /// Its contacts go on without an exit and a new enter where the new shape still touches.
+    void rebind(Collider2D& c) {
+        Rigidbody2D* rb = nearestBody(c);
+        if (rb == c.m_rigidbody) {
+            refresh(c);
+            return;
+        }
+        detach(c, true);
+        attach(c, rb);
     }
 
     /// Makes the fixture again if the shape changed (size, scale, offset, pose on its body).
@@ -960,6 +988,7 @@ void PhysicsWorld::addBody(Rigidbody2D& rb) {
     rb.m_world = this;
     rb.m_index = w.bodies.size();
     w.bodies.push_back(&rb);
+    ++w.bodyTransforms[&rb.transform()];
     w.makeBody(rb);
     if (rb.m_moveTarget) moveRequested(rb);
     // Colliders of this object and its children now move with this body, unless a nearer one holds them.
@@ -985,6 +1014,8 @@ void PhysicsWorld::removeBody(Rigidbody2D& rb) {
         rb.m_mover = false;
         std::erase(w.movers, &rb);
     }
+    if (auto it = w.bodyTransforms.find(&rb.transform()); it != w.bodyTransforms.end() && --it->second <= 0)
+        w.bodyTransforms.erase(it);
     const std::size_t i = rb.m_index;
     w.bodies[i] = w.bodies.back();
     w.bodies[i]->m_index = i;
@@ -1066,7 +1097,8 @@ void PhysicsWorld::sync(bool forStep) {
             const std::uint64_t v = c->transform().worldVersion();
             if (v == c->m_syncedVersion) continue;
             c->m_syncedVersion = v;
-            w.refresh(*c);
+            if (w.bindingStale(*c)) w.rebind(*c);
+            else w.refresh(*c);
         }
     }
     if (!w.dirty.empty()) {
@@ -1077,6 +1109,8 @@ void PhysicsWorld::sync(bool forStep) {
             if (c->m_world == this) w.refresh(*c);
         }
     }
+    // Colliders that became static above have their shapes now, not one sync later.
+    w.createPendingStatics();
     w.syncedGlobal = Transform::globalVersion();
 }
 
