@@ -346,7 +346,7 @@ def level_setup(scene, spawns, next_scene, module=None):
         if child["name"] == "Weapon":
             child["components"] = [c for c in child["components"] if c["type"] != "WepenManager"]
             child["components"].append({"type": "WepenManager", "jibenMsg": "PlayerSp2/Hurt"})
-    objs[:] = [o for o in objs if not o["name"].startswith("Spawn") and o["name"] not in ("Checkpoints", "Replay", "Module")]
+    objs[:] = [o for o in objs if not o["name"].startswith("Spawn") and o["name"] not in ("Checkpoints", "Replay", "Module", "Lift", "Bridge")]
     objs.extend(checkpoint_spots(spawns))
     objs.append({"name": "Checkpoints", "components": [
         {"type": "CundangGuanli", "player": "PlayerSp2", "cundangList": [f"Spawn{i}" for i in range(len(spawns))]}]})
@@ -392,18 +392,18 @@ def platformer():
     # module, and the exit.
     add_layers("maps/platformer.tmj", [(20, 23, -2.5, -1.5), (58, 61, -2.5, -1.5)], lambda layer: level_objects(
         layer,
-        bats=[(13, 1.2, 0), (32, 3.5, 0), (40, 1.5, 0), (51, 4, 1)],
-        signs=[(3.5, SIGN1), (16, SIGN2), (66, SIGN3)],
-        gems=[(5.5, 0.6), (6.5, 0.6), (7.5, 0.6), (29, 3.3), (34.5, 5.3), (51, 2), (52, 2)],
-        springs=[(9.5, 0)],
-        platforms=[(21.5, 1.75, 17.5, 25.5), (59.5, 2.5, 56, 63)],
-        switches=[(18, 25.5, 3.5)],
+        bats=[(14, 1.2, 0), (32, 3.5, 0), (40, 1.5, 0), (51, 4, 1)],
+        signs=[(5.5, SIGN1), (16, SIGN2), (66, SIGN3)],
+        gems=[(7.5, 0.6), (8.2, 0.6), (8.9, 0.6), (29, 3.3), (34.5, 5.3), (51, 2), (52, 2)],
+        springs=[(10.5, 0)],
+        platforms=[(21.5, 3.75, 17.5, 25.5), (59.5, 4.25, 56, 63)],
+        switches=[(18, 29, 5.5)],
         pictures=[(46.5, 4.2)],
         checkpoints=[(-3, 0), (25, 0), (63, 0)],
-        exit_at=(79, 0)))
+        exit_at=(80.6, 0)))
     with open(base.OUT) as f:
         scene = json.load(f)
-    level_setup(scene, [(0, 0), (25, 0), (63, 0)], "platformer2", module_objects(69, (72.5, 0.25), (76, 3)))
+    level_setup(scene, [(0, 0), (25, 0), (63, 0)], "platformer2", module_objects(69, (72.5, 2.75), (76, 4.5)))
     with open(base.OUT, "w") as f:
         json.dump(scene, f, ensure_ascii=False, indent=1)
         f.write("\n")

@@ -120,6 +120,7 @@ protected:
     void SetUp() override { dir = test::makeTempDir("tumblet-walkthrough"); }
     void TearDown() override { fs::remove_all(dir); }
     int run(const std::string& dump) {
+        fs::remove_all(dir / "data");  // each run starts from a new save (checkpoints are saved)
         const fs::path input = fs::path(__FILE__).parent_path() / "walkthrough.json";
         const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet --headless --scene platformer" +
                                 " --frames 1320 --input " + input.string() + " --data-dir " + (dir / "data").string() +
