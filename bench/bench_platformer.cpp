@@ -12,7 +12,12 @@
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlBackend.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Transform.h"
 #include "game/platformer/hero/PlayerContorl.h"
+#include "game/platformer/hero/PlayerJibenManager.h"
+#include "game/platformer/monsters/FeixingGuaiwu.h"
+#include "game/platformer/monsters/XueTiaoKongzhi.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -116,6 +121,37 @@ void BM_PlatformerFrame(benchmark::State& state) {
     state.counters["heroX"] = PlayerContorl::instance->transform().position().x;
 }
 BENCHMARK(BM_PlatformerFrame)->Unit(benchmark::kMicrosecond);
+
+/// The same frame with 50 more flying monsters around the hero, all chasing it and animating, each
+/// with its health bar. The hero cannot die meanwhile (its health is out of their reach).
+void BM_PlatformerFrame50Monsters(benchmark::State& state) {
+    BenchFolder folder;
+    SDL_Renderer* r = window().renderer;
+    auto engine = walkingHero(true);
+    engine->find("Hurt")->getComponent<PlayerJibenManager>()->xueliang = 1e30f;
+    const Template bat = Template::named("platformer/Bat");
+    Transform& bars = engine->find("Bars")->transform();
+    const Vec3 hero = PlayerContorl::instance->transform().position();
+    for (int i = 0; i < 50; ++i) {
+        const float x = hero.x - 6 + static_cast<float>(i % 10) * 1.3f;
+        const float y = 1 + static_cast<float>(i / 10) * 0.8f;
+        GameObject& m = engine->instantiate(bat, Vec3{x, y, 0});
+        m.getComponent<XueTiaoKongzhi>()->canvas = Ref<Transform>(&bars);
+        m.getComponent<FeixingGuaiwu>()->isZuizhong = true;
+    }
+    int frame = 0;
+    bool right = true;
+    for (auto _ : state) {
+        walkFrame(*engine, frame, right);
+        SDL_RenderFlush(r);
+        SDL_RenderPresent(r);
+    }
+    int chasing = 0;
+    for (auto* m : engine->findObjectsOfType<FeixingGuaiwu>()) chasing += m->isZuizhong ? 1 : 0;
+    state.counters["chasing"] = chasing;
+    state.counters["heroX"] = PlayerContorl::instance->transform().position().x;
+}
+BENCHMARK(BM_PlatformerFrame50Monsters)->Unit(benchmark::kMicrosecond);
 
 void BM_PlatformerFrameHeadless(benchmark::State& state) {
     BenchFolder folder;
