@@ -1,0 +1,74 @@
+#pragma once
+// RoomServer: the online room server. Players connect over TCP and speak the room protocol
+// (RoomProtocol.h): each connection gets a player number, joins or creates rooms by name up to the
+// room's player limit, spawns networked copies of allowed templates, and sends transform updates of
+// its own copies, which the server relays to the other players of its room. Later joiners are sent
+// every copy already in the room; a player who leaves or drops has its copies removed for the
+// others.
+//
+// Everything runs on the asio io_context given on construction (one thread), so the server keeps
+// no locks: the executable runs it on its main thread, the game's embedded server on the client's
+// I/O thread. Bad input costs only its sender: a malformed frame, an unknown kind, or a budget of
+// messages and bytes per second overrun drops the sender; a refused request (a full room, a
+// template not allowed, an update of a copy the sender does not own, a room name too long) is
+// answered with a refusal. Each event is one line through Options::log.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace asio {
+class io_context;
+}
+
+namespace tumblet::room {
+
+class RoomServer {
+public:
+    struct Options {
+        std::string host = "127.0.0.1";  ///< address to listen on (loopback by default)
+        std::uint16_t port = 0;          ///< 0: the system picks one (see port())
+        /// Templates a client may spawn.
+        std::vector<std::string> allowedTemplates{"PlayerSp"};
+        /// Largest player limit a room may ask for.
+        int maxPlayersCap = 16;
+        /// Per-connection budget over each second; overrunning it drops the connection.
+        int messagesPerSecond = 200;
+        std::size_t bytesPerSecond = 64 * 1024;
+        /// Bytes waiting to be sent to one connection beyond which it is dropped as too slow.
+        std::size_t maxPendingBytes = 1024 * 1024;
+        /// Where the one line per event goes (standard error, flushed, when empty).
+        std::function<void(std::string_view)> log;
+    };
+
+    RoomServer(asio::io_context& io, Options options);
+    /// Stops the server (see stop()).
+    ~RoomServer();
+    RoomServer(const RoomServer&) = delete;
+    RoomServer& operator=(const RoomServer&) = delete;
+
+    /// Binds and starts accepting; an error (the port is taken, a bad address) leaves the server
+    /// stopped. Call from the io_context's thread, or before it runs.
+    std::error_code listen();
+    /// The port listened on (after a successful listen()).
+    std::uint16_t port() const;
+    /// Closes the listener and every connection. From the io_context's thread, or when it is not
+    /// running.
+    void stop();
+
+    /// Number of connected players and of rooms (tests and logs; io_context thread).
+    std::size_t playerCount() const;
+    std::size_t roomCount() const;
+
+    /// The server's state (opaque; public so that its connections can name it).
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m;
+};
+
+} // namespace tumblet::room
