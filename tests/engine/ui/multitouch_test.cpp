@@ -131,7 +131,9 @@ TEST_F(MultiTouchTest, AKeyButtonHoldsItsKeyWhileAFingerHoldsIt) {
 
     const auto dump = SceneDump::dump(*engine);
     for (const auto& o : dump["objects"]) {
-        if (o["path"] == "Canvas/Jump") EXPECT_EQ(o["components"][2]["fields"]["key"], "J");
+        if (o["path"] == "Canvas/Jump") {
+            EXPECT_EQ(o["components"][2]["fields"]["key"], "J");
+        }
     }
 }
 
