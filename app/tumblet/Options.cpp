@@ -31,6 +31,7 @@ const char* usage() {
     return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png] [--input FILE]\n"
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
            "               [--dump FILE] [--realtime]\n"
+           "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
            "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n";
 }
 
@@ -47,6 +48,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--scene") { if (!value(o.scene)) return "--scene needs a name"; }
+        else if (a == "--check-scene") { if (!value(o.checkScene)) return "--check-scene needs a scene name"; }
         else if (a == "--input") { if (!value(o.inputFile)) return "--input needs a file"; }
         else if (a == "--dump") { if (!value(o.dumpFile)) return "--dump needs a file"; }
         else if (a == "--data-dir") { if (!value(o.dataDir)) return "--data-dir needs a folder"; }

@@ -25,6 +25,7 @@ struct Options {
     std::string netServer;      ///< HOST:PORT
     bool realtime = false;
     bool help = false;
+    std::string checkScene;     ///< --check-scene NAME: list the scene's faults instead of running it
 };
 
 /// Parses argv; returns an error message (empty on success).
@@ -38,6 +39,8 @@ void applyGlobalOptions(const Options& o);
 std::string loadInputScript(const std::string& file, tumblet::ScriptedInput& script);
 
 int runHeadless(const Options& o);
+/// --check-scene: prints the scene's faults; 0 when there are none, 1 when there are, 2 for no such scene.
+int runCheckScene(const Options& o);
 int runWindowed(const Options& o);
 
 } // namespace tumblet::app

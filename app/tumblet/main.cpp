@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     tumblet::app::applyGlobalOptions(options);
-    const int status = options.headless ? tumblet::app::runHeadless(options) : tumblet::app::runWindowed(options);
+    const int status = !options.checkScene.empty() ? tumblet::app::runCheckScene(options)
+                       : options.headless          ? tumblet::app::runHeadless(options)
+                                                   : tumblet::app::runWindowed(options);
     // The message client's I/O thread is stopped and joined before the process ends.
     tumblet::net::NetWork::closeInstance();
     return status;

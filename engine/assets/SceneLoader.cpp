@@ -1,6 +1,7 @@
 #include "engine/assets/SceneLoader.h"
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/SceneCheck.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -101,9 +102,11 @@ public:
         try {
             asset = TemplateAsset::load(node["template"].get<std::string>());
         } catch (const LoadError& e) {
-            fail(unit, pointer + "/template", e.what());
+            soft(unit, pointer + "/template", e.what());
         }
-        GameObject& g = buildTemplateUnit(*asset, parent);
+        // A check goes on with an empty object in the copy's place, so that paths still resolve.
+        GameObject& g = asset ? buildTemplateUnit(*asset, parent) : m_engine.createSpawning(node["template"].get<std::string>(), parent);
+        if (!asset) noteCreated(g, parent);
         if (!parent) unit.roots.push_back(&g);
         if (node.contains("name")) g.setName(stringOr(node, "name", "", pointer, unit));
         applyObjectKeys(g, node, pointer, unit);
@@ -182,13 +185,16 @@ public:
             fail(unit, pointer, "expected a component {\"type\": \"Class\", ...}");
         const std::string type = node["type"].get<std::string>();
         const TypeInfo* info = TypeRegistry::find(type);
-        if (!info) fail(unit, pointer + "/type", "unknown class \"" + type + "\"");
+        if (!info) {
+            soft(unit, pointer + "/type", "unknown class \"" + type + "\"");
+            return;  // a check goes on without the component
+        }
         if (!info->factory) fail(unit, pointer + "/type", "class \"" + type + "\" cannot be created from a file");
         if (!m_trusted)
             for (auto it = node.begin(); it != node.end(); ++it) {
                 const std::string& key = it.key();
                 if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
-                if (!info->findField(key)) fail(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
+                if (!info->findField(key)) soft(unit, pointer + "/" + key, "unknown field \"" + key + "\" of " + type);
             }
         Component& c = g.attach(info->factory());
         if (node.contains("enabled")) {
@@ -206,16 +212,40 @@ public:
             for (auto it = p.node->begin(); it != p.node->end(); ++it) {
                 const std::string& key = it.key();
                 if (key == "type" || key == "enabled" || key.starts_with("_")) continue;
+                const FieldInfo* field = info->findField(key);
+                if (!field) continue;  // an unknown field a check has listed
                 try {
-                    info->findField(key)->read(*p.component, it.value(), *this);
+                    field->read(*p.component, it.value(), *this);
                 } catch (const FieldError& e) {
-                    fail(*p.unit, p.pointer + "/" + key, e.what());
+                    soft(*p.unit, p.pointer + "/" + key, e.what());
                 } catch (const LoadError& e) {
-                    fail(*p.unit, p.pointer + "/" + key, e.what());
+                    soft(*p.unit, p.pointer + "/" + key, e.what());
                 }
             }
+            if (m_check) listEmptyRequiredFields(p);
         }
         m_pending.clear();
+    }
+
+    /// A check: the component's required fields that the file leaves empty.
+    void listEmptyRequiredFields(const PendingComponent& p) {
+        const TypeInfo* info = p.component->typeInfo();
+        for (const FieldInfo* f : info->allFields())
+            if (info->fieldRequired(*f) && f->isEmpty && f->isEmpty(*p.component))
+                m_check->add(p.unit->file + ": " + p.pointer + "/" + f->name + ": required field \"" + f->name + "\" of " +
+                             info->name + " on \"" + objectPath(p.component->gameObject()) + "\" is left empty");
+    }
+
+    static std::string objectPath(const GameObject& g) {
+        std::string path = g.name();
+        for (const Transform* t = g.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+        return path;
+    }
+
+    /// A fault a check lists and goes past; outside a check, the load fails with it.
+    void soft(const Unit& unit, const std::string& pointer, const std::string& message) {
+        if (!m_check) fail(unit, pointer, message);
+        m_check->add(unit.file + ": " + (pointer.empty() ? std::string("/") : pointer) + ": " + message);
     }
 
     [[noreturn]] void fail(const Unit& unit, const std::string& pointer, const std::string& message) {
@@ -254,6 +284,7 @@ public:
     std::vector<PendingComponent> m_pending;
     Unit* m_current = nullptr;
     int m_depth = 0;
+    SceneCheck* m_check = SceneCheck::active();  // a level author's check in progress, or nullptr
 };
 
 } // namespace
@@ -365,18 +396,22 @@ std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name
     if (!asset->root.is_object()) throw LoadError(asset->file + ": /: expected one object");
     // Check the whole template once, by building a copy and dropping it, so that an error in a
     // template fails the scene that names it rather than the first copy made while playing.
+    SceneCheck* check = SceneCheck::active();
+    const std::size_t problemsBefore = check ? check->count() : 0;
     if (Engine* engine = Engine::currentOrNull(); engine && !g_validating.count(key)) {
         g_validating.insert(key);
         try {
             GameObject& probe = SceneLoader::buildTemplate(*engine, *asset, nullptr);
             engine->discardSpawn({&probe});
-            asset->checked = true;
+            asset->checked = !check || check->count() == problemsBefore;
         } catch (...) {
             g_validating.erase(key);
             throw;
         }
         g_validating.erase(key);
     }
+    // A template that a check found faults in is not kept: a later load must fail on them.
+    if (check && check->count() != problemsBefore) return asset;
     std::lock_guard lock(g_templateMutex);
     g_templates[key] = asset;
     return asset;

@@ -1,5 +1,6 @@
 #include "engine/reflect/TypeRegistry.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -52,6 +53,17 @@ const MethodInfo* TypeInfo::findMethod(std::string_view n) const {
         for (const auto& m : t->methods)
             if (m.name == n) return &m;
     return nullptr;
+}
+
+bool TypeInfo::fieldRequired(const FieldInfo& field) const {
+    if (!field.required) return false;
+    // From this class up to the one that declares the field, a class may have made it optional.
+    for (const TypeInfo* t = this; t; t = t->baseInfo()) {
+        if (std::find(t->optionalFields.begin(), t->optionalFields.end(), field.name) != t->optionalFields.end()) return false;
+        for (const auto& f : t->fields)
+            if (&f == &field) return true;
+    }
+    return true;
 }
 
 std::vector<const FieldInfo*> TypeInfo::allFields() const {

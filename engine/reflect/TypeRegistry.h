@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -50,6 +51,11 @@ struct FieldInfo {
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
     /// The field's value for a dump.
     std::function<nlohmann::json(const Component&, DumpContext&)> write;
+    /// Whether the value is left empty (a null reference or asset, an empty list or text, a list
+    /// with an empty item); unset for kinds that cannot be empty (numbers, vectors, ...).
+    std::function<bool(const Component&)> isEmpty;
+    /// The level author must set it: `tumblet --check-scene` lists it when left empty.
+    bool required = false;
 };
 
 struct MethodInfo {
@@ -71,12 +77,16 @@ struct TypeInfo {
     std::vector<MethodInfo> methods;
     /// FrameHook bits of the hooks the class overrides (all for classes that are not behaviours).
     std::uint8_t frameHooks = kAllFrameHooks;
+    /// Names of required fields of a base class that this class does not need set (TypeBuilder::optional).
+    std::vector<std::string> optionalFields;
 
     /// Field or method by name, this class first, then its bases.
     const FieldInfo* findField(std::string_view name) const;
     const MethodInfo* findMethod(std::string_view name) const;
     /// Every field, bases first, in declaration order.
     std::vector<const FieldInfo*> allFields() const;
+    /// Whether the level author must set `field` (one of allFields()) on this class.
+    bool fieldRequired(const FieldInfo& field) const;
     const TypeInfo* baseInfo() const;
 };
 
@@ -92,6 +102,28 @@ namespace detail {
 template <typename V>
 V anyArgument(const std::any& a, std::string_view method);
 }
+
+namespace detail {
+/// Kinds of field that can be left empty: references, assets, texts and lists.
+template <typename V>
+constexpr bool canBeEmpty = requires(const V& v) { v.empty(); } ||
+                            (std::is_constructible_v<bool, const V&> && !std::is_arithmetic_v<V> && !std::is_enum_v<V>);
+
+template <typename V>
+bool fieldEmpty(const V& v) {
+    if constexpr (requires { v.begin(); v.end(); v.empty(); typename V::value_type; } && !std::is_same_v<V, std::string>) {
+        if (v.empty()) return true;
+        if constexpr (canBeEmpty<typename V::value_type>)
+            for (const auto& item : v)
+                if (fieldEmpty(item)) return true;
+        return false;
+    } else if constexpr (requires { v.empty(); }) {
+        return v.empty();
+    } else {
+        return !static_cast<bool>(v);
+    }
+}
+} // namespace detail
 
 template <typename T>
 class TypeBuilder {
@@ -117,7 +149,29 @@ public:
              },
              [member](const Component& c, DumpContext& ctx) {
                  return FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx);
-             }});
+             },
+             {},
+             false});
+        if constexpr (detail::canBeEmpty<V>)
+            m_info.fields.back().isEmpty = [member](const Component& c) {
+                return detail::fieldEmpty(static_cast<const T&>(c).*member);
+            };
+        return *this;
+    }
+
+    /// Marks the field added last as one the level author must set (a reference, asset, text or
+    /// list); `tumblet --check-scene` lists it when a scene leaves it empty:
+    ///   t.field("activeLayer", &UIBase::activeLayer).required();
+    TypeBuilder& required() {
+        if (m_info.fields.empty() || !m_info.fields.back().isEmpty)
+            throw std::logic_error(m_info.name + ": required() follows a field that can be left empty");
+        m_info.fields.back().required = true;
+        return *this;
+    }
+
+    /// A required field of a base class that this class does not use, so need not be set.
+    TypeBuilder& optional(std::string name) {
+        m_info.optionalFields.push_back(std::move(name));
         return *this;
     }
 
@@ -134,7 +188,11 @@ public:
                                  },
                                  [get](const Component& c, DumpContext& ctx) {
                                      return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
-                                 }});
+                                 },
+                                 {},
+                                 false});
+        if constexpr (detail::canBeEmpty<V>)
+            m_info.fields.back().isEmpty = [get](const Component& c) { return detail::fieldEmpty(get(static_cast<const T&>(c))); };
         return *this;
     }
 
@@ -148,7 +206,9 @@ public:
                                  },
                                  [get](const Component& c, DumpContext& ctx) {
                                      return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
-                                 }});
+                                 },
+                                 {},
+                                 false});
         return *this;
     }
 

@@ -140,6 +140,7 @@ void ReadTextConfig::ReadTextConfigFile(const std::string& filename) {
 
 TUMBLET_REFLECT(ReadTextConfig) {
     t.base<UIBase>();
+    t.optional("activeLayer");  // a layer by descent only: it never opens or closes
     t.field("TextLanguage", &ReadTextConfig::TextLanguage);
     t.readOnly("City", [](const ReadTextConfig& c) { return c.City; });
     t.readOnly("rows", [](const ReadTextConfig& c) { return static_cast<int>(c.TextTableDic.size()); });

@@ -233,7 +233,7 @@ TUMBLET_REFLECT(UIBase) {
     t.base<Mono>();
     t.field("isSuspend", &UIBase::isSuspend);
     t.field("mask", &UIBase::mask);
-    t.field("activeLayer", &UIBase::activeLayer);
+    t.field("activeLayer", &UIBase::activeLayer).required();
     t.field("layerType", &UIBase::layerType);
     t.field("isSetSibling", &UIBase::isSetSibling);
     t.field("moveOrigePos", &UIBase::moveOrigePos);

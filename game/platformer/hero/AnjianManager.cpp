@@ -10,7 +10,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(AnjianManager) {
     t.base<Mono>();
     t.field("suzhi", &AnjianManager::suzhi);
-    t.field("tran", &AnjianManager::tran);
+    t.field("tran", &AnjianManager::tran).required();
     t.field("changan", &AnjianManager::changan);
     t.field("leix", &AnjianManager::leix);
     t.field("jumLi", &AnjianManager::jumLi);

@@ -1,0 +1,31 @@
+#include "engine/assets/SceneCheck.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/SceneLoader.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
+
+namespace tumblet {
+
+SceneCheck::SceneCheck() : m_outer(s_active) { s_active = this; }
+SceneCheck::~SceneCheck() { s_active = m_outer; }
+
+void SceneCheck::add(const std::string& problem) {
+    if (m_seen.insert(problem).second) m_problems.push_back(problem);
+}
+
+std::vector<std::string> SceneCheck::run(Engine& engine, const std::string& name) {
+    if (!Assets::isSafeName(name)) throw LoadError("refused scene name \"" + name + "\"");
+    if (!Assets::exists("scenes/" + name + ".json")) throw LoadError("assets/scenes/" + name + ".json: no such scene");
+    SceneCheck check;
+    try {
+        const SceneFile file = SceneLoader::readScene(name);
+        const std::vector<GameObject*> roots = SceneLoader::buildScene(engine, file);
+        engine.discardSpawn(roots);
+    } catch (const LoadError& e) {
+        check.add(e.what());
+    }
+    return check.m_problems;
+}
+
+} // namespace tumblet
