@@ -12,6 +12,7 @@
 // Asset field readers take part by throwing FieldError or LoadError for a name that does not
 // resolve, as they do in a normal load.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace tumblet {
 
 class Engine;
+class GameObject;
 
 class SceneCheck {
 public:
@@ -32,6 +34,15 @@ public:
     static SceneCheck* active() { return s_active; }
     /// Adds a problem line (a line already listed is not listed again).
     void add(const std::string& problem);
+
+    /// A rule over a whole built tree, for what no single field can tell (a monster that no
+    /// detection area binds): called with the roots built from `file` (a scene's objects, or one
+    /// template's copy) before they are dropped; it adds a line for each problem it finds.
+    using Rule = std::function<void(const std::vector<GameObject*>& roots, const std::string& file, SceneCheck& check)>;
+    /// Registers a rule for every later check (game code, from a static initialiser).
+    static void addRule(Rule rule);
+    /// Runs every registered rule over `roots` (the loader calls it for each template it checks).
+    void applyRules(const std::vector<GameObject*>& roots, const std::string& file);
     std::size_t count() const { return m_problems.size(); }
 
 private:

@@ -402,6 +402,7 @@ std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name
         g_validating.insert(key);
         try {
             GameObject& probe = SceneLoader::buildTemplate(*engine, *asset, nullptr);
+            if (check) check->applyRules({&probe}, asset->file);
             engine->discardSpawn({&probe});
             asset->checked = !check || check->count() == problemsBefore;
         } catch (...) {

@@ -14,6 +14,8 @@ namespace tumblet {
 template <typename T>
 class List {
 public:
+    using value_type = T;
+
     List() = default;
     List(std::initializer_list<T> items) : m_items(items) {}
     explicit List(std::vector<T> items) : m_items(std::move(items)) {}

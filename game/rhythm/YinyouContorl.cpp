@@ -20,10 +20,10 @@ TUMBLET_REFLECT(YinyouContorl) {
     t.field("str", &YinyouContorl::str);
     t.field("timeList", &YinyouContorl::timeList);
     t.field("kaichangdaojishi", &YinyouContorl::kaichangdaojishi);
-    t.field("yuzhiti", &YinyouContorl::yuzhiti);
+    t.field("yuzhiti", &YinyouContorl::yuzhiti).required();
     t.field("fuleiJihe", &YinyouContorl::fuleiJihe);
     t.field("speed", &YinyouContorl::speed);
-    t.field("fulei", &YinyouContorl::fulei);
+    t.field("fulei", &YinyouContorl::fulei).required();
     t.field("jieshudian", &YinyouContorl::jieshudian);
     t.readOnly("jishi", [](const YinyouContorl& c) { return c.jishi; });
     t.readOnly("zuobiao", [](const YinyouContorl& c) { return c.zuobiao; });

@@ -10,7 +10,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(MovePlayers) {
     t.base<Mono>();
     t.field("moveSpeed", &MovePlayers::moveSpeed);
-    t.field("jsMovement", &MovePlayers::jsMovement);
+    t.field("jsMovement", &MovePlayers::jsMovement).required();
     t.readOnly("direction", [](const MovePlayers& m) { return m.direction; });
     t.readOnly("xMin", [](const MovePlayers& m) { return m.xMin; });
     t.readOnly("xMax", [](const MovePlayers& m) { return m.xMax; });

@@ -9,7 +9,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(PlayerPmManager) {
     t.base<Mono>();
     t.field("moveSpeed", &PlayerPmManager::moveSpeed);
-    t.field("rid", &PlayerPmManager::rid);
+    t.field("rid", &PlayerPmManager::rid).required();
     t.field("sc", &PlayerPmManager::sc);
     t.readOnly("moveMent", [](const PlayerPmManager& p) { return p.moveMent; });
     t.method("playerMove", &PlayerPmManager::playerMove);

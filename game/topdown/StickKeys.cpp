@@ -6,7 +6,7 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(StickKeys) {
     t.base<Mono>();
-    t.field("stick", &StickKeys::stick);
+    t.field("stick", &StickKeys::stick).required();
     t.field("left", &StickKeys::left);
     t.field("right", &StickKeys::right);
     t.field("down", &StickKeys::down);

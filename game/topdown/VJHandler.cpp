@@ -11,7 +11,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(VJHandler) {
     t.base<Mono>();
     t.field("jsContainer", &VJHandler::jsContainer);
-    t.field("joystick", &VJHandler::joystick);
+    t.field("joystick", &VJHandler::joystick).required();
     t.field("InputDirection", &VJHandler::InputDirection);
     t.field("beij", &VJHandler::beij);
     t.field("yaogan", &VJHandler::yaogan);

@@ -13,7 +13,7 @@ TUMBLET_REFLECT(PlayerJibenManager) {
     t.field("xueliang", &PlayerJibenManager::xueliang);
     t.field("xueliangMax", &PlayerJibenManager::xueliangMax);
     t.field("atk", &PlayerJibenManager::atk);
-    t.field("xuetiao", &PlayerJibenManager::xuetiao);
+    t.field("xuetiao", &PlayerJibenManager::xuetiao).required();
 }
 
 void PlayerJibenManager::onTriggerStay(Collider2D& other) {

@@ -4,5 +4,5 @@
 
 TUMBLET_REFLECT(WepenManager) {
     t.base<Mono>();
-    t.field("jibenMsg", &WepenManager::jibenMsg);
+    t.field("jibenMsg", &WepenManager::jibenMsg).required();
 }

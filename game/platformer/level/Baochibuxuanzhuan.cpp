@@ -6,8 +6,8 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(Baochibuxuanzhuan) {
     t.base<Mono>();
-    t.field("fulei", &Baochibuxuanzhuan::fulei);
-    t.field("xuanzhuantu", &Baochibuxuanzhuan::xuanzhuantu);
+    t.field("fulei", &Baochibuxuanzhuan::fulei).required();
+    t.field("xuanzhuantu", &Baochibuxuanzhuan::xuanzhuantu).required();
 }
 
 void Baochibuxuanzhuan::onUpdate() {

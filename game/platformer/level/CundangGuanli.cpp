@@ -6,8 +6,8 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(CundangGuanli) {
     t.base<Mono>();
-    t.field("player", &CundangGuanli::player);
-    t.field("cundangList", &CundangGuanli::cundangList);
+    t.field("player", &CundangGuanli::player).required();
+    t.field("cundangList", &CundangGuanli::cundangList).required();
 }
 
 void CundangGuanli::onStart() {

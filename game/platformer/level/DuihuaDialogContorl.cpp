@@ -7,10 +7,10 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(DuihuaDialogContorl) {
     t.base<Mono>();
-    t.field("duihua", &DuihuaDialogContorl::duihua);
-    t.field("duihuak", &DuihuaDialogContorl::duihuak);
-    t.field("e", &DuihuaDialogContorl::e);
-    t.field("duihuaList", &DuihuaDialogContorl::duihuaList);
+    t.field("duihua", &DuihuaDialogContorl::duihua).required();
+    t.field("duihuak", &DuihuaDialogContorl::duihuak).required();
+    t.field("e", &DuihuaDialogContorl::e).required();
+    t.field("duihuaList", &DuihuaDialogContorl::duihuaList).required();
     t.field("biaoshi", &DuihuaDialogContorl::biaoshi);
     t.field("isFanwei", &DuihuaDialogContorl::isFanwei);
     t.field("layer", &DuihuaDialogContorl::layer);

@@ -8,7 +8,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(KaiguanManager) {
     t.base<Mono>();
     t.field("box", &KaiguanManager::box);
-    t.field("img", &KaiguanManager::img);
+    t.field("img", &KaiguanManager::img).required();
     t.field("tu", &KaiguanManager::tu);
     t.readOnly("ischufa", [](const KaiguanManager& k) { return k.ischufa; });
 }

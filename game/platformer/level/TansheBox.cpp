@@ -11,11 +11,11 @@ TUMBLET_REFLECT(TansheBox) {
     t.field("huifuTime", &TansheBox::huifuTime);
     t.readOnly("timer", [](const TansheBox& b) { return b.timer; });
     t.field("isChufa", &TansheBox::isChufa);
-    t.field("tu", &TansheBox::tu);
+    t.field("tu", &TansheBox::tu).required();
     t.field("on", &TansheBox::on);
     t.field("off", &TansheBox::off);
-    t.field("tanshe", &TansheBox::tanshe);
-    t.field("chufadian", &TansheBox::chufadian);
+    t.field("tanshe", &TansheBox::tanshe).required();
+    t.field("chufadian", &TansheBox::chufadian).required();
     t.field("jumpF", &TansheBox::jumpF);
 }
 

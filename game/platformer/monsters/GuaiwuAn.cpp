@@ -7,8 +7,8 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(GuaiwuAn) {
     t.base<Mono>();
-    t.field("an", &GuaiwuAn::an);
-    t.field("guaiwu", &GuaiwuAn::guaiwu);
+    t.field("an", &GuaiwuAn::an).required();
+    t.field("guaiwu", &GuaiwuAn::guaiwu).required();
     t.method("playAtk", &GuaiwuAn::playAtk);
     t.method("playeShouji", &GuaiwuAn::playeShouji);
 }

@@ -8,7 +8,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(GuaiwuJiance) {
     t.base<Mono>();
     t.field("mubiao", &GuaiwuJiance::mubiao);
-    t.field("binding", &GuaiwuJiance::binding);
+    t.field("binding", &GuaiwuJiance::binding).required();
 }
 
 void GuaiwuJiance::onTriggerEnter(Collider2D& other) {

@@ -15,9 +15,9 @@ TUMBLET_REFLECT(GuaiwuJilei) {
     t.field("isAtk", &GuaiwuJilei::isAtk);
     t.field("xingwei", &GuaiwuJilei::xingwei);
     t.field("shouji", &GuaiwuJilei::shouji);
-    t.field("gangti", &GuaiwuJilei::gangti);
+    t.field("gangti", &GuaiwuJilei::gangti).required();
     t.readOnly("info", [](const GuaiwuJilei& g) { return g.m_infoTime; });
-    t.field("an", &GuaiwuJilei::an);
+    t.field("an", &GuaiwuJilei::an).required();
     t.method("setTrueAtk", &GuaiwuJilei::setTrueAtk);
     t.method("setFlaseAtk", &GuaiwuJilei::setFlaseAtk);
     t.method("setTrueShouji", &GuaiwuJilei::setTrueShouji);

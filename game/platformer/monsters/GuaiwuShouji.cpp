@@ -12,8 +12,8 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(GuaiwuShouji) {
     t.base<Mono>();
-    t.field("guaiwu", &GuaiwuShouji::guaiwu);
-    t.field("xuetiao", &GuaiwuShouji::xuetiao);
+    t.field("guaiwu", &GuaiwuShouji::guaiwu).required();
+    t.field("xuetiao", &GuaiwuShouji::xuetiao).required();
     t.field("juli", &GuaiwuShouji::juli);
 }
 

@@ -9,7 +9,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(XueTiaoKongzhi) {
     t.base<Mono>();
     t.field("canvas", &XueTiaoKongzhi::canvas);
-    t.field("xuetiao", &XueTiaoKongzhi::xuetiao);
+    t.field("xuetiao", &XueTiaoKongzhi::xuetiao).required();
     t.field("xuetiaoGo", &XueTiaoKongzhi::xuetiaoGo);
     t.field("weizhi", &XueTiaoKongzhi::weizhi);
     t.field("xiaozhunX", &XueTiaoKongzhi::xiaozhunX);

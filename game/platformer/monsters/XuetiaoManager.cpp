@@ -7,7 +7,7 @@ using namespace tumblet;
 
 TUMBLET_REFLECT(XuetiaoManager) {
     t.base<Mono>();
-    t.field("xuetiao", &XuetiaoManager::xuetiao);
+    t.field("xuetiao", &XuetiaoManager::xuetiao).required();
     t.method("setWeizhi", &XuetiaoManager::setWeizhi);
     t.method("setJindu", &XuetiaoManager::setJindu);
     t.method("xiaohuiZiji", &XuetiaoManager::xiaohuiZiji);
