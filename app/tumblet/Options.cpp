@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Application.h"
+#include "engine/net/RoomService.h"
 #include "game/net/NetSettings.h"
 
 #include <cstdlib>
@@ -32,7 +33,8 @@ const char* usage() {
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
            "               [--dump FILE] [--realtime]\n"
            "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
-           "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n";
+           "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
+           "        [--room-server HOST:PORT]\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options& o) {
@@ -57,6 +59,9 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--screenshot") { if (!value(o.screenshot)) return "--screenshot needs a file"; }
         else if (a == "--net-server") {
             if (!value(o.netServer) || !net::parseServerOption(o.netServer)) return "--net-server needs HOST:PORT (port 1-65535)";
+        }
+        else if (a == "--room-server") {
+            if (!value(o.roomServer) || !RoomSettings::parseServerOption(o.roomServer)) return "--room-server needs HOST:PORT (port 1-65535)";
         }
         else if (a == "--frames") {
             if (!value(v)) return "--frames needs a number";
@@ -90,6 +95,8 @@ void applyGlobalOptions(const Options& o) {
     if (!o.language.empty()) Application::setLocaleTag(o.language);
     if (!o.netServer.empty())
         if (auto server = net::parseServerOption(o.netServer)) net::setServerOverride(server->host, server->port);
+    if (!o.roomServer.empty())
+        if (auto server = RoomSettings::parseServerOption(o.roomServer)) RoomSettings::setServerOverride(server->first, server->second);
 }
 
 } // namespace tumblet::app

@@ -23,6 +23,7 @@ struct Options {
     std::string language;
     std::string screenshot;     ///< windowed: PNG written after `frames` frames, then quit
     std::string netServer;      ///< HOST:PORT
+    std::string roomServer;     ///< HOST:PORT of the room server
     bool realtime = false;
     bool help = false;
     std::string checkScene;     ///< --check-scene NAME: list the scene's faults instead of running it

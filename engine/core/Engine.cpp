@@ -87,6 +87,7 @@ void Engine::frame(double unscaledSeconds) {
     compact();                    //   objects destroyed since the last frame's end are freed here
     timer.lap(t.sceneLoad);
     readInput();                  // 2
+    runNetwork();
     advanceTime(unscaledSeconds); // 3
     timer.lap(t.input);
     runStartHooks();              // 4
@@ -121,6 +122,11 @@ void Engine::readInput() {
     ++m_time.frameCount;
     if (m_inputSource) m_inputSource->poll(m_input, m_time.frameCount);
     m_input.beginFrame();
+}
+
+void Engine::runNetwork() {
+    // By index: a callback run from here may create a module.
+    for (std::size_t i = 0; i < m_modules.size(); ++i) m_modules[i]->network();
 }
 
 void Engine::advanceTime(double dt) {

@@ -3,7 +3,7 @@
 // (physics, drawing, UI, sound, animations), and runs one frame per call of frame().
 //
 // One frame, in this order (the games rely on it):
-//   1 pending scene load    2 input    3 time    4 first-frame hooks
+//   1 pending scene load    2 input, network state    3 time    4 first-frame hooks
 //   5 physics steps (fixed 0.02 s: physics-step hooks, world step, contacts)
 //   6 pointer events (taps, UI)    7 per-frame hooks
 //   8 delayed calls, timed routines, module animations (tweens)
@@ -52,6 +52,8 @@ public:
     virtual void onSceneUnloaded() {}
     /// After a scene file's objects were created and their creation hooks ran.
     virtual void onSceneLoaded() {}
+    /// Step 2, after input: received network state is applied here, before any hook of the frame.
+    virtual void network() {}
     /// Step 5, once per fixed step, after the physics-step hooks.
     virtual void physicsStep(double dt) {}
     /// Step 6.
@@ -203,6 +205,7 @@ private:
     static bool runsFrameHooks(const Behaviour* b);
     void applyPendingSceneLoad();  // 1
     void readInput();              // 2
+    void runNetwork();             // 2, after input: the modules' network phase
     void advanceTime(double dt);   // 3
     void runStartHooks();          // 4
     void runPhysicsSteps();        // 5

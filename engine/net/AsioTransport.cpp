@@ -140,6 +140,8 @@ std::error_code AsioTransport::send(std::span<const std::uint8_t> bytes) {
     return result.get();
 }
 
+asio::io_context& AsioTransport::context() { return m->io; }
+
 void AsioTransport::close() {
     asio::dispatch(m->io, [impl = m.get()] { impl->closeSocket(); });
 }

@@ -8,6 +8,10 @@
 
 #include <memory>
 
+namespace asio {
+class io_context;
+}
+
 namespace tumblet {
 
 class AsioTransport final : public Transport {
@@ -20,6 +24,10 @@ public:
     std::error_code send(std::span<const std::uint8_t> bytes) override;
     void close() override;
     void shutdown() override;
+
+    /// The I/O thread's context: work posted to it runs on the I/O thread (the embedded room
+    /// server is served there).
+    asio::io_context& context();
 
 private:
     struct Impl;

@@ -10,6 +10,13 @@ TUMBLET_REFLECT(NetworkView) {
     t.field("ownerId", &NetworkView::ownerId);
 }
 
+NetworkView::NetworkView() {
+    if (const auto pending = RoomService::pendingView()) {
+        viewId = pending->viewId;
+        ownerId = pending->ownerId;
+    }
+}
+
 bool NetworkView::isMine() const {
     if (ownerId == 0) return !RoomService::isConnected() || RoomService::isMasterClient();
     return ownerId == RoomService::localPlayerId();

@@ -16,6 +16,10 @@ class GameObject;
 class NetworkView : public Component {
     TUMBLET_COMPONENT(NetworkView)
 public:
+    /// A view made while the room service spawns a copy takes the copy's ids at once, so that the
+    /// copy's creation hooks already see who owns it.
+    NetworkView();
+
     /// Network-wide id of the object. Default: 0 (none assigned).
     int viewId = 0;
     /// Number of the player who owns the object; 0: the room's own object. Default: 0.

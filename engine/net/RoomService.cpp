@@ -1,7 +1,452 @@
 #include "engine/net/RoomService.h"
 
+#include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
+#include "engine/core/Errors.h"
+#include "engine/net/AsioTransport.h"
+#include "engine/net/NetworkView.h"
+#include "engine/net/Transport.h"
+#include "engine/net/room/RoomProtocol.h"
+#include "engine/net/room/RoomServer.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "game/net/codec/FrameCodec.h"
+
+#include <asio.hpp>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <future>
+#include <mutex>
+
 namespace tumblet {
+namespace {
+
+using room::Kind;
+
+std::optional<std::pair<std::string, std::uint16_t>>& serverOverride() {
+    static std::optional<std::pair<std::string, std::uint16_t>> o;
+    return o;
+}
+
+/// Copies further than this from where the server says they are jump there (a respawn, a teleport).
+constexpr float kSnapDistance = 6.0f;
+/// Fraction of the remaining distance a remote copy covers per second of frame time (clamped to 1).
+constexpr float kFollowRate = 15.0f;
+
+} // namespace
+
+// --- settings ---------------------------------------------------------------------------------
+
+RoomSettings RoomSettings::parse(std::string_view text) {
+    const nlohmann::json j = nlohmann::json::parse(text);
+    if (!j.is_object()) throw std::runtime_error("room settings: expected an object");
+    RoomSettings s;
+    if (j.contains("host")) {
+        if (!j["host"].is_string()) throw std::runtime_error("room settings: \"host\" must be a text");
+        s.host = j["host"].get<std::string>();
+    }
+    if (j.contains("port")) {
+        if (!j["port"].is_number_integer() || j["port"].get<std::int64_t>() < 1 || j["port"].get<std::int64_t>() > 65535)
+            throw std::runtime_error("room settings: \"port\" must be a number from 1 to 65535");
+        s.port = static_cast<std::uint16_t>(j["port"].get<int>());
+    }
+    if (j.contains("connectTimeout")) {
+        if (!j["connectTimeout"].is_number() || !(j["connectTimeout"].get<double>() >= 0.01 && j["connectTimeout"].get<double>() <= 600))
+            throw std::runtime_error("room settings: \"connectTimeout\" must be 0.01 to 600 seconds");
+        s.connectTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(j["connectTimeout"].get<double>() * 1000));
+    }
+    if (j.contains("sendRate")) {
+        if (!j["sendRate"].is_number_integer() || j["sendRate"].get<int>() < 1 || j["sendRate"].get<int>() > 60)
+            throw std::runtime_error("room settings: \"sendRate\" must be a whole number from 1 to 60");
+        s.sendRate = j["sendRate"].get<int>();
+    }
+    if (j.contains("embeddedServer")) {
+        if (!j["embeddedServer"].is_boolean()) throw std::runtime_error("room settings: \"embeddedServer\" must be true or false");
+        s.embeddedServer = j["embeddedServer"].get<bool>();
+    }
+    return s;
+}
+
+RoomSettings RoomSettings::current() {
+    RoomSettings s;
+    try {
+        if (auto text = Assets::tryReadText("settings/room.json")) s = parse(*text);
+    } catch (const std::exception& e) {
+        Log::format("settings/room.json: {}; using the defaults", e.what());
+        s = RoomSettings{};
+    }
+    if (serverOverride()) {
+        s.host = serverOverride()->first;
+        s.port = serverOverride()->second;
+    }
+    return s;
+}
+
+void RoomSettings::setServerOverride(std::string host, std::uint16_t port) { serverOverride() = {{std::move(host), port}}; }
+void RoomSettings::clearServerOverride() { serverOverride().reset(); }
+
+std::optional<std::pair<std::string, std::uint16_t>> RoomSettings::parseServerOption(std::string_view text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const std::string_view portText = text.substr(colon + 1);
+    unsigned port = 0;
+    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535) return std::nullopt;
+    return std::pair<std::string, std::uint16_t>{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(port)};
+}
+
+// --- the connection ----------------------------------------------------------------------------
+
+/// The transport side: the I/O thread receives, cuts frames and queues messages; the game loop
+/// takes them. `inbox` and `lost` are the only state both threads touch, under `mutex`.
+struct RoomService::Connection {
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<room::RoomServer> server;  // embedded; lives on the transport's I/O thread
+    std::array<std::uint8_t, 4096> buffer{};
+    net::ByteList cache;  // I/O side only
+    std::mutex mutex;
+    std::deque<room::Message> inbox;
+    bool lost = false;
+    std::atomic<bool> closing{false};
+
+    void receive() {
+        transport->receive(buffer, [this](std::error_code ec, std::size_t n) { received(ec, n); });
+    }
+    void received(std::error_code ec, std::size_t n) {
+        if (closing) return;
+        std::vector<room::Message> batch;
+        try {
+            if (ec) throw std::system_error(ec);
+            if (n == 0) throw std::runtime_error("the server closed the connection");
+            cache.append(std::span<const std::uint8_t>(buffer.data(), n));
+            while (cache.size() >= 4) {
+                std::int32_t length = 0;
+                std::memcpy(&length, cache.data(), 4);
+                if (length < 9 || length > room::kMaxBody) throw room::ProtocolError("a frame of a bad length");
+                auto body = net::decodeFrame(cache);
+                if (!body) break;
+                batch.push_back(room::parse(*body));
+            }
+        } catch (const std::exception& e) {
+            std::lock_guard lock(mutex);
+            for (auto& m : batch) inbox.push_back(std::move(m));
+            if (!lost) Log::format("room server connection lost: {}", e.what());
+            lost = true;
+            transport->close();
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            for (auto& m : batch) inbox.push_back(std::move(m));
+        }
+        receive();
+    }
+    /// Starts the embedded server on the transport's I/O thread; its error, if any.
+    std::error_code host(const RoomSettings& settings) {
+        auto* asioTransport = dynamic_cast<AsioTransport*>(transport.get());
+        if (!asioTransport) return std::make_error_code(std::errc::operation_not_supported);
+        room::RoomServer::Options options;
+        options.host = settings.host;
+        options.port = settings.port;
+        options.log = [](std::string_view line) { Log::format("room server: {}", line); };
+        std::promise<std::error_code> result;
+        auto future = result.get_future();
+        asio::post(asioTransport->context(), [&] {
+            server = std::make_unique<room::RoomServer>(asioTransport->context(), options);
+            const std::error_code ec = server->listen();
+            if (ec) server.reset();
+            result.set_value(ec);
+        });
+        return future.get();
+    }
+    void shutdown() {
+        closing = true;
+        if (server) {
+            if (auto* asioTransport = dynamic_cast<AsioTransport*>(transport.get())) {
+                std::promise<void> done;
+                auto future = done.get_future();
+                asio::post(asioTransport->context(), [&] {
+                    server->stop();
+                    done.set_value();
+                });
+                future.wait();
+            }
+        }
+        transport->shutdown();
+        server.reset();
+    }
+};
+
+// --- the service -------------------------------------------------------------------------------
+
+RoomService::RoomService(Engine& engine) : m_engine(engine) {}
+
+RoomService::~RoomService() {
+    if (m_connection) m_connection->shutdown();
+}
 
 RoomService& RoomService::get() { return Engine::current().module<RoomService>(); }
+
+std::optional<RoomService::PendingView> RoomService::pendingView() {
+    const Engine* e = Engine::currentOrNull();
+    const RoomService* s = e ? e->findModule<RoomService>() : nullptr;
+    return s ? s->m_pending : std::nullopt;
+}
+
+bool RoomService::connectUsingSettings() { return get().connect(RoomSettings::current()); }
+
+bool RoomService::connect(const RoomSettings& settings) {
+    disconnect();
+    m_settings = settings;
+    auto c = std::make_unique<Connection>();
+    c->transport = Transport::makeDefault();
+    std::error_code ec = c->transport->connect(settings.host, settings.port, settings.connectTimeout);
+    if (ec && settings.embeddedServer) {
+        const bool loopback = settings.host == "127.0.0.1" || settings.host == "localhost";
+        if (!loopback) {
+            Log::format("room server {}:{}: {}", settings.host, settings.port, ec.message());
+            return false;
+        }
+        // No server answers: this game serves the room on the connection's own I/O thread.
+        if (const std::error_code hosted = c->host(settings)) {
+            Log::format("room server {}:{}: {}; cannot serve it here: {}", settings.host, settings.port, ec.message(), hosted.message());
+        } else {
+            Log::format("room server {}:{}: {}; serving it in this game", settings.host, settings.port, ec.message());
+        }
+        ec = c->transport->connect(settings.host, settings.port, settings.connectTimeout);
+    }
+    if (ec) {
+        Log::format("room server {}:{}: {}", settings.host, settings.port, ec.message());
+        c->shutdown();
+        return false;
+    }
+    m_connection = std::move(c);
+    m_connection->receive();
+    m_sendClock = 0;
+    return true;
+}
+
+std::uint16_t RoomService::embeddedServerPort() const {
+    // The server's port is fixed once it listens; reading it from the game loop is safe.
+    return m_connection && m_connection->server ? m_settings.port : 0;
+}
+
+void RoomService::disconnect() {
+    if (!m_connection) return;
+    m_connection->shutdown();
+    m_connection.reset();
+    m_connected = false;
+    m_room.reset();
+    removeRemoteCopies();
+}
+
+void RoomService::send(std::vector<std::uint8_t> frame) {
+    if (!m_connection) return;
+    if (const std::error_code ec = m_connection->transport->send(frame)) Log::format("room server: a send failed: {}", ec.message());
+}
+
+void RoomService::joinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+    RoomService& s = get();
+    if (!s.m_connection) {
+        Log::format("room \"{}\": not connected to a room server", name);
+        return;
+    }
+    s.send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", name}, {"maxPlayers", options.maxPlayers}}));
+}
+
+GameObject& RoomService::spawnCopy(const std::string& templateName, int viewId, int ownerId, Vec3 position, Quat rotation) {
+    const Template t = Template::named(templateName);
+    m_pending = PendingView{viewId, ownerId};
+    struct Clear {
+        std::optional<PendingView>& p;
+        ~Clear() { p.reset(); }
+    } clear{m_pending};
+    GameObject& g = m_engine.instantiate(t, position, rotation);
+    g.setName(templateName);
+    if (NetworkView* view = g.getComponent<NetworkView>()) {
+        view->viewId = viewId;
+        view->ownerId = ownerId;
+    } else {
+        NetworkView& added = g.addComponent<NetworkView>();
+        added.viewId = viewId;
+        added.ownerId = ownerId;
+    }
+    return g;
+}
+
+GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group, const nlohmann::json& data) {
+    RoomService& s = get();
+    if (s.m_nextView >= room::kViewsPerPlayer) throw std::runtime_error("no network view ids left for this player");
+    const int viewId = s.m_localPlayerId * room::kViewsPerPlayer + s.m_nextView++;
+    GameObject& g = s.spawnCopy(templateName, viewId, s.m_localPlayerId, position, rotation);
+    Copy& c = s.m_copies[viewId];
+    c.object = Ref<GameObject>(&g);
+    c.ownerId = s.m_localPlayerId;
+    if (s.m_room) {
+        nlohmann::json fields{{"template", templateName}, {"x", position.x}, {"y", position.y}, {"z", position.z},
+                              {"rotation", rotation.eulerAngles().z}, {"group", group}};
+        if (!data.is_null()) fields["data"] = data;
+        s.send(room::frame(Kind::Spawn, viewId, 0, fields));
+    }
+    return g;
+}
+
+template <typename F>
+void RoomService::raise(const char* hook, F&& f) {
+    for (RoomCallbacks* cb : m_engine.findObjectsOfType<RoomCallbacks>())
+        if (cb->enabled()) Engine::dispatch(cb, hook, [&] { f(*cb); });
+}
+
+void RoomService::apply(const room::Message& m) {
+    switch (m.kind) {
+    case Kind::Welcome:
+        m_connected = true;
+        m_localPlayerId = m.are;
+        m_nextView = 1;
+        raise("onConnectedToMaster", [](RoomCallbacks& cb) { cb.onConnectedToMaster(); });
+        break;
+    case Kind::Joined: {
+        RoomInfo info;
+        info.name = m.fields.value("room", std::string());
+        info.description = m.fields.value("description", std::string());
+        info.maxPlayers = m.fields.value("maxPlayers", 0);
+        info.players = m.fields.value("players", std::vector<int>());
+        m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
+        m_room = std::move(info);
+        raise("onJoinedRoom", [](RoomCallbacks& cb) { cb.onJoinedRoom(); });
+        break;
+    }
+    case Kind::JoinRefused:
+        Log::format("room \"{}\" refused: {}", m.fields.value("room", std::string()), m.fields.value("reason", std::string()));
+        break;
+    case Kind::RoomChanged:
+        if (m_room) {
+            m_room->description = m.fields.value("description", m_room->description);
+            m_room->players = m.fields.value("players", m_room->players);
+            m_masterClient = !m_room->players.empty() && m_room->players.front() == m_localPlayerId;
+        }
+        break;
+    case Kind::Spawned: {
+        if (m_copies.count(m.are) || room::ownerOfView(m.are) == m_localPlayerId) break;
+        const std::string templateName = m.fields.value("template", std::string());
+        const Vec3 position{m.fields.value("x", 0.0f), m.fields.value("y", 0.0f), m.fields.value("z", 0.0f)};
+        try {
+            GameObject& g = spawnCopy(templateName, m.are, m.command, position, Quat::euler(0, 0, m.fields.value("rotation", 0.0f)));
+            // Replication alone moves it: no forces, no gravity.
+            if (auto* body = g.getComponent<Rigidbody2D>()) body->setBodyType(BodyType::Kinematic);
+            Copy& c = m_copies[m.are];
+            c.object = Ref<GameObject>(&g);
+            c.ownerId = m.command;
+            c.remote = true;
+            c.target = position;
+        } catch (const std::exception& e) {
+            Log::format("room: a copy of \"{}\" cannot be made: {}", templateName, e.what());
+        }
+        break;
+    }
+    case Kind::Moved: {
+        auto it = m_copies.find(m.are);
+        if (it == m_copies.end() || !it->second.remote || m.floats.size() != 4) break;
+        it->second.target = {m.floats[0], m.floats[1], m.floats[2]};
+        it->second.rotation = m.floats[3];
+        break;
+    }
+    case Kind::Removed: {
+        auto it = m_copies.find(m.are);
+        if (it == m_copies.end() || !it->second.remote) break;
+        if (GameObject* g = it->second.object.get()) m_engine.destroy(*g);
+        m_copies.erase(it);
+        break;
+    }
+    case Kind::Refused:
+        Log::format("room server refused a request: {}", m.fields.value("reason", std::string()));
+        break;
+    default: break;
+    }
+}
+
+void RoomService::removeRemoteCopies() {
+    for (auto it = m_copies.begin(); it != m_copies.end();) {
+        if (!it->second.remote) {
+            ++it;
+            continue;
+        }
+        if (GameObject* g = it->second.object.get()) m_engine.destroy(*g);
+        it = m_copies.erase(it);
+    }
+}
+
+void RoomService::lost() {
+    m_connection->shutdown();
+    m_connection.reset();
+    m_connected = false;
+    m_room.reset();
+    removeRemoteCopies();
+}
+
+void RoomService::network() {
+    if (!m_connection) return;
+    std::deque<room::Message> messages;
+    bool wasLost = false;
+    {
+        std::lock_guard lock(m_connection->mutex);
+        messages.swap(m_connection->inbox);
+        wasLost = m_connection->lost;
+    }
+    for (const room::Message& m : messages) {
+        apply(m);
+        if (!m_connection) return;  // a callback disconnected
+    }
+    if (wasLost) {
+        lost();
+        return;
+    }
+    // Remote copies close in on where their owners say they are.
+    const float dt = Time::unscaledDeltaTime();
+    const float fraction = std::clamp(dt * kFollowRate, 0.0f, 1.0f);
+    for (auto it = m_copies.begin(); it != m_copies.end();) {
+        Copy& c = it->second;
+        GameObject* g = c.object.get();
+        if (!g) {  // destroyed here: ours are removed for the others too
+            if (!c.remote && m_room) send(room::frame(Kind::Despawn, it->first, 0));
+            it = m_copies.erase(it);
+            continue;
+        }
+        if (c.remote) {
+            Transform& t = g->transform();
+            const Vec3 p = t.position();
+            const Vec3 d = c.target - p;
+            t.setPosition(std::sqrt(d.x * d.x + d.y * d.y) > kSnapDistance ? c.target : p + d * fraction);
+            t.setRotation(Quat::euler(0, 0, c.rotation));
+        }
+        ++it;
+    }
+    // Our copies' transforms go out sendRate times a second, when they have changed.
+    m_sendClock += dt;
+    if (!m_room || m_sendClock < 1.0 / m_settings.sendRate) return;
+    m_sendClock = std::fmod(m_sendClock, 1.0 / m_settings.sendRate);
+    for (auto& [id, c] : m_copies) {
+        if (c.remote) continue;
+        const Transform& t = c.object->transform();
+        const Vec3 p = t.position();
+        const float r = t.rotation().eulerAngles().z;
+        if (c.sent && p.x == c.lastSent.x && p.y == c.lastSent.y && p.z == c.lastSent.z && r == c.lastSentRotation) continue;
+        c.sent = true;
+        c.lastSent = p;
+        c.lastSentRotation = r;
+        send(room::frame(Kind::Transform, id, 0, std::vector<float>{p.x, p.y, p.z, r}));
+    }
+}
+
+void RoomService::onSceneUnloading() {
+    // The scene's copies go with it; the room does not, so the others are told ours are gone.
+    for (auto& [id, c] : m_copies)
+        if (!c.remote && m_room) send(room::frame(Kind::Despawn, id, 0));
+    m_copies.clear();
+}
 
 } // namespace tumblet

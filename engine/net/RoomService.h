@@ -1,28 +1,91 @@
 #pragma once
-// RoomService: the online room service as the engine's other parts see it: whether this player is
-// connected to the room service, which player number it has in the room, and whether it is the
-// room's master client (which runs the room's own objects). The connection itself (join, create,
-// networked copies of templates) builds on this state; until it is there, the state is offline:
-// not connected, player number 1, not master.
+// RoomService: the online room service as the game sees it. It connects to a room server (the
+// settings file assets/settings/room.json, or the launcher's --room-server HOST:PORT), joins or
+// creates rooms by name, spawns networked copies of templates and keeps them in sync: our own
+// moving copies' transforms go out sendRate times a second, other players' copies are made, moved
+// (interpolated) and removed as the server says. When no server is reachable and the settings
+// allow it, the service starts an embedded room server on the configured loopback port, served by
+// the connection's own I/O thread, and joins it; a second game on the machine then finds the port
+// taken and joins as a client.
 //
-// One per engine (an engine module), so that every test starts offline.
+// Threads: the transport's I/O thread only cuts received frames and queues their messages (one
+// lock). Everything else, state and callbacks, happens on the game loop in the module's network
+// phase (step 2, after input), before any per-frame hook.
+//
+// One per engine (an engine module), so every test starts offline: not connected, player number 1,
+// not master, no room.
 
+#include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace tumblet {
 
+class Transport;
+class NetworkView;
+namespace room {
+struct Message;
+}
+
+/// Where the room service connects and how it behaves.
+struct RoomSettings {
+    std::string host = "127.0.0.1";               ///< room server address
+    std::uint16_t port = 5055;                    ///< its TCP port
+    std::chrono::milliseconds connectTimeout{1000};  ///< how long a connect may block the frame
+    int sendRate = 20;                            ///< transform updates of our moving copies per second
+    /// Start an embedded room server on host:port (loopback only) when none answers.
+    bool embeddedServer = true;
+
+    /// Reads a settings document ({"host", "port", "connectTimeout" (s), "sendRate",
+    /// "embeddedServer"}); missing members keep their defaults. Throws std::runtime_error naming
+    /// the member for a value of the wrong kind or out of range.
+    static RoomSettings parse(std::string_view json);
+    /// The settings in force: the file's (or the defaults), with the launcher's override.
+    static RoomSettings current();
+    /// Makes later connects go to host:port (the launcher's --room-server option).
+    static void setServerOverride(std::string host, std::uint16_t port);
+    static void clearServerOverride();
+    /// Splits "HOST:PORT" (port 1-65535); nullopt when the text is not of that form.
+    static std::optional<std::pair<std::string, std::uint16_t>> parseServerOption(std::string_view text);
+};
+
+/// Options of a room made by joinOrCreateRoom.
+struct RoomOptions {
+    int maxPlayers = 4;
+};
+
+/// The room the client is in.
+struct RoomInfo {
+    std::string name;
+    std::string description;  ///< the server's text, "rooms 2/4"
+    int maxPlayers = 0;
+    std::vector<int> players;
+};
+
 class RoomService : public EngineModule {
 public:
-    explicit RoomService(Engine& engine) : m_engine(engine) {}
+    explicit RoomService(Engine& engine);
+    ~RoomService() override;
 
     /// The service of the current engine (made on first use).
     static RoomService& get();
 
-    /// Connected to the room service. Default: false.
+    /// Connected to the room server (welcomed). Default: false.
     static bool isConnected() { return get().m_connected; }
     static void setConnected(bool connected) { get().m_connected = connected; }
 
-    /// This player's number in the room (players count from 1). Default: 1.
+    /// This player's number on the server (players count from 1). Default: 1.
     static int localPlayerId() { return get().m_localPlayerId; }
     static void setLocalPlayerId(int id) { get().m_localPlayerId = id; }
 
@@ -30,11 +93,82 @@ public:
     static bool isMasterClient() { return get().m_masterClient; }
     static void setMasterClient(bool master) { get().m_masterClient = master; }
 
+    // --- the connection -------------------------------------------------------------------------
+    /// Connects with RoomSettings::current() (blocking at most its connect timeout; starting the
+    /// embedded server when none answers and the settings allow it). The connected callback follows
+    /// in a later network phase. False, with one log line, when no connection could be made.
+    static bool connectUsingSettings();
+    /// Connects to `settings` (tests give their own).
+    bool connect(const RoomSettings& settings);
+    /// Closes the connection (and any embedded server); remote copies are removed.
+    void disconnect();
+    /// The room the client is in, or nullptr.
+    static const RoomInfo* currentRoom() { return get().m_room ? &*get().m_room : nullptr; }
+    /// Asks to join the room `name`, creating it with `options` when it does not exist. The
+    /// room-joined callback follows when it is joined; a refusal is one log line.
+    static void joinOrCreateRoom(const std::string& name, const RoomOptions& options);
+    /// Makes a networked copy of the template `templateName` at once (its root named as the
+    /// template, its network view ours) and has the server replicate it to the room. Throws the
+    /// template's load error, or NullReferenceError outside a room.
+    static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group = 0,
+                                   const nlohmann::json& data = nullptr);
+    /// The embedded server's port while this client hosts one, else 0.
+    std::uint16_t embeddedServerPort() const;
+
+    // --- engine module --------------------------------------------------------------------------
+    void network() override;
+    void onSceneUnloading() override;
+
+    /// The ids a copy being spawned gets before its creation hooks run (NetworkView reads them).
+    struct PendingView {
+        int viewId = 0;
+        int ownerId = 0;
+    };
+    static std::optional<PendingView> pendingView();
+
+    struct Connection;  // the transport side (opaque)
+
 private:
+    void apply(const room::Message& m);
+    void send(std::vector<std::uint8_t> frame);
+    void lost();
+    void removeRemoteCopies();
+    GameObject& spawnCopy(const std::string& templateName, int viewId, int ownerId, Vec3 position, Quat rotation);
+    template <typename F>
+    void raise(const char* hook, F&& f);
+
+    struct Copy {
+        Ref<GameObject> object;
+        int ownerId = 0;
+        Vec3 target{};
+        float rotation = 0;
+        bool remote = false;
+        Vec3 lastSent{};
+        float lastSentRotation = 0;
+        bool sent = false;
+    };
+
     Engine& m_engine;
     bool m_connected = false;
     int m_localPlayerId = 1;
     bool m_masterClient = false;
+    std::optional<RoomInfo> m_room;
+    std::unique_ptr<Connection> m_connection;
+    std::map<int, Copy> m_copies;  // by view id
+    int m_nextView = 1;
+    std::optional<PendingView> m_pending;
+    RoomSettings m_settings;
+    double m_sendClock = 0;
+};
+
+/// A behaviour that receives the room service's callbacks. A subclass overrides the handlers it
+/// needs and calls the inherited one first. Run on the game loop, in the network phase.
+class RoomCallbacks : public Behaviour {
+public:
+    /// Connected to the room server (the player has its number).
+    virtual void onConnectedToMaster() {}
+    /// The room asked for has been joined (currentRoom() is set).
+    virtual void onJoinedRoom() {}
 };
 
 } // namespace tumblet

@@ -122,7 +122,7 @@ TEST(RoomServer, APlayerWhoDropsOrLeavesHasItsCopiesRemovedForTheOthers) {
     const auto cRemoved = a.expect(Kind::Removed);
     ASSERT_TRUE(cRemoved);
     EXPECT_EQ(cRemoved->are, c.viewId());
-    EXPECT_EQ(server.logCount("dropped (disconnected)"), 1u);
+    EXPECT_EQ(server.logCount("dropped ("), 1u);  // disconnected, or reset when it left data unread
     EXPECT_EQ(server.logCount("left room \"rooms\""), 1u);
 }
 
