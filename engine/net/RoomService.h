@@ -108,8 +108,8 @@ public:
     /// room-joined callback follows when it is joined; a refusal is one log line.
     static void joinOrCreateRoom(const std::string& name, const RoomOptions& options);
     /// Makes a networked copy of the template `templateName` at once (its root named as the
-    /// template, its network view ours) and has the server replicate it to the room. Throws the
-    /// template's load error, or NullReferenceError outside a room.
+    /// template, its network view ours) and, while in a room, has the server replicate it there
+    /// (outside a room the copy stays local). Throws the template's load error.
     static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group = 0,
                                    const nlohmann::json& data = nullptr);
     /// The embedded server's port while this client hosts one, else 0.
