@@ -11,7 +11,18 @@ namespace {
 float safeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; }
 } // namespace
 
-Transform::~Transform() = default;
+Transform::~Transform() {
+    // The slot stays (a takers skips it), so that tearing down many moved objects is linear.
+    if (m_movedIndex >= 0) s_moved[static_cast<std::size_t>(m_movedIndex)] = nullptr;
+}
+
+void Transform::takeMoved(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(s_moved);
+    for (Transform* t : out)
+        if (t) t->m_movedIndex = -1;
+    ++s_movedTakes;
+}
 
 void Transform::setLocalPosition(Vec3 p) {
     m_localPosition = p;

@@ -62,10 +62,27 @@ public:
     /// The newest stamp of any transform (lets systems skip a scan when nothing moved).
     static std::uint64_t globalVersion() { return s_globalVersion; }
 
+    /// The change list: transforms whose local pose or parent changed since the list was last
+    /// taken, each once; a listed transform stands for its whole subtree. A system that keeps
+    /// things in step with transforms takes the list and visits only what is under it. There is one
+    /// list per process: a taker that sees movedTakes() differ from the count after its own last
+    /// take knows that someone else took moves it never saw, and must look at everything.
+    static bool anyMoved() { return !s_moved.empty(); }
+    /// Hands the list over (entries may be nullptr: transforms destroyed since they moved) and
+    /// starts a new one.
+    static void takeMoved(std::vector<Transform*>& out);
+    static std::uint64_t movedTakes() { return s_movedTakes; }
+
 private:
     friend class GameObject;
     friend class Engine;
-    void touched() { m_version = ++s_globalVersion; }
+    void touched() {
+        m_version = ++s_globalVersion;
+        if (m_movedIndex < 0) {
+            m_movedIndex = static_cast<std::int64_t>(s_moved.size());
+            s_moved.push_back(this);
+        }
+    }
 
     Vec3 m_localPosition;
     Quat m_localRotation;
@@ -73,7 +90,10 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     std::uint64_t m_version = 0;  // the counter's value at this transform's last change
+    std::int64_t m_movedIndex = -1;  // place in the change list, or -1 when not listed
     static inline std::uint64_t s_globalVersion = 0;
+    static inline std::vector<Transform*> s_moved;  // the change list
+    static inline std::uint64_t s_movedTakes = 0;   // how often the list was taken
 };
 
 } // namespace tumblet

@@ -113,7 +113,21 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     std::map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
     std::uint32_t nextSerial = 1;
-    std::uint64_t syncedGlobal = ~std::uint64_t(0);
+    // The transforms' change list is ours to follow while movesTrusted and no one else took it
+    // since our last take (movedTakes); otherwise the next sync looks at every body and collider.
+    bool movesTrusted = false;
+    std::uint64_t movedTakes = 0;
+    std::vector<Transform*> moved;              // the list taken by the current sync
+    std::vector<Transform*> walk;               // scratch for visiting the moved subtrees
+    std::vector<Rigidbody2D*> movedBodies;      // scratch: bodies under moved transforms
+    std::vector<Collider2D*> movedColliders;    // scratch: colliders under moved transforms
+
+    bool movesFollowed() const { return movesTrusted && Transform::movedTakes() == movedTakes; }
+    void takeMoves() {
+        Transform::takeMoved(moved);
+        movedTakes = Transform::movedTakes();
+        movesTrusted = true;
+    }
     std::uint64_t generation = 0;  // changes when the world is replaced: pending reports are dropped
     Vec2 gravity = kDefaultGravity;
 
@@ -898,7 +912,7 @@ void PhysicsWorld::newWorld() {
         p.manual = false;
     }
     old.reset();
-    w.syncedGlobal = ~std::uint64_t(0);
+    w.movesTrusted = false;
 }
 
 // --- components come and go -----------------------------------------------------------------------
@@ -1064,42 +1078,76 @@ void PhysicsWorld::syncTransforms() { sync(false); }
 void PhysicsWorld::sync(bool forStep) {
     Impl& w = *m_impl;
     w.createPendingStatics();
-    const std::uint64_t global = Transform::globalVersion();
-    if (global == w.syncedGlobal && w.dirty.empty()) return;
-    if (global != w.syncedGlobal) {
-        for (Rigidbody2D* rb : w.bodies) {
-            const std::uint64_t v = rb->transform().worldVersion();
-            if (v == rb->m_syncedVersion) continue;
-            rb->m_syncedVersion = v;
-            Vec2 p;
-            float a;
-            Impl::poseOf(rb->transform(), p, a);
-            rb->m_pulledPosition = p;
-            rb->m_pulledAngle = a;
-            b2Body* body = rb->m_body;
-            const b2Transform& xf = body->GetTransform();
-            if (xf.p.x == p.x && xf.p.y == p.y && body->GetAngle() == a) continue;
-            if (body->GetType() == b2_kinematicBody) {
-                // Moved by code: it travels there in the next step, from where the last step left it.
-                if (!rb->m_travelFromSet) {
-                    rb->m_travelFromSet = true;
-                    rb->m_travelFrom = fromB2(xf.p);
-                    rb->m_travelFromAngle = body->GetAngle();
-                    moveRequested(*rb);
-                }
-                // Until then queries see it at its new place.
-                if (forStep) continue;
+    const bool followed = w.movesFollowed();
+    if (followed && !Transform::anyMoved() && w.dirty.empty()) return;
+    w.takeMoves();
+
+    const auto syncBody = [&](Rigidbody2D& rb) {
+        const std::uint64_t v = rb.transform().worldVersion();
+        if (v == rb.m_syncedVersion) return;
+        rb.m_syncedVersion = v;
+        Vec2 p;
+        float a;
+        Impl::poseOf(rb.transform(), p, a);
+        rb.m_pulledPosition = p;
+        rb.m_pulledAngle = a;
+        b2Body* body = rb.m_body;
+        const b2Transform& xf = body->GetTransform();
+        if (xf.p.x == p.x && xf.p.y == p.y && body->GetAngle() == a) return;
+        if (body->GetType() == b2_kinematicBody) {
+            // Moved by code: it travels there in the next step, from where the last step left it.
+            if (!rb.m_travelFromSet) {
+                rb.m_travelFromSet = true;
+                rb.m_travelFrom = fromB2(xf.p);
+                rb.m_travelFromAngle = body->GetAngle();
+                moveRequested(rb);
             }
-            body->SetTransform(toB2(p), a);
-            body->SetAwake(true);
+            // Until then queries see it at its new place.
+            if (forStep) return;
         }
-        for (Collider2D* c : w.colliders) {
-            const std::uint64_t v = c->transform().worldVersion();
-            if (v == c->m_syncedVersion) continue;
-            c->m_syncedVersion = v;
-            if (w.bindingStale(*c)) w.rebind(*c);
-            else w.refresh(*c);
+        body->SetTransform(toB2(p), a);
+        body->SetAwake(true);
+    };
+    const auto syncCollider = [&](Collider2D& c) {
+        const std::uint64_t v = c.transform().worldVersion();
+        if (v == c.m_syncedVersion) return;
+        c.m_syncedVersion = v;
+        if (w.bindingStale(c)) w.rebind(c);
+        else w.refresh(c);
+    };
+
+    if (!followed) {
+        // Moves we did not see (a new world, or the list taken elsewhere): look at everything.
+        for (Rigidbody2D* rb : w.bodies) syncBody(*rb);
+        for (Collider2D* c : w.colliders) syncCollider(*c);
+    } else if (!w.moved.empty()) {
+        // Only what sits under a moved transform can have a new stamp. Visited in the same order as
+        // a full pass (bodies, then colliders, each in registration order), so the result is the same.
+        w.movedBodies.clear();
+        w.movedColliders.clear();
+        for (Transform* root : w.moved) {
+            if (!root) continue;
+            w.walk.assign(1, root);
+            while (!w.walk.empty()) {
+                Transform* t = w.walk.back();
+                w.walk.pop_back();
+                for (const auto& comp : t->gameObject().components()) {
+                    if (auto* c = dynamic_cast<Collider2D*>(comp.get())) {
+                        if (c->m_world == this) w.movedColliders.push_back(c);
+                    } else if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get())) {
+                        if (rb->m_world == this) w.movedBodies.push_back(rb);
+                    }
+                }
+                w.walk.insert(w.walk.end(), t->children().begin(), t->children().end());
+            }
         }
+        const auto byIndex = [](const auto* x, const auto* y) { return x->m_index < y->m_index; };
+        std::sort(w.movedBodies.begin(), w.movedBodies.end(), byIndex);
+        w.movedBodies.erase(std::unique(w.movedBodies.begin(), w.movedBodies.end()), w.movedBodies.end());
+        std::sort(w.movedColliders.begin(), w.movedColliders.end(), byIndex);
+        w.movedColliders.erase(std::unique(w.movedColliders.begin(), w.movedColliders.end()), w.movedColliders.end());
+        for (Rigidbody2D* rb : w.movedBodies) syncBody(*rb);
+        for (Collider2D* c : w.movedColliders) syncCollider(*c);
     }
     if (!w.dirty.empty()) {
         std::vector<Collider2D*> list;
@@ -1111,7 +1159,8 @@ void PhysicsWorld::sync(bool forStep) {
     }
     // Colliders that became static above have their shapes now, not one sync later.
     w.createPendingStatics();
-    w.syncedGlobal = Transform::globalVersion();
+    // Whatever the pass itself moved counts as seen, as it always did.
+    if (Transform::anyMoved()) w.takeMoves();
 }
 
 void PhysicsWorld::physicsStep(double dt) {
@@ -1129,7 +1178,8 @@ void PhysicsWorld::physicsStep(double dt) {
     w.endMoves();
 
     // Bodies move their transforms (only those that moved).
-    const bool wasSynced = w.syncedGlobal == Transform::globalVersion();
+    // Nothing moved since the sync: the moves written below are all in step already.
+    const bool wasSynced = w.movesFollowed() && !Transform::anyMoved();
     for (Rigidbody2D* rb : w.bodies) {
         b2Body* body = rb->m_body;
         if (body->GetType() == b2_staticBody) continue;
@@ -1149,7 +1199,7 @@ void PhysicsWorld::physicsStep(double dt) {
         rb->m_syncedVersion = t.worldVersion();
         for (Collider2D* c : rb->m_colliders) c->m_syncedVersion = c->transform().worldVersion();
     }
-    if (wasSynced) w.syncedGlobal = Transform::globalVersion();
+    if (wasSynced) w.takeMoves();
 
     w.report();
 }

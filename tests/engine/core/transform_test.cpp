@@ -52,5 +52,31 @@ TEST_F(TransformTest, WorldVersionNeverRepeatsWhateverChangesAlongTheChain) {
     EXPECT_EQ(leaf.worldVersion(), still) << "a change off the chain leaves the stamp alone";
 }
 
+TEST_F(TransformTest, ChangeListHoldsEachMovedTransformOnceAndForgetsDestroyedOnes) {
+    std::vector<Transform*> taken;
+    Transform& a = engine->createObject("A").transform();
+    Transform& b = engine->createObject("B", &a).transform();
+    GameObject& gone = engine->createObject("Gone");
+    Transform::takeMoved(taken);
+    EXPECT_FALSE(Transform::anyMoved());
+    const std::uint64_t takes = Transform::movedTakes();
+
+    a.setLocalPosition({1, 0, 0});
+    a.setLocalEulerAngles({0, 0, 10});
+    b.setLocalScale({2, 2, 1});
+    a.setLocalPosition({2, 0, 0});
+    gone.transform().setLocalPosition({3, 0, 0});
+    engine->destroy(gone);
+    frames(1);
+    ASSERT_EQ(engine->find("Gone"), nullptr);
+    Transform::takeMoved(taken);
+    EXPECT_EQ(Transform::movedTakes(), takes + 1);
+    EXPECT_THAT(taken, ::testing::UnorderedElementsAre(&a, &b, nullptr)) << "each once; a destroyed one leaves an empty slot";
+
+    b.setParent(nullptr);
+    Transform::takeMoved(taken);
+    EXPECT_THAT(taken, ::testing::ElementsAre(&b)) << "listed again after a take";
+}
+
 } // namespace
 } // namespace tumblet::test

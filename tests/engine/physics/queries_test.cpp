@@ -159,6 +159,32 @@ TEST_F(QueryTest, QueriesSeeTransformsMovedThisFrameAndNewColliders) {
     EXPECT_NEAR(rb.position().x, -4, 1e-5);
 }
 
+// The module follows the transforms' change list: a move of an ancestor without components, a
+// re-parent, and a list emptied by another taker (then every collider is looked at).
+TEST_F(QueryTest, QueriesSeeMovesFromTheChangeListAndWithoutIt) {
+    Transform& outer = engine->createObject("Outer").transform();
+    Transform& inner = engine->createObject("Inner", &outer).transform();
+    GameObject& deep = engine->createObject("Deep", &inner);
+    deep.transform().setLocalPosition({0, 4, 0});
+    deep.addComponent<BoxCollider2D>().setSize({2, 2});
+    EXPECT_NEAR(Physics2D::raycast({0, 0}, {0, 1}).distance, 3, 1e-4);
+
+    outer.setPosition({0, 2, 0});
+    EXPECT_NEAR(Physics2D::raycast({0, 0}, {0, 1}).distance, 5, 1e-4) << "moved through a bare ancestor";
+
+    Transform& other = engine->createObject("Other").transform();
+    other.setPosition({0, 10, 0});
+    inner.setParent(&other, false);
+    EXPECT_NEAR(Physics2D::raycast({0, 0}, {0, 1}).distance, 13, 1e-4) << "re-parented";
+
+    outer.setPosition({0, 0, 0});
+    other.setPosition({0, -10, 0});
+    std::vector<Transform*> takenElsewhere;
+    Transform::takeMoved(takenElsewhere);
+    ASSERT_FALSE(Transform::anyMoved());
+    EXPECT_NEAR(Physics2D::raycast({0, -10}, {0, 1}).distance, 3, 1e-4) << "list taken by someone else";
+}
+
 // Shapes follow offset, lossy scale (mirroring the offset when negative) and rotation.
 struct Placement {
     const char* name;
