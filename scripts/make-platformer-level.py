@@ -26,9 +26,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 ASSETS = os.path.join(ROOT, "assets")
 ART = "sprites/platformer/level/"
 
-spec = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
-base = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(base)
+scene_script = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
+base = importlib.util.module_from_spec(scene_script)
+scene_script.loader.exec_module(base)
 
 ORIGIN = base.MAP_ORIGIN
 UNITS = base.UNITS_PER_TILE

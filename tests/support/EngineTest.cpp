@@ -5,8 +5,12 @@
 #include "engine/core/Log.h"
 #include "engine/ui/UiSystem.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
+
+#include <sys/wait.h>
 
 namespace tumblet::test {
 
@@ -17,6 +21,22 @@ std::filesystem::path makeTempDir(const std::string& prefix) {
         if (std::filesystem::create_directory(p)) return p;
     }
     throw std::runtime_error("cannot create a temporary folder");
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int runGame(const std::filesystem::path& dir, const std::string& args) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir / "data", ec);
+    const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet " + args + " --data-dir " +
+                            (dir / "data").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void EngineTest::SetUp() {

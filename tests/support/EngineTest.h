@@ -44,4 +44,11 @@ protected:
 /// A fresh empty folder under the system's temporary folder.
 std::filesystem::path makeTempDir(const std::string& prefix);
 
+/// The whole text of a file ("" when it cannot be read).
+std::string readFile(const std::filesystem::path& file);
+
+/// Runs the game executable with `args` and a data folder `dir`/data made afresh, with
+/// standard output dropped and standard error kept in `dir`/err.txt; returns its exit status.
+int runGame(const std::filesystem::path& dir, const std::string& args);
+
 } // namespace tumblet::test

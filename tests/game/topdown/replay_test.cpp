@@ -6,36 +6,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-int runGame(const fs::path& dir, const std::string& args) {
-    const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet " + args + " --data-dir " +
-                            (dir / "data").string() + " >/dev/null 2>" + (dir / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(TopdownReplay, AStickDragReplaysToTheSameDumpAndGathersAChain) {
     const fs::path dir = tumblet::test::makeTempDir("tumblet-topdown");
     const std::string script = (tumblet::test::EngineTest::fixtures() / "topdown/play.json").string();
     const std::string common = "--headless --scene topdown --frames 450 --input " + script;
-    ASSERT_EQ(runGame(dir, common + " --dump " + (dir / "a.json").string()), 0) << readFile(dir / "err.txt");
-    ASSERT_EQ(runGame(dir, common + " --dump " + (dir / "b.json").string()), 0) << readFile(dir / "err.txt");
-    const std::string a = readFile(dir / "a.json");
-    EXPECT_EQ(a, readFile(dir / "b.json"));
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "a.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "b.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
+    const std::string a = tumblet::test::readFile(dir / "a.json");
+    EXPECT_EQ(a, tumblet::test::readFile(dir / "b.json"));
 
     const auto doc = nlohmann::json::parse(a);
     nlohmann::json chain;

@@ -8,21 +8,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class LevelWalkthrough : public ::testing::Test {
 protected:
@@ -30,14 +19,12 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
     /// Plays `frames` frames with a fresh save; returns the dump.
     json play(int frames, const std::string& name) {
-        fs::remove_all(dir / "data");
         const std::string script = (tumblet::test::EngineTest::fixtures() / "platformer2/play.json").string();
-        const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet --headless --scene platformer2 --frames " +
-                                std::to_string(frames) + " --input " + script + " --data-dir " + (dir / "data").string() +
-                                " --dump " + (dir / name).string() + " >/dev/null 2>" + (dir / "err.txt").string();
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err.txt");
-        return json::parse(readFile(dir / name));
+        EXPECT_EQ(tumblet::test::runGame(dir, "--headless --scene platformer2 --frames " + std::to_string(frames) + " --input " +
+                                                  script + " --dump " + (dir / name).string()),
+                  0)
+            << tumblet::test::readFile(dir / "err.txt");
+        return json::parse(tumblet::test::readFile(dir / name));
     }
     static const json& object(const json& dump, const std::string& path) {
         for (const auto& o : dump["objects"])
@@ -60,7 +47,7 @@ TEST_F(LevelWalkthrough, ThePlayReplaysToTheSameDumpAndEndsAtTheCheckpointReache
     // The fall into the second pit reloaded the level: the hero stands at checkpoint 1, whole again.
     EXPECT_EQ(object(a, "PlayerSp2")["position"][0], 21.0);
     EXPECT_EQ(fields(a, "PlayerSp2/Hurt", "PlayerJibenManager")["xueliang"], 100.0);
-    EXPECT_EQ(json::parse(readFile(dir / "data/PlayerDataManger.Json"))["currPos"], 1);
+    EXPECT_EQ(json::parse(tumblet::test::readFile(dir / "data/PlayerDataManger.Json"))["currPos"], 1);
 }
 
 TEST_F(LevelWalkthrough, OnTheWayTheSignTalksTheMonsterFallsTheHeroRidesAndBounces) {
