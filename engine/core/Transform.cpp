@@ -12,7 +12,7 @@ float safeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; }
 } // namespace
 
 Transform::~Transform() {
-    // The slot stays (a takers skips it), so that tearing down many moved objects is linear.
+    // The slot stays (a taker skips it), so that tearing down many moved objects is linear.
     if (m_movedIndex >= 0) s_moved[static_cast<std::size_t>(m_movedIndex)] = nullptr;
 }
 
