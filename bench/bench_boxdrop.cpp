@@ -19,6 +19,8 @@
 #include "game/boxdrop/PlayerMoveManager.h"
 #include "game/foundation/PlayerDataManager.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -36,21 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFrames = 120;
 
-/// A data folder of the benchmark's own, so that the saves of a run touch no player's file.
-struct BenchFolder {
-    BenchFolder() {
-        path = std::filesystem::temp_directory_path() / "tumblet-bench-boxdrop";
-        std::filesystem::create_directories(path);
-        DataFolder::set(path);
-        Log::setSilenced(true);
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        Log::setSilenced(false);
-    }
-    std::filesystem::path path;
-};
 
 /// Loads the level and lets the ball settle on the bar, then lets it go (as the release does).
 std::unique_ptr<Engine> levelAtRelease() {
@@ -67,7 +54,7 @@ std::unique_ptr<Engine> levelAtRelease() {
 }
 
 void BM_Level1000Frame(benchmark::State& state) {
-    BenchFolder folder;
+    bench::BenchFolder folder("tumblet-bench-boxdrop");
     int strikes = 0;
     double quality = 0, flushWait = 0;
     for (auto _ : state) {
@@ -303,7 +290,7 @@ private:
 };
 
 void BM_RawBox2DLevel1000(benchmark::State& state) {
-    BenchFolder folder;
+    bench::BenchFolder folder("tumblet-bench-boxdrop");
     const Recording rec = record();
     int steps = 0;
     for (const auto& f : rec.frames) steps += f.steps;
@@ -339,7 +326,7 @@ BENCHMARK(BM_RawBox2DLevel1000)->UseManualTime()->Unit(benchmark::kMicrosecond)-
 // --- loading -------------------------------------------------------------------------------------------
 
 void BM_LoadLevel1000(benchmark::State& state) {
-    BenchFolder folder;
+    bench::BenchFolder folder("tumblet-bench-boxdrop");
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<Engine>();

@@ -18,6 +18,8 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -31,26 +33,6 @@ using namespace tumblet;
 constexpr int kWidth = 540, kHeight = 960, kQuads = 1000, kLabels = 20;
 constexpr float kQuadPixels = 24;
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    Window() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, 0);
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    ~Window() {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
-
-Window& window() {
-    static Window w;
-    return w;
-}
 
 /// Where quad i sits (screen pixels, origin lower left) and its tint.
 Vec2 quadCenter(int i) { return {12.0f + (i % 40) * 13.0f, 40.0f + (i / 40) * 34.0f}; }
@@ -59,7 +41,7 @@ std::string labelText(int i) { return "Label " + std::to_string(i) + " 标签"; 
 Vec2 labelCenter(int i) { return {kWidth * 0.5f, kHeight - 30.0f - i * 40.0f}; }
 
 void BM_RawSdlDraw(benchmark::State& state) {
-    SDL_Renderer* r = window().renderer;
+    SDL_Renderer* r = bench::dummyWindow(kWidth, kHeight).renderer;
     SDL_Surface* shape = Sprite::rasterShape("circle", 128);
     SDL_Texture* quad = SDL_CreateTextureFromSurface(r, shape);
     SDL_FreeSurface(shape);
@@ -95,7 +77,7 @@ void BM_RawSdlDraw(benchmark::State& state) {
 BENCHMARK(BM_RawSdlDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_EngineDraw(benchmark::State& state) {
-    SDL_Renderer* r = window().renderer;
+    SDL_Renderer* r = bench::dummyWindow(kWidth, kHeight).renderer;
     Log::setSilenced(true);
     {
         Engine engine;

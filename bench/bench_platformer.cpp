@@ -20,6 +20,8 @@
 #include "game/platformer/monsters/XueTiaoKongzhi.h"
 
 #include <SDL.h>
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -36,42 +38,7 @@ constexpr double kFrame = 1.0 / 60.0;
 /// The hero turns round every this many frames, so that it walks for as long as the benchmark runs.
 constexpr int kTurnFrames = 240;
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    Window() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, 0);
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    ~Window() {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
 
-Window& window() {
-    static Window w;
-    return w;
-}
-
-/// A data folder of the benchmark's own, and a silent log.
-struct BenchFolder {
-    BenchFolder() {
-        path = std::filesystem::temp_directory_path() / "tumblet-bench-platformer";
-        std::filesystem::create_directories(path);
-        DataFolder::set(path);
-        Log::setSilenced(true);
-    }
-    ~BenchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-        Log::setSilenced(false);
-    }
-    std::filesystem::path path;
-};
 
 void pressKey(Engine& engine, Key key, bool down) {
     InputEvent e;
@@ -88,7 +55,7 @@ std::unique_ptr<Engine> walkingHero(bool drawn) {
     if (drawn) {
         engine->setHeadless(false);
         engine->setScreenSize({kWidth, kHeight});
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(window().renderer));
+        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(bench::dummyWindow(kWidth, kHeight).renderer));
     }
     engine->loadSceneNow("platformer");
     for (int i = 0; i < 10; ++i) engine->frame(kFrame);
@@ -108,8 +75,8 @@ void walkFrame(Engine& engine, int& frame, bool& right) {
 }
 
 void BM_PlatformerFrame(benchmark::State& state) {
-    BenchFolder folder;
-    SDL_Renderer* r = window().renderer;
+    bench::BenchFolder folder("tumblet-bench-platformer");
+    SDL_Renderer* r = bench::dummyWindow(kWidth, kHeight).renderer;
     auto engine = walkingHero(true);
     int frame = 0;
     bool right = true;
@@ -125,8 +92,8 @@ BENCHMARK(BM_PlatformerFrame)->Unit(benchmark::kMicrosecond);
 /// The same frame with 50 more flying monsters around the hero, all chasing it and animating, each
 /// with its health bar. The hero cannot die meanwhile (its health is out of their reach).
 void BM_PlatformerFrame50Monsters(benchmark::State& state) {
-    BenchFolder folder;
-    SDL_Renderer* r = window().renderer;
+    bench::BenchFolder folder("tumblet-bench-platformer");
+    SDL_Renderer* r = bench::dummyWindow(kWidth, kHeight).renderer;
     auto engine = walkingHero(true);
     engine->find("Hurt")->getComponent<PlayerJibenManager>()->xueliang = 1e30f;
     const Template bat = Template::named("platformer/Bat");
@@ -154,7 +121,7 @@ void BM_PlatformerFrame50Monsters(benchmark::State& state) {
 BENCHMARK(BM_PlatformerFrame50Monsters)->Unit(benchmark::kMicrosecond);
 
 void BM_PlatformerFrameHeadless(benchmark::State& state) {
-    BenchFolder folder;
+    bench::BenchFolder folder("tumblet-bench-platformer");
     auto engine = walkingHero(false);
     int frame = 0;
     bool right = true;
@@ -164,7 +131,7 @@ BENCHMARK(BM_PlatformerFrameHeadless)->Unit(benchmark::kMicrosecond);
 
 /// Raw SDL: clear the screen and present it. The floor of any drawn frame on this renderer.
 void BM_RawSdlClearPresent(benchmark::State& state) {
-    SDL_Renderer* r = window().renderer;
+    SDL_Renderer* r = bench::dummyWindow(kWidth, kHeight).renderer;
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 121, 180, 234, 255);
         SDL_RenderClear(r);
@@ -175,7 +142,7 @@ void BM_RawSdlClearPresent(benchmark::State& state) {
 BENCHMARK(BM_RawSdlClearPresent)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadPlatformer(benchmark::State& state) {
-    BenchFolder folder;
+    bench::BenchFolder folder("tumblet-bench-platformer");
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<Engine>();

@@ -21,6 +21,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -132,26 +134,6 @@ void BM_LoadTileMap(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTileMap)->Unit(benchmark::kMillisecond);
 
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    Window() {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        SDL_Init(SDL_INIT_VIDEO);
-        window = SDL_CreateWindow("bench", 0, 0, kScreenW, kScreenH, 0);
-        renderer = SDL_CreateRenderer(window, -1, 0);
-    }
-    ~Window() {
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-    }
-};
-
-Window& window() {
-    static Window w;
-    return w;
-}
 
 /// The engine with the level loaded and drawing through SDL, for both benchmarks below.
 struct DrawScene {
@@ -162,7 +144,7 @@ struct DrawScene {
         engine = std::make_unique<Engine>();
         engine->setHeadless(false);
         engine->setScreenSize({kScreenW, kScreenH});
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(window().renderer));
+        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(bench::dummyWindow(kScreenW, kScreenH).renderer));
         engine->loadSceneNow("level");
         engine->setScreenSize({kScreenW, kScreenH});
         engine->frame(1.0 / 60);  // loads the tileset's texture
@@ -177,7 +159,7 @@ DrawScene& drawScene() {
 
 void BM_DrawTileMap(benchmark::State& state) {
     DrawScene& scene = drawScene();
-    SDL_Renderer* r = window().renderer;
+    SDL_Renderer* r = bench::dummyWindow(kScreenW, kScreenH).renderer;
     std::size_t tiles = 0;
     for (auto _ : state) {
         scene.engine->frame(1.0 / 60);
@@ -193,7 +175,7 @@ BENCHMARK(BM_DrawTileMap)->Unit(benchmark::kMicrosecond);
 /// texture of the same picture. The coins (sprites) are drawn as well, as plain copies.
 void BM_RawSdlTiles(benchmark::State& state) {
     DrawScene& scene = drawScene();
-    SDL_Renderer* r = window().renderer;
+    SDL_Renderer* r = bench::dummyWindow(kScreenW, kScreenH).renderer;
     SDL_Texture* texture = IMG_LoadTexture(r, (benchAssets().root / "maps" / "tiles.png").string().c_str());
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     const WorldView view = scene.engine->module<RenderSystem>().worldView();
