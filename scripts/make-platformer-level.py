@@ -357,9 +357,13 @@ def level_setup(scene, spawns, next_scene, module=None):
     canvas["children"].insert(0, {"name": "Bars", "components": [base.rect((0.5, 0.5), (0, 0), (1920, 1080))]})
     canvas["children"].append(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130))
     # The arrows drive the control module: where there is one, a phone player needs them.
-    for name, key, caption, pos in [] if not module else (("KeyUp", "Up", "上", (-250, -300)), ("KeyDown", "Down", "下", (-250, -520)),
-                                    ("KeyLeft", "Left", "左", (-360, -410)), ("KeyRight", "Right", "右", (-140, -410))):
-        canvas["children"].append(base.key_button(name, key, caption, (1, 1), pos, 100))
+    for name, key, arrow, caption, pos in [] if not module else (
+            ("KeyUp", "Up", "↑", "上", (-250, -300)), ("KeyDown", "Down", "↓", "下", (-250, -520)),
+            ("KeyLeft", "Left", "←", "左", (-360, -410)), ("KeyRight", "Right", "→", "右", (-140, -410))):
+        button = base.key_button(name, key, caption, (1, 1), pos, 100)
+        # An arrow instead of the key's name, which does not fit a small button.
+        button["children"][0]["components"][1]["text"] = arrow
+        canvas["children"].append(button)
     return scene
 
 
