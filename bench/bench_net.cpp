@@ -4,9 +4,9 @@
 
 #include "engine/core/Log.h"
 #include "game/net/NetWork.h"
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/Payload.h"
-#include "game/net/codec/SerializeUtil.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/Payload.h"
+#include "engine/net/codec/SerializeUtil.h"
 
 #include <benchmark/benchmark.h>
 

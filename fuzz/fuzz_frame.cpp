@@ -4,10 +4,10 @@
 // (decodeNextRecord) must agree with decodeFrame followed by decodeRecord.
 
 #include "engine/core/Log.h"
-#include "game/net/codec/ByteArray.h"
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/PayloadTypes.h"
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/codec/ByteArray.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/PayloadTypes.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,11 +2,11 @@
 // and reads back to the same graph; what binds to a payload value is encoded and binds back equal.
 
 #include "engine/core/Log.h"
-#include "game/net/codec/PayloadTypes.h"
-#include "game/net/codec/SerializeUtil.h"
-#include "game/net/nrbf/GraphJson.h"
-#include "game/net/nrbf/NrbfReader.h"
-#include "game/net/nrbf/NrbfWriter.h"
+#include "engine/net/codec/PayloadTypes.h"
+#include "engine/net/codec/SerializeUtil.h"
+#include "engine/net/nrbf/GraphJson.h"
+#include "engine/net/nrbf/NrbfReader.h"
+#include "engine/net/nrbf/NrbfWriter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 //
 // Stops on Ctrl-C (SIGINT) or SIGTERM. One line per connection and per echoed frame on stdout.
 
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include <asio.hpp>
 #include <fmt/format.h>

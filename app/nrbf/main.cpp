@@ -7,10 +7,10 @@
 // With --hex the bytes are read (decode, frame) or written (encode) as hex text. Errors go to
 // standard error with the byte offset and what was expected there; the exit status is then 1.
 
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/nrbf/GraphJson.h"
-#include "game/net/nrbf/NrbfReader.h"
-#include "game/net/nrbf/NrbfWriter.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/nrbf/GraphJson.h"
+#include "engine/net/nrbf/NrbfReader.h"
+#include "engine/net/nrbf/NrbfWriter.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -9,7 +9,7 @@
 #include "engine/net/room/RoomProtocol.h"
 #include "engine/net/room/RoomServer.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include <asio.hpp>
 

@@ -2,7 +2,7 @@
 // Records received and waiting for dispatch, oldest first, behind one lock: the receive side
 // appends, the game loop takes. Every access holds the lock, so no record is lost or taken twice.
 
-#include "game/net/codec/SocketModle.h"
+#include "engine/net/codec/SocketModle.h"
 
 #include <deque>
 #include <mutex>

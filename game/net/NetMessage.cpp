@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "game/net/NetWork.h"
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 using tumblet::net::NetWork;
 using tumblet::net::SocketModle;

@@ -6,7 +6,7 @@
 
 #include "engine/reflect/FieldTraits.h"
 #include "game/foundation/Mono.h"
-#include "game/net/codec/SocketModle.h"
+#include "engine/net/codec/SocketModle.h"
 
 namespace tumblet {
 

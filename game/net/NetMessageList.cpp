@@ -1,7 +1,7 @@
 #include "game/net/NetMessageList.h"
 
 #include "game/net/NetWork.h"
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -8,7 +8,7 @@
 #include "engine/net/Transport.h"
 #include "game/net/MessageQueue.h"
 #include "game/net/NetSettings.h"
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include <any>
 #include <array>

@@ -1,7 +1,7 @@
 #include "engine/net/room/RoomProtocol.h"
 
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/SerializeUtil.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/SerializeUtil.h"
 
 #include <cstring>
 

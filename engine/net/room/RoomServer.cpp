@@ -1,7 +1,7 @@
 #include "engine/net/room/RoomServer.h"
 
 #include "engine/net/room/RoomProtocol.h"
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include <asio.hpp>
 #include <fmt/format.h>

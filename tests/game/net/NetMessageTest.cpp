@@ -11,8 +11,8 @@
 #include "engine/ui/UiSystem.h"
 #include "game/net/NetSettings.h"
 #include "game/net/NetWork.h"
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/Payload.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/Payload.h"
 
 #include <asio.hpp>
 

@@ -5,8 +5,8 @@
 #include "engine/core/Log.h"
 #include "game/net/NetSettings.h"
 #include "game/net/NetWork.h"
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/Payload.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/Payload.h"
 
 #include <asio.hpp>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The payload format: the captured streams in data/nrbf read to their graphs and are rewritten
 // byte for byte; the app's payload types round-trip; malformed input ends in NrbfError only.
 
-#include "game/net/codec/Payload.h"
-#include "game/net/codec/PayloadTypes.h"
-#include "game/net/codec/SerializeUtil.h"
-#include "game/net/nrbf/GraphJson.h"
-#include "game/net/nrbf/NrbfReader.h"
-#include "game/net/nrbf/NrbfWriter.h"
+#include "engine/net/codec/Payload.h"
+#include "engine/net/codec/PayloadTypes.h"
+#include "engine/net/codec/SerializeUtil.h"
+#include "engine/net/nrbf/GraphJson.h"
+#include "engine/net/nrbf/NrbfReader.h"
+#include "engine/net/nrbf/NrbfWriter.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

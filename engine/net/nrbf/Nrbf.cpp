@@ -1,4 +1,4 @@
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

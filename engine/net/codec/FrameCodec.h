@@ -3,7 +3,7 @@
 // type byte, `are` and `command` (4 bytes each) and, when the body is longer than 9 bytes, the
 // payload as a binary object stream. Frames follow one another with nothing in between.
 
-#include "game/net/codec/SocketModle.h"
+#include "engine/net/codec/SocketModle.h"
 
 #include <cstdint>
 #include <optional>

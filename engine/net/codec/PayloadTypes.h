@@ -8,8 +8,8 @@
 // types at start-up, before the message client runs: the table is read from the client's I/O
 // thread without a lock.
 
-#include "game/net/codec/Payload.h"
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/codec/Payload.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
-#include "game/net/codec/FrameCodec.h"
+#include "engine/net/codec/FrameCodec.h"
 
 #include "engine/core/Log.h"
-#include "game/net/codec/ByteArray.h"
-#include "game/net/codec/PayloadTypes.h"
-#include "game/net/codec/SerializeUtil.h"
+#include "engine/net/codec/ByteArray.h"
+#include "engine/net/codec/PayloadTypes.h"
+#include "engine/net/codec/SerializeUtil.h"
 
 #include <fmt/format.h>
 

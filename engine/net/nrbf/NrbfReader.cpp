@@ -1,6 +1,6 @@
-#include "game/net/nrbf/NrbfReader.h"
+#include "engine/net/nrbf/NrbfReader.h"
 
-#include "game/net/nrbf/Utf8.h"
+#include "engine/net/nrbf/Utf8.h"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 // The JSON form of a Graph, as the payload inspector prints it and reads it back: header, root id,
 // libraries, every object in stream order with its members or items, and the record summaries.
 
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <nlohmann/json.hpp>
 

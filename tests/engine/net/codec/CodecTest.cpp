@@ -3,10 +3,10 @@
 
 #include "engine/core/Errors.h"
 #include "engine/core/Log.h"
-#include "game/net/codec/ByteArray.h"
-#include "game/net/codec/FrameCodec.h"
-#include "game/net/codec/Payload.h"
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/codec/ByteArray.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/Payload.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <gtest/gtest.h>
 

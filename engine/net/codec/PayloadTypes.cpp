@@ -1,6 +1,6 @@
-#include "game/net/codec/PayloadTypes.h"
+#include "engine/net/codec/PayloadTypes.h"
 
-#include "game/net/nrbf/Utf8.h"
+#include "engine/net/nrbf/Utf8.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "game/net/nrbf/Utf8.h"
+#include "engine/net/nrbf/Utf8.h"
 
 #include "engine/core/Utf8.h"
 

@@ -3,7 +3,7 @@
 // right before the first record that needs them, inline objects where their value says so, runs
 // of null array items folded into one null-run record, MessageEnd last.
 
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 // byte offset and what was expected there, never in a crash, a hang or an allocation larger than
 // the input justifies.
 
-#include "game/net/nrbf/Nrbf.h"
+#include "engine/net/nrbf/Nrbf.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "game/net/nrbf/GraphJson.h"
+#include "engine/net/nrbf/GraphJson.h"
 
-#include "game/net/nrbf/Utf8.h"
+#include "engine/net/nrbf/Utf8.h"
 
 #include <fmt/format.h>
 

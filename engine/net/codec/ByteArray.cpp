@@ -1,4 +1,4 @@
-#include "game/net/codec/ByteArray.h"
+#include "engine/net/codec/ByteArray.h"
 
 #include <fmt/format.h>
 

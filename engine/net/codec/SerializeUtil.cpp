@@ -1,8 +1,8 @@
-#include "game/net/codec/SerializeUtil.h"
+#include "engine/net/codec/SerializeUtil.h"
 
-#include "game/net/codec/PayloadTypes.h"
-#include "game/net/nrbf/NrbfReader.h"
-#include "game/net/nrbf/NrbfWriter.h"
+#include "engine/net/codec/PayloadTypes.h"
+#include "engine/net/nrbf/NrbfReader.h"
+#include "engine/net/nrbf/NrbfWriter.h"
 
 namespace tumblet::net {
 

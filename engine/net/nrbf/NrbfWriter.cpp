@@ -1,6 +1,6 @@
-#include "game/net/nrbf/NrbfWriter.h"
+#include "engine/net/nrbf/NrbfWriter.h"
 
-#include "game/net/nrbf/Utf8.h"
+#include "engine/net/nrbf/Utf8.h"
 
 #include <fmt/format.h>
 
