@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the game, the tests and the benchmarks need.
+# The web build (scripts/build-web.sh) and its browser test need emscripten, ninja, dpkg-dev (for
+# apt-get source), fonttools (pyftsubset) and chromium.
 # Run as root (or through sudo) on Debian 12. Safe to run again: apt-get skips what is there.
 set -euo pipefail
 
@@ -14,7 +16,11 @@ packages=(
   xvfb xauth
   librsvg2-bin python3
   tiled
+  emscripten ninja-build dpkg-dev fonttools chromium
 )
+# npm (playwright-core and ws for the browser test): Debian's package, unless a node install
+# brought its own.
+if ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

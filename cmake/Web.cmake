@@ -1,0 +1,142 @@
+# The browser build (emscripten): included by the top-level CMakeLists.txt before it looks for the
+# libraries. scripts/build-web.sh configures it with the library prefix that it fills from Debian's
+# source packages (-DCMAKE_FIND_ROOT_PATH=prefix -DTUMBLET_WEB_DEPS=prefix).
+#
+# Everything that differs on the web is here:
+#   - library look-ups: the prefix's static SDL add-ons (aliases for their *-static targets), empty
+#     ICU and fontconfig answers (cmake/web/Find*.cmake: the web forms of number format and font
+#     look-up use neither), asio's headers copied into the prefix;
+#   - compile and link flags: exceptions on, no threads, memory that grows, whole archives;
+#   - the page: tumblet.js / .wasm / .data with the assets and the subset fonts packaged, copied
+#     with index.html and the fonts fetched later into the site folder, each with a .gz copy
+#     (target tumblet_web_site);
+#   - tumblet_node: the same game for node with the host's files (headless runs, the dump check);
+#   - the unit test programs run under node (scripts/test-web.sh).
+
+set(TUMBLET_WEB_DEPS "" CACHE PATH "The prefix of the libraries built for the web (scripts/build-web.sh)")
+set(TUMBLET_WEB_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "The folder the page, code and data are copied to")
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/web)
+
+# Exceptions are off by default in emscripten; the game uses them.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+# CMake has no whole-archive link feature for this platform: the linker's own flags.
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+
+# Programs run under node: node 20 refuses emcmake's default flag; fetch off so that the file system
+# of the host is read directly.
+find_program(TUMBLET_NODE node REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${TUMBLET_NODE};--no-experimental-fetch" CACHE STRING "" FORCE)
+# Test programs are listed when ctest runs, not by running node after each link.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# harfbuzz's package config asks for Threads; SDL2_image's names JPEG and PNG although its own stb
+# reader loads both.
+find_package(Threads)
+foreach(t IN ITEMS JPEG::JPEG PNG::PNG)
+  if(NOT TARGET ${t})
+    add_library(${t} INTERFACE IMPORTED)
+  endif()
+endforeach()
+
+# The static SDL add-ons export only *-static targets.
+find_package(SDL2 REQUIRED)
+foreach(lib IN ITEMS SDL2_ttf SDL2_mixer SDL2_image)
+  find_package(${lib} REQUIRED)
+  if(NOT TARGET ${lib}::${lib})
+    add_library(${lib}::${lib} INTERFACE IMPORTED)
+    target_link_libraries(${lib}::${lib} INTERFACE ${lib}::${lib}-static)
+  endif()
+endforeach()
+
+set(TUMBLET_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
+
+# The fonts: subset to the characters of the assets (web/make-fonts.py); the whole CJK font is a
+# second file that the page fetches once the game runs, for texts that arrive at run time.
+set(TUMBLET_WEB_FONTS ${CMAKE_BINARY_DIR}/web-fonts)
+file(GLOB_RECURSE TUMBLET_WEB_TEXT_ASSETS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/assets/*.json ${PROJECT_SOURCE_DIR}/assets/*.txt ${PROJECT_SOURCE_DIR}/assets/*.xml
+  ${PROJECT_SOURCE_DIR}/assets/*.tmx ${PROJECT_SOURCE_DIR}/assets/*.tsx ${PROJECT_SOURCE_DIR}/assets/*.csv)
+add_custom_command(
+  OUTPUT ${TUMBLET_WEB_FONTS}/packaged/.stamp
+  COMMAND python3 ${TUMBLET_WEB_DIR}/make-fonts.py --assets ${PROJECT_SOURCE_DIR}/assets
+          --out ${TUMBLET_WEB_FONTS}/packaged --full ${TUMBLET_WEB_FONTS}/full
+  COMMAND ${CMAKE_COMMAND} -E touch ${TUMBLET_WEB_FONTS}/packaged/.stamp
+  DEPENDS ${TUMBLET_WEB_DIR}/make-fonts.py ${TUMBLET_WEB_TEXT_ASSETS}
+  COMMENT "Subsetting the fonts to the characters of the assets"
+  VERBATIM)
+add_custom_target(tumblet_web_fonts DEPENDS ${TUMBLET_WEB_FONTS}/packaged/.stamp)
+
+# Library functions that SDL's audio reaches only through JavaScript.
+file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+
+# Set up once every target exists (the end of the top-level CMakeLists.txt).
+function(tumblet_web_finish)
+  if(NOT TARGET tumblet)
+    message(FATAL_ERROR "the web build needs the target tumblet")
+  endif()
+  # Only the game runs in a browser: the other programs (servers, tools) stay out of "all".
+  get_property(apps DIRECTORY ${PROJECT_SOURCE_DIR}/app PROPERTY SUBDIRECTORIES)
+  foreach(dir IN LISTS apps)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      if(NOT t STREQUAL "tumblet")
+        set_property(TARGET ${t} PROPERTY EXCLUDE_FROM_ALL TRUE)
+      endif()
+    endforeach()
+  endforeach()
+  if(TARGET bench)
+    set_property(TARGET bench PROPERTY EXCLUDE_FROM_ALL TRUE)
+  endif()
+
+  # The page's game: assets and fonts packaged in tumblet.data, the save folder on IndexedDB,
+  # the test hook of the page.
+  target_sources(tumblet PRIVATE ${TUMBLET_WEB_DIR}/TestHook.cpp)
+  add_dependencies(tumblet tumblet_web_fonts)
+  target_link_options(tumblet PRIVATE
+    -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','UTF8ToString']"
+    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
+    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file ${TUMBLET_WEB_FONTS}/packaged@/assets/fonts"
+    "SHELL:--exclude-file *.stamp")
+  set_property(TARGET tumblet APPEND PROPERTY LINK_DEPENDS ${TUMBLET_WEB_FONTS}/packaged/.stamp)
+
+  # The same game for node, reading the host's files: headless runs compared with the native ones.
+  get_target_property(app_sources tumblet SOURCES)
+  get_target_property(app_dir tumblet SOURCE_DIR)
+  set(node_sources "")
+  foreach(s IN LISTS app_sources)
+    if(IS_ABSOLUTE "${s}")
+      list(APPEND node_sources "${s}")
+    else()
+      list(APPEND node_sources "${app_dir}/${s}")
+    endif()
+  endforeach()
+  add_executable(tumblet_node ${node_sources})
+  target_link_libraries(tumblet_node PRIVATE tumblet_all tumblet_warnings)
+  target_link_options(tumblet_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+
+  # Unit test programs read fixtures and write temporary files on the host.
+  if(TARGET tumblet_test_support)
+    get_property(test_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS test_targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_link_options(${t} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+      endif()
+    endforeach()
+  endif()
+
+  # The site: page, code, data and the later-fetched font, each with a precompressed copy.
+  set(app_out $<TARGET_FILE_DIR:tumblet>)
+  add_custom_target(tumblet_web_site
+    COMMAND sh ${TUMBLET_WEB_DIR}/make-site.sh ${TUMBLET_WEB_SITE} ${TUMBLET_WEB_DIR}/index.html
+            ${app_out}/tumblet.js ${app_out}/tumblet.wasm ${app_out}/tumblet.data ${TUMBLET_WEB_FONTS}/full
+    DEPENDS tumblet ${TUMBLET_WEB_DIR}/index.html ${TUMBLET_WEB_DIR}/make-site.sh
+    COMMENT "Writing the web site to ${TUMBLET_WEB_SITE}"
+    VERBATIM)
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL tumblet_web_finish)
