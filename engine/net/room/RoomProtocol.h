@@ -20,7 +20,7 @@ namespace tumblet::room {
 enum class Kind : std::uint8_t {
     JoinOrCreate = 1,  ///< {"room": name, "maxPlayers": n}
     Spawn = 2,         ///< are = view id; {"template", "x", "y", "z", "rotation", "group", "data"}
-    Transform = 3,     ///< are = view id; floats [x, y, z, rotation]
+    Transform = 3,     ///< are = view id; floats [x, y, z, rotation, state...] (4 to kMaxTransformFloats)
     Despawn = 4,       ///< are = view id (a copy of the sender's own)
     Leave = 5,         ///< leaves the current room
 
@@ -28,7 +28,7 @@ enum class Kind : std::uint8_t {
     Joined = 102,       ///< {"room", "description", "maxPlayers", "players": [numbers]}
     JoinRefused = 103,  ///< {"room", "reason"}
     Spawned = 104,      ///< are = view id, command = owner; the fields of Spawn
-    Moved = 105,        ///< are = view id, command = owner; floats [x, y, z, rotation]
+    Moved = 105,        ///< are = view id, command = owner; the floats of Transform
     Removed = 106,      ///< are = view id
     RoomChanged = 107,  ///< {"description", "players": [numbers]}
     Refused = 108,      ///< are = the kind refused; {"reason"}
@@ -44,6 +44,9 @@ inline constexpr std::int32_t kMaxBody = 16 * 1024;
 /// Longest room name in bytes, and longest extra data of a spawn.
 inline constexpr std::size_t kMaxRoomName = 64;
 inline constexpr std::size_t kMaxExtraData = 1024;
+/// Most numbers a transform update may carry: x, y, z and rotation, then the copy's own state
+/// (its scale and animation, see docs/online.md), which the server relays without reading.
+inline constexpr std::size_t kMaxTransformFloats = 64;
 
 /// One message, decoded.
 struct Message {

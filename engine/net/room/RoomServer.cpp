@@ -366,8 +366,11 @@ void RoomServer::Impl::move(Session& s, const Message& m) {
         refuse(s, Kind::Transform, fmt::format("an update of view {}, not a copy of player {}'s", m.are, s.id));
         return;
     }
-    if (m.floats.size() != 4 || !std::all_of(m.floats.begin(), m.floats.end(), [](float f) { return std::isfinite(f); }))
-        throw ProtocolError("a transform that is not 4 finite numbers");
+    // x, y, z, rotation, then the copy's own state, which the server relays as it is.
+    if (m.floats.size() < 4 || m.floats.size() > kMaxTransformFloats)
+        throw ProtocolError(fmt::format("a transform of {} numbers, not 4 to {}", m.floats.size(), kMaxTransformFloats));
+    if (!std::all_of(m.floats.begin(), m.floats.end(), [](float f) { return std::isfinite(f); }))
+        throw ProtocolError("a transform with a number that is not finite");
     it->second.transform = m.floats;
     toOthers(*s.room, s, share(frame(Kind::Moved, m.are, s.id, m.floats)));
 }

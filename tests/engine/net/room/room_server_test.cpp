@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace tumblet::test {
@@ -80,6 +81,12 @@ TEST(RoomServer, MovesAreRelayedAndAnUpdateOfAnothersCopyIsRefused) {
     EXPECT_EQ(moved->are, a.viewId());
     EXPECT_EQ(moved->command, a.id());
     EXPECT_EQ(moved->floats, (std::vector<float>{3, 4, 0, 0}));
+    // The numbers after the transform (the copy's scale and animation) are relayed as they came.
+    const std::vector<float> withState{3, 4, -10, 0, -1, 1, 2, 7, 1, 0};
+    a.sendBytes(room::frame(Kind::Transform, a.viewId(), 0, withState));
+    const auto movedWithState = b.expect(Kind::Moved);
+    ASSERT_TRUE(movedWithState);
+    EXPECT_EQ(movedWithState->floats, withState);
 
     b.move(a.viewId(), 100, 100);
     const auto refused = b.expect(Kind::Refused);
@@ -154,6 +161,13 @@ TEST(RoomServer, BadInputDropsOnlyItsSender) {
         {"not JSON", [](RawRoomClient& c) {
              c.sendBytes(net::frameBytes(static_cast<std::uint8_t>(Kind::JoinOrCreate), 0, 0, std::any(std::string("rooms"))));
          }, "not one JSON object"},
+        {"short transform", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 3})); },
+         "a transform of 3 numbers, not 4 to 64"},
+        {"long transform", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>(65, 1.0f))); },
+         "a transform of 65 numbers, not 4 to 64"},
+        {"not finite", [](RawRoomClient& c) {
+             c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0, std::nanf("")}));
+         }, "a transform with a number that is not finite"},
         {"flood", [](RawRoomClient& c) {
              std::vector<std::uint8_t> many;
              for (int i = 0; i < 300; ++i) {
