@@ -88,6 +88,11 @@ public:
     /// State time ÷ clip length (see above).
     float normalizedTime() const;
     bool isInState(std::string_view state) const;
+    /// Index of the current state in the controller's states (-1 without a controller).
+    int currentStateIndex() const { return m_state; }
+    /// Counts state entries (play(), transitions, binding): it changes when a state is entered
+    /// again, which the state's index alone does not show.
+    unsigned stateEntries() const { return m_entries; }
     /// Switches at once to `state` at time 0 (its time-0 events fire at the next frame's step 8);
     /// an unknown state is one log line.
     void play(std::string_view state);

@@ -8,6 +8,8 @@ namespace tumblet {
 TUMBLET_REFLECT(NetworkView) {
     t.field("viewId", &NetworkView::viewId);
     t.field("ownerId", &NetworkView::ownerId);
+    t.field("localOnly", &NetworkView::localOnly);
+    t.readOnly("isMine", [](const NetworkView& v) { return v.isMine(); });
 }
 
 NetworkView::NetworkView() {

@@ -3,11 +3,16 @@
 // It carries the object's network-wide id and the player who owns it; only the owner's machine
 // drives the object, the others show the copy the owner sends.
 //
-// Fields: "viewId" (network-wide id, 0 while none is assigned) and "ownerId" (the owning player's
-// number, 0 for an object of the room itself, which the master client drives).
+// Fields: "viewId" (network-wide id, 0 while none is assigned), "ownerId" (the owning player's
+// number, 0 for an object of the room itself, which the master client drives) and "localOnly" (parts
+// of the object that only the owner's machine shows, such as a hero's on-screen controls: the room
+// service deactivates them on copies that another player owns). Dumps also show "isMine".
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/reflect/TypeRegistry.h"
+
+#include <vector>
 
 namespace tumblet {
 
@@ -24,6 +29,8 @@ public:
     int viewId = 0;
     /// Number of the player who owns the object; 0: the room's own object. Default: 0.
     int ownerId = 0;
+    /// Objects of the copy that only its owner's machine keeps active. Default: empty.
+    std::vector<Ref<GameObject>> localOnly;
 
     /// Whether this machine drives the object: a player's object when that player is this one
     /// (connected or not); a room's object when offline or when this player is the master client.

@@ -1,5 +1,6 @@
 #include "engine/net/RoomService.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Errors.h"
@@ -36,6 +37,34 @@ std::optional<std::pair<std::string, std::uint16_t>>& serverOverride() {
 constexpr float kSnapDistance = 6.0f;
 /// Fraction of the remaining distance a remote copy covers per second of frame time (clamped to 1).
 constexpr float kFollowRate = 15.0f;
+/// Copies closer than this to where the server says they are land there.
+constexpr float kLandDistance = 0.001f;
+/// State entry counts go out modulo this, so that a float holds them exactly.
+constexpr unsigned kEntriesWrap = 1u << 20;
+
+/// The numbers of a copy's update after x, y, z and rotation: its local scale x and y, then, when
+/// it has an animator with a controller, the current state's index, the state entry count and the
+/// controller's parameters other than triggers, in the controller's order (bools as 0 or 1).
+/// Triggers are left out: they last one frame and a periodic update would miss them; the state
+/// they lead to is sent instead.
+void appendState(const GameObject& g, std::vector<float>& out) {
+    const Vec3 scale = g.transform().localScale();
+    out.push_back(scale.x);
+    out.push_back(scale.y);
+    const Animator* a = g.getComponent<Animator>();
+    if (!a || !a->controller()) return;
+    out.push_back(static_cast<float>(a->currentStateIndex()));
+    out.push_back(static_cast<float>(a->stateEntries() % kEntriesWrap));
+    for (const AnimParameter& p : a->controller()->parameters) {
+        if (out.size() >= room::kMaxTransformFloats) break;
+        switch (p.type) {
+        case AnimParamType::Int: out.push_back(static_cast<float>(a->getInteger(p.name))); break;
+        case AnimParamType::Float: out.push_back(a->getFloat(p.name)); break;
+        case AnimParamType::Bool: out.push_back(a->getBool(p.name) ? 1.0f : 0.0f); break;
+        case AnimParamType::Trigger: break;
+        }
+    }
+}
 
 } // namespace
 
@@ -267,14 +296,14 @@ GameObject& RoomService::spawnCopy(const std::string& templateName, int viewId, 
     } clear{m_pending};
     GameObject& g = m_engine.instantiate(t, position, rotation);
     g.setName(templateName);
-    if (NetworkView* view = g.getComponent<NetworkView>()) {
-        view->viewId = viewId;
-        view->ownerId = ownerId;
-    } else {
-        NetworkView& added = g.addComponent<NetworkView>();
-        added.viewId = viewId;
-        added.ownerId = ownerId;
-    }
+    NetworkView* view = g.getComponent<NetworkView>();
+    if (!view) view = &g.addComponent<NetworkView>();
+    view->viewId = viewId;
+    view->ownerId = ownerId;
+    // Another player's copy shows none of its owner's own parts (its on-screen controls).
+    if (ownerId != m_localPlayerId)
+        for (const Ref<GameObject>& part : view->localOnly)
+            if (GameObject* o = part.get()) o->setActive(false);
     return g;
 }
 
@@ -350,9 +379,10 @@ void RoomService::apply(const room::Message& m) {
     }
     case Kind::Moved: {
         auto it = m_copies.find(m.are);
-        if (it == m_copies.end() || !it->second.remote || m.floats.size() != 4) break;
+        if (it == m_copies.end() || !it->second.remote || m.floats.size() < 4) break;
         it->second.target = {m.floats[0], m.floats[1], m.floats[2]};
         it->second.rotation = m.floats[3];
+        applyState(it->second, std::span<const float>(m.floats).subspan(4));
         break;
     }
     case Kind::Removed: {
@@ -367,6 +397,38 @@ void RoomService::apply(const room::Message& m) {
         break;
     default: break;
     }
+}
+
+/// Shows the owner's state on a remote copy: `state` is what follows x, y, z and rotation in its
+/// update (appendState). The parameters are set so that the copy's own transitions go where the
+/// owner's went; the owner's state is played when it changed since the last update, unless the
+/// copy is in it already (a looping state goes on; a one-shot state entered again starts again).
+void RoomService::applyState(Copy& c, std::span<const float> state) {
+    GameObject* g = c.object.get();
+    if (!g || state.size() < 2) return;
+    Transform& t = g->transform();
+    const Vec3 scale = t.localScale();
+    if (scale.x != state[0] || scale.y != state[1]) t.setLocalScale({state[0], state[1], scale.z});
+    Animator* a = g->getComponent<Animator>();
+    if (state.size() < 4 || !a || !a->controller()) return;
+    const AnimatorController& controller = *a->controller();
+    std::size_t i = 4;
+    for (const AnimParameter& p : controller.parameters) {
+        if (p.type == AnimParamType::Trigger) continue;
+        if (i >= state.size()) break;
+        const float v = state[i++];
+        if (p.type == AnimParamType::Int) a->setInteger(p.name, static_cast<int>(std::lround(v)));
+        else if (p.type == AnimParamType::Float) a->setFloat(p.name, v);
+        else a->setBool(p.name, v != 0);
+    }
+    const float index = state[2];
+    if (!(index >= 0 && index < static_cast<float>(controller.states.size()))) return;
+    if (index == c.animState && state[3] == c.animEntries) return;
+    c.animState = index;
+    c.animEntries = state[3];
+    const AnimState& target = controller.states[static_cast<std::size_t>(index)];
+    const bool loops = target.clip >= 0 && controller.clips[static_cast<std::size_t>(target.clip)]->loop;
+    if (a->currentStateIndex() != static_cast<int>(index) || !loops) a->play(target.name);
 }
 
 void RoomService::removeRemoteCopies() {
@@ -420,7 +482,13 @@ void RoomService::network() {
             Transform& t = g->transform();
             const Vec3 p = t.position();
             const Vec3 d = c.target - p;
-            t.setPosition(std::sqrt(d.x * d.x + d.y * d.y) > kSnapDistance ? c.target : p + d * fraction);
+            const float apart = std::sqrt(d.x * d.x + d.y * d.y);
+            // Far off it jumps; close by it lands exactly, where closing in would never end.
+            if (apart > kSnapDistance || (apart < kLandDistance && std::fabs(d.z) < kLandDistance)) {
+                if (p != c.target) t.setPosition(c.target);
+            } else {
+                t.setPosition(p + d * fraction);
+            }
             t.setRotation(Quat::euler(0, 0, c.rotation));
         }
         ++it;
@@ -429,16 +497,16 @@ void RoomService::network() {
     m_sendClock += dt;
     if (!m_room || m_sendClock < 1.0 / m_settings.sendRate) return;
     m_sendClock = std::fmod(m_sendClock, 1.0 / m_settings.sendRate);
+    std::vector<float> update;
     for (auto& [id, c] : m_copies) {
         if (c.remote) continue;
         const Transform& t = c.object->transform();
         const Vec3 p = t.position();
-        const float r = t.rotation().eulerAngles().z;
-        if (c.sent && p.x == c.lastSent.x && p.y == c.lastSent.y && p.z == c.lastSent.z && r == c.lastSentRotation) continue;
-        c.sent = true;
-        c.lastSent = p;
-        c.lastSentRotation = r;
-        send(room::frame(Kind::Transform, id, 0, std::vector<float>{p.x, p.y, p.z, r}));
+        update.assign({p.x, p.y, p.z, t.rotation().eulerAngles().z});
+        appendState(*c.object, update);
+        if (update == c.lastSent) continue;
+        c.lastSent = update;
+        send(room::frame(Kind::Transform, id, 0, update));
     }
 }
 

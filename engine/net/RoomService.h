@@ -3,7 +3,7 @@
 // settings file assets/settings/room.json, or the launcher's --room-server HOST:PORT), joins or
 // creates rooms by name, spawns networked copies of templates and keeps them in sync: our own
 // moving copies' transforms go out sendRate times a second, other players' copies are made, moved
-// (interpolated) and removed as the server says. When no server is reachable and the settings
+// (interpolated, with their owner's scale and animation state) and removed as the server says. When no server is reachable and the settings
 // allow it, the service starts an embedded room server on the configured loopback port, served by
 // the connection's own I/O thread, and joins it; a second game on the machine then finds the port
 // taken and joins as a client.
@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,13 +141,16 @@ private:
     struct Copy {
         Ref<GameObject> object;
         int ownerId = 0;
+        bool remote = false;
+        // A remote copy: where its owner says it is, and the owner's animation state last played.
         Vec3 target{};
         float rotation = 0;
-        bool remote = false;
-        Vec3 lastSent{};
-        float lastSentRotation = 0;
-        bool sent = false;
+        float animState = -1;
+        float animEntries = -1;
+        // Our copy: the numbers of its last update sent (none yet: empty).
+        std::vector<float> lastSent;
     };
+    void applyState(Copy& c, std::span<const float> state);
 
     Engine& m_engine;
     bool m_connected = false;

@@ -5,6 +5,7 @@
 #include "tests/engine/net/room/RawRoomClient.h"
 #include "tests/support/EngineTest.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/net/NetworkView.h"
 #include "engine/net/RoomService.h"
 
@@ -88,7 +89,7 @@ TEST_F(RoomClient, JoinsSpawnsAndMirrorsAnotherPlayersCopyUntilTheConnectionIsLo
     std::optional<room::Message> moved;
     while ((moved = other.expect(Kind::Moved, 500ms)) && moved->floats[0] != 4) {}
     ASSERT_TRUE(moved);
-    EXPECT_EQ(moved->floats.size(), 4u);  // x 4; y as the body falls
+    EXPECT_EQ(moved->floats, (std::vector<float>{4, moved->floats[1], 0, 0, 1, 1}));  // y as the body falls; then its scale
 
     // The other player's copy appears here, named as its template, driven by replication.
     other.spawn(other.viewId(), "PlayerSp", -3, 0);
@@ -118,6 +119,81 @@ TEST_F(RoomClient, JoinsSpawnsAndMirrorsAnotherPlayersCopyUntilTheConnectionIsLo
     frames(1);
     EXPECT_EQ(named("PlayerSp"), std::vector<GameObject*>{&ours});
     EXPECT_EQ(RoomService::currentRoom(), nullptr);
+}
+
+TEST_F(RoomClient, ACopysFacingAndAnimationTravelWithItsTransform) {
+    // Three states: two looping ones chosen by "speed", and a one-shot swing that "atk" starts.
+    writeAsset("anim/duck.json", R"({
+        "parameters": [{"name": "speed", "type": "int"}, {"name": "atk", "type": "trigger"}, {"name": "jump", "type": "bool"}],
+        "defaultState": "idle",
+        "states": [
+            {"name": "idle", "clip": "loop", "transitions": [{"to": "walk", "conditions": [{"parameter": "speed", "mode": "greater", "value": 0}]}]},
+            {"name": "walk", "clip": "loop", "transitions": [{"to": "idle", "conditions": [{"parameter": "speed", "mode": "less", "value": 1}]}]},
+            {"name": "swing", "clip": "once", "transitions": [{"to": "idle", "exitTime": 1}]}],
+        "anyState": [{"to": "swing", "conditions": [{"parameter": "atk"}]}],
+        "clips": {"loop": {"length": 1, "loop": true, "curves": []}, "once": {"length": 1, "curves": []}}})");
+    writeAsset("templates/PlayerSp.json", R"({"name": "PlayerSp", "components": [
+        {"type": "NetworkView", "localOnly": ["PlayerSp/Controls"]}, {"type": "Rigidbody2D", "gravityScale": 0},
+        {"type": "Animator", "controller": "anim/duck.json"}], "children": [{"name": "Controls"}]})");
+    ServerThread server;
+    Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+    RoomSettings settings;
+    settings.port = server.port();
+    settings.embeddedServer = false;
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    ASSERT_TRUE(framesUntil([&] { return joiner.spawned.get() != nullptr; }));
+    GameObject& ours = *joiner.spawned;
+    RawRoomClient other(server.port());
+    other.join("rooms");
+    ASSERT_TRUE(other.expect(Kind::Joined));
+    ASSERT_TRUE(other.expect(Kind::Spawned));
+
+    // Ours faces left and walks: the update carries the scale, the state and the parameters but
+    // not the trigger.
+    ours.transform().setLocalScale({-1, 1, 1});
+    ours.getComponent<Animator>()->setInteger("speed", 1);
+    std::optional<room::Message> moved;
+    for (int i = 0; i < 100 && !(moved && moved->floats.size() == 10 && moved->floats[6] == 1); ++i) {
+        frames(1);
+        moved = other.expect(Kind::Moved, 20ms);
+    }
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->floats.size(), 10u);
+    EXPECT_EQ(std::vector<float>(moved->floats.begin() + 4, moved->floats.begin() + 6), (std::vector<float>{-1, 1}));
+    EXPECT_EQ(moved->floats[6], 1);  // "walk"
+    EXPECT_EQ(std::vector<float>(moved->floats.begin() + 8, moved->floats.end()), (std::vector<float>{1, 0}));  // speed, jump
+
+    // The other player's copy: its controls are off here, ours stay on.
+    other.spawn(other.viewId(), "PlayerSp", 3, 0);
+    ASSERT_TRUE(framesUntil([&] { return named("PlayerSp").size() == 2; }));
+    GameObject* remote = named("PlayerSp")[0] == &ours ? named("PlayerSp")[1] : named("PlayerSp")[0];
+    EXPECT_TRUE(ours.transform().find("Controls")->gameObject().activeSelf());
+    EXPECT_FALSE(remote->transform().find("Controls")->gameObject().activeSelf());
+    Animator& anim = *remote->getComponent<Animator>();
+    auto update = [&](std::vector<float> state) {
+        std::vector<float> floats{3, 0, 0, 0};
+        floats.insert(floats.end(), state.begin(), state.end());
+        other.sendBytes(room::frame(Kind::Transform, other.viewId(), 0, floats));
+    };
+    // Its owner's facing and walk show here.
+    update({-1, 1, 1, 5, 1, 0});
+    ASSERT_TRUE(framesUntil([&] { return anim.isInState("walk"); }));
+    EXPECT_EQ(remote->transform().localScale().x, -1);
+    EXPECT_EQ(anim.getInteger("speed"), 1);
+    frames(5);
+    EXPECT_TRUE(anim.isInState("walk")) << "the copy's own transitions go by the owner's parameters";
+    // A one-shot state starts; entered again by its owner, it starts again.
+    update({1, 1, 2, 6, 0, 0});
+    ASSERT_TRUE(framesUntil([&] { return anim.isInState("swing"); }));
+    frames(10);
+    EXPECT_GT(anim.normalizedTime(), 0.1f);
+    update({1, 1, 2, 8, 0, 0});
+    ASSERT_TRUE(framesUntil([&] { return anim.isInState("swing") && anim.normalizedTime() < 0.1f; }));
+    // An update of the transform alone moves the copy and leaves the rest as it is.
+    other.move(other.viewId(), 4, 0);
+    ASSERT_TRUE(framesUntil([&] { return std::abs(remote->transform().position().x - 4) < 0.01f; }));
+    EXPECT_EQ(remote->transform().localScale().x, 1);
+    EXPECT_TRUE(anim.isInState("swing"));
 }
 
 TEST_F(RoomClient, WithNoServerTheGameServesTheRoomAndASecondClientJoinsIt) {
