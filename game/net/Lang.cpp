@@ -5,7 +5,7 @@
 namespace tumblet::net {
 
 TUMBLET_REFLECT(Lang) {
-    t.field("shengcdian", &Lang::shengcdian);
+    t.field("shengcdian", &Lang::shengcdian).required();
     t.field("z", &Lang::z);
     t.field("text", &Lang::text);
 }

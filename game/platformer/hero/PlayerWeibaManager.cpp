@@ -1,5 +1,7 @@
 #include "game/platformer/hero/PlayerWeibaManager.h"
 
+#include "engine/net/NetworkView.h"
+
 using namespace tumblet;
 
 TUMBLET_REFLECT(PlayerWeibaManager) {
@@ -13,7 +15,8 @@ TUMBLET_REFLECT(PlayerWeibaManager) {
 
 void PlayerWeibaManager::onCreate() {
     Mono::onCreate();
-    instance = Ref<PlayerWeibaManager>(this);
+    // A copy of the hero that another player owns keeps its own trail but never becomes the live one.
+    if (!NetworkView::ownedByOther(gameObject())) instance = Ref<PlayerWeibaManager>(this);
 }
 
 void PlayerWeibaManager::openTuowei() {

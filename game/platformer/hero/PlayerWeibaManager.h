@@ -14,7 +14,7 @@ class PlayerWeibaManager : public Mono {
     tumblet::List<tumblet::Ref<tumblet::GameObject>> weibaList;
     /// The trail pieces, set by the level author.
     tumblet::List<tumblet::Ref<tumblet::GameObject>> tuoweiList;
-    /// The live manager, set on creation.
+    /// The live manager, set on creation (never for a copy of the hero that another player owns).
     static inline tumblet::Ref<PlayerWeibaManager> instance;
 
     /// Called each time a follower joins; does nothing.
