@@ -44,23 +44,30 @@ int runHeadless(const Options& o) {
         return 2;
     }
     const int frames = o.frames < 0 ? 600 : o.frames;
+    // The dump goes out after its frame, or after the last one run; a run that goes on past it lets
+    // other players of an online room still see this one while they dump.
+    bool dumped = o.dumpFile.empty();
+    auto writeDump = [&] {
+        dumped = true;
+        std::ofstream out(o.dumpFile, std::ios::binary | std::ios::trunc);
+        out << SceneDump::dump(engine).dump(1) << '\n';
+        if (!out) {
+            std::fprintf(stderr, "tumblet: cannot write the dump %s\n", o.dumpFile.c_str());
+            return false;
+        }
+        return true;
+    };
     const auto frameLength = std::chrono::duration<double>(o.dt);
     auto next = std::chrono::steady_clock::now();
     for (int i = 0; i < frames && !engine.quitRequested(); ++i) {
         engine.frame(o.dt);
+        if (!dumped && i + 1 == o.dumpFrame && !writeDump()) return 2;
         if (o.realtime) {
             next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameLength);
             std::this_thread::sleep_until(next);
         }
     }
-    if (!o.dumpFile.empty()) {
-        std::ofstream out(o.dumpFile, std::ios::binary | std::ios::trunc);
-        out << SceneDump::dump(engine).dump(1) << '\n';
-        if (!out) {
-            std::fprintf(stderr, "tumblet: cannot write the dump %s\n", o.dumpFile.c_str());
-            return 2;
-        }
-    }
+    if (!dumped && !writeDump()) return 2;
     return 0;
 }
 

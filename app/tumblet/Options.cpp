@@ -29,9 +29,9 @@ std::string assetsFolderProblem(const std::string& dir) {
 } // namespace
 
 const char* usage() {
-    return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png] [--input FILE]\n"
+    return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png [--screenshot-frame N]] [--input FILE]\n"
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
-           "               [--dump FILE] [--realtime]\n"
+           "               [--dump FILE] [--dump-frame N] [--realtime]\n"
            "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
            "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
            "        [--room-server HOST:PORT]\n";
@@ -69,6 +69,12 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             const long n = std::strtol(v.c_str(), &end, 10);
             if (*end || n < 0) return "--frames needs a whole number, found " + v;
             o.frames = static_cast<int>(n);
+        } else if (a == "--dump-frame" || a == "--screenshot-frame") {
+            if (!value(v)) return std::string(a) + " needs a frame number";
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (*end || n < 1) return std::string(a) + " needs a frame number from 1, found " + v;
+            (a == "--dump-frame" ? o.dumpFrame : o.screenshotFrame) = static_cast<int>(n);
         } else if (a == "--dt") {
             if (!value(v)) return "--dt needs seconds";
             char* end = nullptr;

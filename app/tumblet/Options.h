@@ -18,10 +18,12 @@ struct Options {
     std::optional<unsigned> seed;
     std::string inputFile;
     std::string dumpFile;
+    int dumpFrame = -1;         ///< headless: write the dump after this frame (-1: after the last)
     std::string dataDir;
     std::string assetsDir;
     std::string language;
     std::string screenshot;     ///< windowed: PNG written after `frames` frames, then quit
+    int screenshotFrame = -1;   ///< windowed: write the PNG after this frame instead, and run on
     std::string netServer;      ///< HOST:PORT
     std::string roomServer;     ///< HOST:PORT of the room server
     bool realtime = false;

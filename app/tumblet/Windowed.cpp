@@ -165,7 +165,10 @@ int runWindowed(const Options& o) {
             last = now;
             engine->frame(fixedFrames || frame == 0 ? 1.0 / 60.0 : measured);
             const bool lastFrame = frames >= 0 && frame + 1 >= frames;
-            if (lastFrame && !o.screenshot.empty() && !writeScreenshot(sdl.renderer, o.screenshot)) status = 2;
+            // --screenshot-frame: the picture at that frame, and the game runs on (an online room's
+            // other window still sees this one while it takes its own).
+            const bool shotFrame = o.screenshotFrame > 0 ? frame + 1 == o.screenshotFrame : lastFrame;
+            if (shotFrame && !o.screenshot.empty() && !writeScreenshot(sdl.renderer, o.screenshot)) status = 2;
             SDL_RenderPresent(sdl.renderer);
             if (lastFrame || engine->quitRequested()) break;
             if (!vsync && !fixedFrames) {

@@ -55,6 +55,9 @@ TEST_F(RunnerTest, HeadlessRunWritesTheDumpAndTwoRunsAreIdentical) {
     EXPECT_EQ(doc["objects"][2]["layer"], 11);
     EXPECT_EQ(doc["objects"][3]["active"], false);
     EXPECT_EQ(doc["objects"][3]["activeInHierarchy"], false);
+    // --dump-frame writes the dump of that frame and the run goes on to its end.
+    ASSERT_EQ(run(common + " --dump-frame 20 --dump " + (dir / "c.json").string()), 0) << read("err.txt");
+    EXPECT_EQ(nlohmann::json::parse(read("c.json"))["frame"], 20);
 }
 
 TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
@@ -63,6 +66,7 @@ TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
     } cases[] = {
         {"--headless --frames many", "--frames needs a whole number"},
         {"--headless --bogus", "unknown option --bogus"},
+        {"--headless --dump-frame 0", "--dump-frame needs a frame number from 1, found 0"},
         {"--headless --assets " + assets() + " --scene nowhere", "assets/scenes/nowhere.json: no such scene"},
         {"--headless --assets " + assets() + " --scene ../tree", "refused scene name"},
         {"--headless --assets " + assets() + " --scene tree --input " + (dir / "missing.json").string(),
