@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Writes the scene "online" (assets/scenes/online.json), the networked hero template "PlayerSp"
+(assets/templates/PlayerSp.json) and the small level they stand on (assets/maps/online.tmj, from
+the blocks below; re-saved by the map editor when it is installed, as the platformer's map is).
+
+The hero is the platformer's (scripts/make-platformer-scene.py): the same body, animations, trail,
+controller, attack and dash, with its on-screen pad and key buttons inside the template, so that
+every copy brings its own controls; the copy's network view lists them as the owner's own, and the
+room service switches them off on copies that other players own. The scene holds the camera, the
+level, the spawn point and Lang, which joins the room "rooms" and spawns this player's "PlayerSp".
+
+  scripts/make-online-scene.py
+"""
+
+import importlib.util
+import json
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SCENE = os.path.join(ROOT, "assets", "scenes", "online.json")
+TEMPLATE = os.path.join(ROOT, "assets", "templates", "PlayerSp.json")
+MAP = os.path.join(ROOT, "assets", "maps", "online.tmj")
+
+spec = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
+platformer = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(platformer)
+
+HERO_LAYER = platformer.HERO_LAYER
+SPAWN = (-2, 0.5)
+MAP_ORIGIN = (-12, -3)   # world position of the map's lower left corner
+MAP_SIZE = (48, 24)      # tiles of half a unit: 24 x 12 units
+# Solid blocks: name, left x, right x, top y, bottom y, kind (as in the platformer's script).
+BLOCKS = [
+    ("WallLeft", -12, -11, 9, -3, "stone"),
+    ("Ground", -11, 11, 0, -3, "ground"),
+    ("LedgeLeft", -8.5, -5.5, 2.5, 2.0, "platform"),
+    ("LedgeMiddle", -1.5, 1.5, 4.5, 4.0, "platform"),
+    ("LedgeRight", 5.5, 8.5, 2.5, 2.0, "platform"),
+    ("WallRight", 11, 12, 9, -3, "stone"),
+]
+
+
+def renamed(doc, old, new, paths_only=False):
+    """The document with every path from the root `old` (and, unless `paths_only`, the name itself)
+    written from `new`."""
+    text = json.dumps(doc, ensure_ascii=False).replace(f'"{old}/', f'"{new}/')
+    return json.loads(text if paths_only else text.replace(f'"{old}"', f'"{new}"'))
+
+
+def template():
+    hero = renamed(platformer.hero(), "PlayerSp2", "PlayerSp")
+    controls = renamed(renamed(platformer.canvas(), "PlayerSp2", "PlayerSp"), "Canvas", "PlayerSp/Controls", paths_only=True)
+    controls["name"] = "Controls"
+    for c in hero["components"]:
+        if c["type"] == "PlayerContorl":
+            c["anjian"] = "PlayerSp/Controls/Pad"
+    hero["components"].insert(0, {"type": "NetworkView", "localOnly": ["PlayerSp/Controls"]})
+    hero["children"].append(controls)
+    hero["_"] = ("The networked hero of the scene \"online\": the platformer's hero with its touch controls, which only "
+                 "its owner's copy keeps. Written by scripts/make-online-scene.py.")
+    return {"_": hero.pop("_"), **hero}
+
+
+def scene():
+    sprite = platformer.sprite
+    room_label = {"name": "RoomLabel", "components": [
+        platformer.rect((0, 1), (30, -105), (1100, 60), (0, 0.5)),
+        {"type": "Text", "text": "当前房间:", "fontSize": 40, "color": "#fff6c8", "alignment": "MiddleLeft", "raycastTarget": False}]}
+    objects = [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [SPAWN[0], SPAWN[1] + 2, -10], "components": [
+            {"type": "Camera", "orthographicSize": 4.5, "backgroundColor": "#79b4ea"},
+            {"type": "OwnHeroCamera", "camera": "Main Camera"},
+            {"type": "CameraManager", "x": 0, "y": 2, "speed": 0.12, "suofangsudu": 0.03, "juli": 0.2,
+             "minSize": 2, "maxSize": 7.5}],
+         "children": [sprite("Sun", 5.5, 2.6, "sprites/platformer/sun.png", (2.2, 2.2), -100, extra={"position": [5.5, 2.6, 10]}),
+                      sprite("Cloud0", -5, 2.8, "sprites/platformer/cloud.png", (3.2, 1.4), -99, extra={"position": [-5, 2.8, 10]}),
+                      sprite("Cloud1", 1.5, 3.4, "sprites/platformer/cloud.png", (2.4, 1.05), -99, extra={"position": [1.5, 3.4, 10]})]},
+        {"name": "Level", "position": [MAP_ORIGIN[0], MAP_ORIGIN[1], 0],
+         "components": [{"type": "TileMap", "map": "maps/online.tmj"}]},
+        {"name": "SpawnPoint", "position": [SPAWN[0], SPAWN[1], 0]},
+        {"name": "RoomCanvas", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [room_label]},
+        {"name": "Lang", "components": [{"type": "Lang", "shengcdian": "SpawnPoint", "z": -10, "text": "RoomCanvas/RoomLabel"}]},
+    ]
+    return {
+        "_": ("The online room: each game joins the room \"rooms\" and spawns its own \"PlayerSp\" at the spawn point; the "
+              "others' heroes move and animate as their owners play. Written by scripts/make-online-scene.py."),
+        # Heroes pass through each other: two of them spawn at the same point.
+        "settings": {"referenceResolution": [1920, 1080],
+                     "physics": {"gravity": [0, -9.81], "ignoreLayers": [[HERO_LAYER, HERO_LAYER]]}},
+        "objects": objects,
+    }
+
+
+def write(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def main():
+    # The platformer's map writer, pointed at this level's blocks and file.
+    platformer.BLOCKS, platformer.MAP_ORIGIN, platformer.MAP_SIZE, platformer.MAP = BLOCKS, MAP_ORIGIN, MAP_SIZE, MAP
+    platformer.write_map()
+    write(TEMPLATE, template())
+    write(SCENE, scene())
+
+
+if __name__ == "__main__":
+    main()

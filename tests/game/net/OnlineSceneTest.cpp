@@ -1,0 +1,139 @@
+// The scene "online" played by two headless games at once, as two players on one machine would:
+// each joins "rooms" and spawns its hero; one of them walks. Each dump shows both "PlayerSp" copies,
+// one its own and one the other's, the other's where its player walked it, and the room label.
+// Once with a room server of the test's own, once with none, where the first game serves the room
+// and the second finds the port taken and joins it.
+
+#include "tests/engine/net/room/RawRoomClient.h"
+#include "tests/support/EngineTest.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <thread>
+
+namespace tumblet::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr float kSpawnX = -2;
+
+struct HeroCopy {
+    json object;
+    bool mine = false;
+    int owner = 0;
+};
+
+/// The root "PlayerSp" copies of a dump, with whose they are.
+std::vector<HeroCopy> heroes(const json& dump) {
+    std::vector<HeroCopy> out;
+    for (const auto& o : dump["objects"]) {
+        if (o["name"] != "PlayerSp" || o["path"].get<std::string>().find('/') != std::string::npos) continue;
+        for (const auto& c : o["components"])
+            if (c["type"] == "NetworkView") out.push_back({o, c["fields"]["isMine"].get<bool>(), c["fields"]["ownerId"].get<int>()});
+    }
+    return out;
+}
+
+const json& objectAt(const json& dump, const std::string& path) {
+    for (const auto& o : dump["objects"])
+        if (o["path"] == path) return o;
+    throw std::runtime_error("no " + path + " in the dump");
+}
+
+std::string labelText(const json& dump) {
+    for (const auto& c : objectAt(dump, "RoomCanvas/RoomLabel")["components"])
+        if (c["type"] == "Text") return c["fields"]["text"];
+    return {};
+}
+
+/// A loopback port that nothing listens on (the system picks it, then it is let go).
+std::uint16_t freePort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    return probe.local_endpoint().port();
+}
+
+class OnlineScene : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { dir = makeTempDir("tumblet-online"); }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
+    const bool ownServer = GetParam();
+    std::unique_ptr<ServerThread> server;
+    if (ownServer) server = std::make_unique<ServerThread>();
+    const std::uint16_t port = ownServer ? server->port() : freePort();
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    // The first game walks right for 80 frames, then turns left with a tap of A; both dump at frame
+    // 270 and play on to 420, so that each is still in the room while the other dumps.
+    std::ofstream(dir / "walk.json") << R"([{"frame": 90, "key": "D", "action": "down"}, {"frame": 170, "key": "D", "action": "up"},
+                                            {"frame": 180, "key": "A", "action": "down"}, {"frame": 182, "key": "A", "action": "up"}])";
+    const std::string common = "--headless --realtime --scene online --frames 420 --dump-frame 270 --room-server 127.0.0.1:" + std::to_string(port);
+    int statusA = -1, statusB = -1;
+    std::thread a([&] {
+        statusA = runGame(dir / "a", common + " --input " + (dir / "walk.json").string() + " --dump " + (dir / "a/dump.json").string());
+    });
+    // The second starts once the first is connected: without a server of the test's, the first
+    // then serves the room.
+    bool connected = false;
+    for (int i = 0; i < 1000 && !connected; ++i) {
+        connected = readFile(dir / "a/err.txt").find("连接成功") != std::string::npos;
+        if (!connected) std::this_thread::sleep_for(10ms);
+    }
+    std::thread b([&] { statusB = runGame(dir / "b", common + " --dump " + (dir / "b/dump.json").string()); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(connected) << readFile(dir / "a/err.txt");
+    ASSERT_EQ(statusA, 0) << readFile(dir / "a/err.txt");
+    ASSERT_EQ(statusB, 0) << readFile(dir / "b/err.txt");
+    EXPECT_EQ(readFile(dir / "a/err.txt").find("serving it in this game") != std::string::npos, !ownServer) << readFile(dir / "a/err.txt");
+    EXPECT_EQ(readFile(dir / "b/err.txt").find("serving it in this game"), std::string::npos) << readFile(dir / "b/err.txt");
+
+    const json walker = json::parse(readFile(dir / "a/dump.json"));
+    const json watcher = json::parse(readFile(dir / "b/dump.json"));
+    for (const json* dump : {&walker, &watcher}) {
+        const bool walks = dump == &walker;
+        SCOPED_TRACE(walks ? "the game that walked" : "the game that stood");
+        const auto copies = heroes(*dump);
+        ASSERT_EQ(copies.size(), 2u) << dump->dump(1).substr(0, 2000);
+        const HeroCopy& ours = copies[0].mine ? copies[0] : copies[1];
+        const HeroCopy& theirs = copies[0].mine ? copies[1] : copies[0];
+        ASSERT_TRUE(ours.mine);
+        ASSERT_FALSE(theirs.mine);
+        EXPECT_NE(ours.owner, theirs.owner);
+        EXPECT_EQ(labelText(*dump), "当前房间:rooms 2/4");
+        // The walker's hero went about 6 units right (in both games); the other stayed at the spawn point.
+        const float walkedX = (walks ? ours : theirs).object["position"][0].get<float>();
+        const float stoodX = (walks ? theirs : ours).object["position"][0].get<float>();
+        EXPECT_GT(walkedX, kSpawnX + 4);
+        EXPECT_NEAR(stoodX, kSpawnX, 0.5f);
+        EXPECT_EQ((walks ? ours : theirs).object["localScale"][0], -1) << "facing left after the tap";
+        EXPECT_EQ((walks ? theirs : ours).object["localScale"][0], 1);
+        for (const HeroCopy* copy : {&ours, &theirs}) {
+            EXPECT_EQ(copy->object["localPosition"][2], -10) << "local z from Lang";
+            EXPECT_NEAR(copy->object["position"][1].get<float>(), 0, 0.1f) << "standing on the ground";
+        }
+        // Only our copy keeps its on-screen controls.
+        EXPECT_TRUE(objectAt(*dump, ours.object["path"].get<std::string>() + "/Controls")["active"].get<bool>());
+        EXPECT_FALSE(objectAt(*dump, theirs.object["path"].get<std::string>() + "/Controls")["active"].get<bool>());
+    }
+    // The same copy in both games: the walker's, seen from the other, is where the walker put it.
+    const auto inWalker = heroes(walker), inWatcher = heroes(watcher);
+    const HeroCopy& walkerOwn = inWalker[0].mine ? inWalker[0] : inWalker[1];
+    const HeroCopy& walkerSeen = inWatcher[0].mine ? inWatcher[1] : inWatcher[0];
+    EXPECT_EQ(walkerOwn.owner, walkerSeen.owner);
+    EXPECT_NEAR(walkerOwn.object["position"][0].get<float>(), walkerSeen.object["position"][0].get<float>(), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, OnlineScene, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "WithARoomServer" : "WithNoServerTheFirstGameServes"; });
+
+} // namespace
+} // namespace tumblet::test
