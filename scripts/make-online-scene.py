@@ -27,16 +27,17 @@ spec.loader.exec_module(platformer)
 
 HERO_LAYER = platformer.HERO_LAYER
 SPAWN = (-2, 0.5)
-MAP_ORIGIN = (-12, -3)   # world position of the map's lower left corner
-MAP_SIZE = (48, 24)      # tiles of half a unit: 24 x 12 units
-# Solid blocks: name, left x, right x, top y, bottom y, kind (as in the platformer's script).
+MAP_ORIGIN = (-20, -4)   # world position of the map's lower left corner
+MAP_SIZE = (80, 32)      # tiles of half a unit: 40 x 16 units
+# Solid blocks: name, left x, right x, top y, bottom y, kind (as in the platformer's script). The
+# walls are half a view wide, so that the camera, which follows the hero to them, shows no void.
 BLOCKS = [
-    ("WallLeft", -12, -11, 9, -3, "stone"),
-    ("Ground", -11, 11, 0, -3, "ground"),
+    ("WallLeft", -20, -11, 12, -4, "stone"),
+    ("Ground", -11, 11, 0, -4, "ground"),
     ("LedgeLeft", -8.5, -5.5, 2.5, 2.0, "platform"),
     ("LedgeMiddle", -1.5, 1.5, 4.5, 4.0, "platform"),
     ("LedgeRight", 5.5, 8.5, 2.5, 2.0, "platform"),
-    ("WallRight", 11, 12, 9, -3, "stone"),
+    ("WallRight", 11, 20, 12, -4, "stone"),
 ]
 
 
@@ -54,8 +55,12 @@ def template():
     for c in hero["components"]:
         if c["type"] == "PlayerContorl":
             c["anjian"] = "PlayerSp/Controls/Pad"
-    hero["components"].insert(0, {"type": "NetworkView", "localOnly": ["PlayerSp/Controls"]})
-    hero["children"].append(controls)
+    # A marker over our own hero tells it from the others' at a glance (they look alike otherwise);
+    # a triangle stays one when the hero turns (its scale x is mirrored).
+    marker = {"name": "Marker", "position": [0, 1.85, 0], "components": [
+        {"type": "TextMesh", "text": "▼", "fontSize": 4, "color": "#ffe066", "sortingOrder": 12}]}
+    hero["components"].insert(0, {"type": "NetworkView", "localOnly": ["PlayerSp/Controls", "PlayerSp/Marker"]})
+    hero["children"] += [marker, controls]
     hero["_"] = ("The networked hero of the scene \"online\": the platformer's hero with its touch controls, which only "
                  "its owner's copy keeps. Written by scripts/make-online-scene.py.")
     return {"_": hero.pop("_"), **hero}

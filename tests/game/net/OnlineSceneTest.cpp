@@ -7,6 +7,11 @@
 #include "tests/engine/net/room/RawRoomClient.h"
 #include "tests/support/EngineTest.h"
 
+#include "engine/anim/Animator.h"
+#include "engine/core/Log.h"
+#include "engine/net/RoomService.h"
+#include "engine/ui/UiSystem.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -120,9 +125,11 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
             EXPECT_EQ(copy->object["localPosition"][2], -10) << "local z from Lang";
             EXPECT_NEAR(copy->object["position"][1].get<float>(), 0, 0.1f) << "standing on the ground";
         }
-        // Only our copy keeps its on-screen controls.
-        EXPECT_TRUE(objectAt(*dump, ours.object["path"].get<std::string>() + "/Controls")["active"].get<bool>());
-        EXPECT_FALSE(objectAt(*dump, theirs.object["path"].get<std::string>() + "/Controls")["active"].get<bool>());
+        // Only our copy keeps its on-screen controls and the marker over its head.
+        for (const char* part : {"/Controls", "/Marker"}) {
+            EXPECT_TRUE(objectAt(*dump, ours.object["path"].get<std::string>() + part)["active"].get<bool>()) << part;
+            EXPECT_FALSE(objectAt(*dump, theirs.object["path"].get<std::string>() + part)["active"].get<bool>()) << part;
+        }
     }
     // The same copy in both games: the walker's, seen from the other, is where the walker put it.
     const auto inWalker = heroes(walker), inWatcher = heroes(watcher);
@@ -130,6 +137,49 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     const HeroCopy& walkerSeen = inWatcher[0].mine ? inWatcher[1] : inWatcher[0];
     EXPECT_EQ(walkerOwn.owner, walkerSeen.owner);
     EXPECT_NEAR(walkerOwn.object["position"][0].get<float>(), walkerSeen.object["position"][0].get<float>(), 0.05f);
+}
+
+/// The scene in this process, serving its own room on a free loopback port.
+class OnlineSceneHere : public EngineTest {
+protected:
+    void TearDown() override {
+        RoomSettings::clearServerOverride();
+        EngineTest::TearDown();
+    }
+};
+
+TEST_F(OnlineSceneHere, OurHerosTouchControlsWalkJumpAndSwingItAndTheCameraFollowsIt) {
+    RoomSettings::setServerOverride("127.0.0.1", freePort());
+    engine->loadSceneNow("online");
+    for (int i = 0; i < 300 && !engine->find("PlayerSp"); ++i) {
+        frames(1);
+        std::this_thread::sleep_for(2ms);
+    }
+    GameObject* hero = engine->find("PlayerSp");
+    ASSERT_NE(hero, nullptr) << ::testing::PrintToString(Log::lines());
+    frames(30);  // lands at the spawn point
+    const Vec3 start = hero->transform().position();
+    EXPECT_NEAR(start.x, kSpawnX, 0.01f);
+    EXPECT_NEAR(start.y, 0, 0.1f);
+
+    // The pad's right arrow, held for 30 frames.
+    engine->module<UiSystem>().layout();
+    const Vec2 right = at("PlayerSp/Controls/Pad/Right").transform().position().xy();
+    const int next = engine->time().frameCount + 1;
+    script->pointer(next, PointerAction::Down, right);
+    script->pointer(next + 30, PointerAction::Up, right);
+    frames(31);
+    EXPECT_GT(hero->transform().position().x, start.x + 1);
+    click("PlayerSp/Controls/Jump");
+    frames(8);
+    EXPECT_GT(hero->transform().position().y, start.y + 0.5);
+    frames(60);
+    click("PlayerSp/Controls/KeyJ");
+    frames(2);
+    EXPECT_EQ(hero->getComponent<Animator>()->currentStateName(), "atk1");
+    frames(60);
+    const Vec3 camera = at("Main Camera").transform().position();
+    EXPECT_NEAR(camera.x, hero->transform().position().x, 0.2f) << "the camera follows our hero";
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, OnlineScene, ::testing::Values(true, false),
