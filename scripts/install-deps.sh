@@ -10,6 +10,7 @@ packages=(
   libbox2d-dev
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev libfontconfig-dev
   nlohmann-json3-dev libpugixml-dev libasio-dev libfmt-dev libicu-dev
+  libboost-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core

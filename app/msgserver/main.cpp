@@ -1,60 +1,55 @@
 // tumblet-msgserver: a small message server to try the game's client with. It accepts any number
 // of clients and answers each complete frame it receives with the same frame; a client that sends
-// a malformed frame is disconnected.
+// a malformed frame is disconnected. Clients connect over TCP, or over WebSocket on a second port
+// (binary messages carrying the same byte stream of frames, for the browser build).
 //
-//   tumblet-msgserver [--host ADDRESS] [--port PORT]      default 127.0.0.1:300 (loopback)
+//   tumblet-msgserver [--host ADDRESS] [--port PORT] [--ws-port PORT]   default 127.0.0.1:300
 //
 // Stops on Ctrl-C (SIGINT) or SIGTERM. One line per connection and per echoed frame on stdout.
 
 #include "engine/net/codec/FrameCodec.h"
+#include "engine/net/room/ByteLink.h"
+#include "engine/net/room/TcpLink.h"
+#include "engine/net/websocket/WebSocketListener.h"
 
 #include <asio.hpp>
 #include <fmt/format.h>
 
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 using asio::ip::tcp;
 using tumblet::net::ByteList;
 using tumblet::net::decodeFrame;
 using tumblet::net::FrameError;
+using tumblet::room::ByteLink;
 
 namespace {
 
-class Session : public std::enable_shared_from_this<Session> {
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class Session final : public ByteLink::Receiver, public std::enable_shared_from_this<Session> {
 public:
-    explicit Session(tcp::socket socket) : m_socket(std::move(socket)) {
-        std::error_code ec;
-        const auto peer = m_socket.remote_endpoint(ec);
-        m_name = ec ? std::string("?") : fmt::format("{}:{}", peer.address().to_string(), peer.port());
-    }
+    explicit Session(std::shared_ptr<ByteLink> link) : m_link(std::move(link)), m_name(m_link->peerName()) {}
+    ~Session() override { m_link->close(); }
 
     void start() {
-        std::printf("%s connected\n", m_name.c_str());
-        std::fflush(stdout);
-        read();
+        say(fmt::format("{} connected{}", m_name, m_link->carrier() == "TCP" ? "" : " over WebSocket"));
+        // The link holds no reference to its receiver: the session keeps itself until it ends.
+        m_self = shared_from_this();
+        m_link->start(*this);
     }
 
 private:
-    void read() {
-        auto self = shared_from_this();
-        m_socket.async_read_some(asio::buffer(m_buffer), [self](std::error_code ec, std::size_t n) {
-            if (ec) {
-                std::printf("%s disconnected (%s)\n", self->m_name.c_str(), ec.message().c_str());
-                std::fflush(stdout);
-                return;
-            }
-            self->received(n);
-        });
-    }
-
-    void received(std::size_t n) {
-        m_cache.append(std::span<const std::uint8_t>(m_buffer.data(), n));
+    void linkReceived(std::span<const std::uint8_t> bytes) override {
+        m_cache.append(bytes);
         try {
             while (auto body = decodeFrame(m_cache)) {
                 std::int32_t are = 0, command = 0;
@@ -62,77 +57,77 @@ private:
                     std::memcpy(&are, body->data() + 1, 4);
                     std::memcpy(&command, body->data() + 5, 4);
                 }
-                std::printf("%s echo type=%u are=%d command=%d (%zu body bytes)\n", m_name.c_str(),
-                            body->empty() ? 0u : (*body)[0], are, command, body->size());
-                std::fflush(stdout);
+                say(fmt::format("{} echo type={} are={} command={} ({} body bytes)", m_name, body->empty() ? 0u : (*body)[0], are,
+                                command, body->size()));
                 auto frame = std::make_shared<std::vector<std::uint8_t>>(4 + body->size());
                 const auto length = static_cast<std::int32_t>(body->size());
                 std::memcpy(frame->data(), &length, 4);
                 std::memcpy(frame->data() + 4, body->data(), body->size());
-                m_out.push_back(std::move(frame));
+                m_link->send(std::move(frame));
             }
         } catch (const FrameError& e) {
-            std::printf("%s sent a malformed frame (%s); disconnecting\n", m_name.c_str(), e.what());
-            std::fflush(stdout);
-            std::error_code ignored;
-            m_socket.close(ignored);
-            return;
+            say(fmt::format("{} sent a malformed frame ({}); disconnecting", m_name, e.what()));
+            m_link->close();
+            m_self.reset();
         }
-        if (!m_writing) write();
-        read();
+    }
+    void linkSent(std::size_t) override {}
+    void linkEnded(std::string_view reason) override {
+        say(fmt::format("{} disconnected ({})", m_name, reason));
+        m_self.reset();
     }
 
-    void write() {
-        if (m_out.empty()) {
-            m_writing = false;
-            return;
-        }
-        m_writing = true;
-        auto self = shared_from_this();
-        auto frame = m_out.front();
-        asio::async_write(m_socket, asio::buffer(*frame), [self, frame](std::error_code ec, std::size_t) {
-            self->m_out.pop_front();
-            if (ec) return;
-            self->write();
-        });
-    }
-
-    tcp::socket m_socket;
+    std::shared_ptr<ByteLink> m_link;
     std::string m_name;
-    std::array<std::uint8_t, 4096> m_buffer{};
     ByteList m_cache;
-    std::deque<std::shared_ptr<std::vector<std::uint8_t>>> m_out;
-    bool m_writing = false;
+    std::shared_ptr<Session> m_self;
 };
 
 void accept(tcp::acceptor& acceptor) {
     acceptor.async_accept([&acceptor](std::error_code ec, tcp::socket socket) {
         if (ec) return;  // closed on shutdown
-        std::make_shared<Session>(std::move(socket))->start();
+        std::make_shared<Session>(std::make_shared<tumblet::room::TcpLink>(std::move(socket)))->start();
         accept(acceptor);
     });
 }
+
+bool parsePort(const char* option, const std::string& v, unsigned& port) {
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+    if (ec != std::errc() || end != v.data() + v.size() || port > 65535) {
+        std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", option, v.c_str());
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kUsage =
+    "usage: tumblet-msgserver [--host ADDRESS] [--port PORT] [--ws-port PORT]\n"
+    "  --host ADDRESS  address to listen on (default 127.0.0.1, loopback only)\n"
+    "  --port PORT     TCP port, 0 for one the system picks (default 300)\n"
+    "  --ws-port PORT  also listen for WebSocket clients on PORT (0: one the system picks)\n"
+    "  --help          print this and exit\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1";
     unsigned port = 300;
+    std::optional<unsigned> wsPort;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--host" || a == "--port") && i + 1 < argc) {
+        if ((a == "--host" || a == "--port" || a == "--ws-port") && i + 1 < argc) {
             const std::string v = argv[++i];
             if (a == "--host") {
                 host = v;
+            } else if (a == "--port") {
+                if (!parsePort("--port", v, port)) return 2;
             } else {
-                auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-                if (ec != std::errc() || end != v.data() + v.size() || port > 65535) {
-                    std::fprintf(stderr, "tumblet-msgserver: --port: expected a number from 0 to 65535, found \"%s\"\n", v.c_str());
-                    return 2;
-                }
+                unsigned p = 0;
+                if (!parsePort("--ws-port", v, p)) return 2;
+                wsPort = p;
             }
         } else {
-            std::fprintf(stderr, "usage: tumblet-msgserver [--host ADDRESS] [--port PORT]\n");
+            std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
             return a == "--help" || a == "-h" ? 0 : 2;
         }
     }
@@ -140,9 +135,27 @@ int main(int argc, char** argv) {
         asio::io_context io;
         tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address_v4(host), static_cast<std::uint16_t>(port)));
         std::printf("listening on %s:%u\n", host.c_str(), acceptor.local_endpoint().port());
+        std::optional<tumblet::websocket::WebSocketListener> ws;
+        if (wsPort) {
+            tumblet::websocket::WebSocketListener::Options options;
+            options.host = host;
+            options.port = static_cast<std::uint16_t>(*wsPort);
+            options.log = [](std::string_view line) { say(std::string(line)); };
+            ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
+            if (std::error_code ec = ws->listen([](std::shared_ptr<ByteLink> link) { std::make_shared<Session>(std::move(link))->start(); })) {
+                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", host.c_str(), *wsPort, ec.message().c_str());
+                return 1;
+            }
+            std::printf("listening for WebSocket on %s:%u\n", host.c_str(), ws->port());
+        }
         std::fflush(stdout);
         asio::signal_set signals(io, SIGINT, SIGTERM);
-        signals.async_wait([&](std::error_code, int) { io.stop(); });
+        signals.async_wait([&](std::error_code, int) {
+            std::error_code ignored;
+            acceptor.close(ignored);
+            if (ws) ws->stop();
+            io.stop();
+        });
         accept(acceptor);
         io.run();
         return 0;

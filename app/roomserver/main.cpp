@@ -1,66 +1,138 @@
 // tumblet-roomserver: the online room server. Players join or create rooms by name, spawn
 // networked copies of the allowed templates ("PlayerSp") and have their copies' transforms relayed
-// to the others of their room (see docs/online.md for the protocol).
+// to the others of their room (see docs/online.md for the protocol). Players connect over TCP, or
+// over WebSocket on a second port (binary messages carrying the same frames, for the browser
+// build). Several servers can share their rooms through one Redis: a room lives on one of them,
+// and a client that asks another is sent there.
 //
-//   tumblet-roomserver [--host ADDRESS] [--port PORT]     default 127.0.0.1:5055 (loopback)
+//   tumblet-roomserver [--host ADDRESS] [--port PORT] [--ws-port PORT]
+//                      [--redis HOST:PORT [--public-address HOST:PORT] [--directory-ttl SECONDS]]
 //
-// One flushed line on standard error per event (listening, connect, join, refusal, drop). Stops on
-// Ctrl-C (SIGINT) or SIGTERM.
+// One flushed line on standard error per event (listening, connect, join, refusal, redirect,
+// drop). Stops on Ctrl-C (SIGINT) or SIGTERM, giving up its rooms in the directory.
 
+#include "engine/net/redis/RedisRoomDirectory.h"
 #include "engine/net/room/RoomServer.h"
+#include "engine/net/websocket/WebSocketListener.h"
 
 #include <asio.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tumblet-roomserver [--host ADDRESS] [--port PORT]\n"
-    "  --host ADDRESS  address to listen on (default 127.0.0.1, loopback only)\n"
-    "  --port PORT     TCP port, 0 for one the system picks (default 5055)\n"
-    "  --help          print this and exit\n";
+    "usage: tumblet-roomserver [--host ADDRESS] [--port PORT] [--ws-port PORT]\n"
+    "                          [--redis HOST:PORT [--public-address HOST:PORT] [--directory-ttl SECONDS]]\n"
+    "  --host ADDRESS            address to listen on (default 127.0.0.1, loopback only)\n"
+    "  --port PORT               TCP port, 0 for one the system picks (default 5055)\n"
+    "  --ws-port PORT            also listen for WebSocket clients (binary messages) on PORT\n"
+    "  --redis HOST:PORT         share rooms with other servers through this Redis (default: none)\n"
+    "  --public-address HOST:PORT  the address other servers send clients to (default: --host and\n"
+    "                            the TCP port bound)\n"
+    "  --directory-ttl SECONDS   how long a room's entry lasts without this server's heartbeat\n"
+    "                            (default 10; renewed three times within it)\n"
+    "  --help                    print this and exit\n";
+
+std::optional<std::uint16_t> portOf(std::string_view v) {
+    unsigned port = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
+    if (ec != std::errc() || end != v.data() + v.size() || port > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(port);
+}
+
+/// "HOST:PORT" with a port of 1-65535.
+std::optional<std::pair<std::string, std::uint16_t>> addressOf(std::string_view v) {
+    const auto colon = v.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    const auto port = portOf(v.substr(colon + 1));
+    if (!port || *port == 0) return std::nullopt;
+    return std::pair<std::string, std::uint16_t>{std::string(v.substr(0, colon)), *port};
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tumblet-roomserver: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     tumblet::room::RoomServer::Options options;
     options.port = 5055;
+    std::optional<std::uint16_t> wsPort;
+    std::optional<std::pair<std::string, std::uint16_t>> redis, publicAddress;
+    double ttlSeconds = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if ((a == "--host" || a == "--port") && i + 1 < argc) {
-            const std::string v = argv[++i];
-            if (a == "--host") {
-                options.host = v;
-                continue;
-            }
-            unsigned port = 0;
-            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-            if (ec != std::errc() || end != v.data() + v.size() || port > 65535) {
-                std::fprintf(stderr, "tumblet-roomserver: --port: expected a number from 0 to 65535, found \"%s\"\n", v.c_str());
-                return 2;
-            }
-            options.port = static_cast<std::uint16_t>(port);
-            continue;
+        const bool takesValue = a == "--host" || a == "--port" || a == "--ws-port" || a == "--redis" || a == "--public-address" ||
+                                a == "--directory-ttl";
+        if (!takesValue) return usageError("unknown option \"" + a + "\"");
+        if (i + 1 >= argc) return usageError(a + ": a value is missing");
+        const std::string v = argv[++i];
+        if (a == "--host") {
+            options.host = v;
+        } else if (a == "--port" || a == "--ws-port") {
+            const auto port = portOf(v);
+            if (!port) return usageError(a + ": expected a number from 0 to 65535, found \"" + v + "\"");
+            (a == "--port" ? options.port : wsPort.emplace()) = *port;
+        } else if (a == "--redis" || a == "--public-address") {
+            const auto address = addressOf(v);
+            if (!address) return usageError(a + ": expected HOST:PORT, found \"" + v + "\"");
+            (a == "--redis" ? redis : publicAddress) = address;
+        } else {
+            char* end = nullptr;
+            ttlSeconds = std::strtod(v.c_str(), &end);
+            if (end != v.c_str() + v.size() || !std::isfinite(ttlSeconds) || ttlSeconds < 0.1 || ttlSeconds > 3600)
+                return usageError("--directory-ttl: expected 0.1 to 3600 seconds, found \"" + v + "\"");
         }
-        std::fprintf(stderr, "tumblet-roomserver: unknown option \"%s\"\n%s", a.c_str(), kUsage);
-        return 2;
     }
+    if (!redis && (publicAddress || ttlSeconds != 10)) return usageError("--public-address and --directory-ttl need --redis");
+
     asio::io_context io;
     tumblet::room::RoomServer server(io, options);
     if (std::error_code ec = server.listen()) {
         std::fprintf(stderr, "tumblet-roomserver: %s:%u: %s\n", options.host.c_str(), options.port, ec.message().c_str());
         return 1;
     }
+    std::optional<tumblet::websocket::WebSocketListener> ws;
+    if (wsPort) {
+        tumblet::websocket::WebSocketListener::Options wsOptions;
+        wsOptions.host = options.host;
+        wsOptions.port = *wsPort;
+        ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, wsOptions);
+        if (std::error_code ec = ws->listen([&server](std::shared_ptr<tumblet::room::ByteLink> link) { server.adopt(std::move(link)); })) {
+            std::fprintf(stderr, "tumblet-roomserver: WebSocket %s:%u: %s\n", options.host.c_str(), *wsPort, ec.message().c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "listening for WebSocket on %s:%u\n", options.host.c_str(), ws->port());
+        std::fflush(stderr);
+    }
+    if (redis) {
+        tumblet::redis::RedisRoomDirectory::Options d;
+        d.host = redis->first;
+        d.port = redis->second;
+        d.self.host = publicAddress ? publicAddress->first : options.host;
+        d.self.port = publicAddress ? publicAddress->second : server.port();
+        d.self.wsPort = ws ? ws->port() : 0;
+        d.timeToLive = std::chrono::milliseconds(static_cast<std::int64_t>(ttlSeconds * 1000));
+        server.useDirectory(std::make_shared<tumblet::redis::RedisRoomDirectory>(d));
+        std::fprintf(stderr, "room directory: Redis %s:%u, advertising %s:%u, entries live %g s\n", d.host.c_str(), d.port,
+                     d.self.host.c_str(), d.self.port, ttlSeconds);
+        std::fflush(stderr);
+    }
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](std::error_code, int) {
         server.stop();
+        if (ws) ws->stop();
         io.stop();
     });
     io.run();

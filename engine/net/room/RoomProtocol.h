@@ -32,6 +32,7 @@ enum class Kind : std::uint8_t {
     Removed = 106,      ///< are = view id
     RoomChanged = 107,  ///< {"description", "players": [numbers]}
     Refused = 108,      ///< are = the kind refused; {"reason"}
+    Redirect = 109,     ///< {"room", "host", "port", "wsPort"}: the room lives on that server
 };
 
 /// View ids are handed out per player: player p owns the ids p * kViewsPerPlayer + 1 to

@@ -1,6 +1,9 @@
 #include "engine/net/room/RoomServer.h"
 
+#include "engine/net/room/ByteLink.h"
+#include "engine/net/room/RoomDirectory.h"
 #include "engine/net/room/RoomProtocol.h"
+#include "engine/net/room/TcpLink.h"
 #include "engine/net/codec/FrameCodec.h"
 
 #include <asio.hpp>
@@ -11,7 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <map>
 
 namespace tumblet::room {
@@ -42,11 +45,13 @@ struct Room {
 } // namespace
 
 struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
-    Impl(asio::io_context& io, Options o) : io(io), options(std::move(o)), acceptor(io) {}
+    Impl(asio::io_context& io, Options o) : io(io), options(std::move(o)), acceptor(io), heartbeat(io) {}
 
     asio::io_context& io;
     Options options;
     tcp::acceptor acceptor;
+    asio::steady_timer heartbeat;  // renews the directory's claims on our rooms
+    std::shared_ptr<RoomDirectory> directory;  // none: a server of its own
     std::uint16_t boundPort = 0;
     std::int32_t nextPlayer = 1;
     std::map<std::int32_t, std::shared_ptr<Session>> sessions;
@@ -62,9 +67,14 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
         }
     }
     void accept();
+    void serve(std::shared_ptr<ByteLink> link);
     void drop(Session& s, std::string_view reason);
     void handle(Session& s, const Message& m);
     void join(Session& s, const Message& m);
+    void enter(Session& s, const std::string& roomName, int limit);
+    void claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit, const RoomDirectory::Claim& claim);
+    void refuseJoin(Session& s, const std::string& roomName, const std::string& reason);
+    void beat();
     void leave(Session& s);
     void spawn(Session& s, const Message& m);
     void move(Session& s, const Message& m);
@@ -76,55 +86,43 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
 
 namespace {
 
-struct Session : std::enable_shared_from_this<Session> {
-    Session(std::shared_ptr<RoomServer::Impl> server, tcp::socket socket, std::int32_t id)
-        : server(std::move(server)), socket(std::move(socket)), id(id) {
-        std::error_code ec;
-        const auto peer = this->socket.remote_endpoint(ec);
-        name = ec ? fmt::format("player {}", id) : fmt::format("{}:{} player {}", peer.address().to_string(), peer.port(), id);
-    }
+struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver {
+    Session(std::shared_ptr<RoomServer::Impl> server, std::shared_ptr<ByteLink> link, std::int32_t id)
+        : server(std::move(server)), link(std::move(link)), id(id), name(fmt::format("{} player {}", this->link->peerName(), id)) {}
+    ~Session() override { link->close(); }
 
     std::shared_ptr<RoomServer::Impl> server;
-    tcp::socket socket;
+    std::shared_ptr<ByteLink> link;
     std::int32_t id;
     std::string name;
     bool open = true;
     std::shared_ptr<Room> room;
     std::map<std::int32_t, View> views;  // this player's copies in its room
-    std::array<std::uint8_t, 4096> buffer{};
+    std::uint64_t joinTicket = 0;        // the latest join sent to the directory
     net::ByteList cache;
-    std::deque<Frame> out;
     std::size_t pendingBytes = 0;
-    bool writing = false;
     Clock::time_point windowStart = Clock::now();
     int windowMessages = 0;
     std::size_t windowBytes = 0;
 
-    void read() {
-        socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](std::error_code ec, std::size_t n) {
-            if (!self->open) return;
-            if (ec || n == 0) {
-                self->server->drop(*self, ec == asio::error::eof || n == 0 ? "disconnected" : ec.message());
-                return;
-            }
-            self->received(n);
-        });
-    }
+    void linkEnded(std::string_view reason) override { server->drop(*this, reason); }
+    void linkSent(std::size_t n) override { pendingBytes -= std::min(n, pendingBytes); }
 
     // Cuts and handles every complete frame; the first fault drops the connection.
-    void received(std::size_t n) {
+    void linkReceived(std::span<const std::uint8_t> bytes) override {
+        auto keep = shared_from_this();
         const Clock::time_point now = Clock::now();
         if (now - windowStart >= std::chrono::seconds(1)) {
             windowStart = now;
             windowMessages = 0;
             windowBytes = 0;
         }
-        windowBytes += n;
+        windowBytes += bytes.size();
         if (windowBytes > server->options.bytesPerSecond) {
             server->drop(*this, fmt::format("flood: more than {} bytes in a second", server->options.bytesPerSecond));
             return;
         }
-        cache.append(std::span<const std::uint8_t>(buffer.data(), n));
+        cache.append(bytes);
         try {
             while (cache.size() >= 4) {
                 std::int32_t length = 0;
@@ -140,12 +138,9 @@ struct Session : std::enable_shared_from_this<Session> {
             }
         } catch (const std::length_error& e) {
             server->drop(*this, e.what());
-            return;
         } catch (const std::exception& e) {
             server->drop(*this, fmt::format("malformed input: {}", e.what()));
-            return;
         }
-        read();
     }
 
     void send(const Frame& frame) {
@@ -155,33 +150,12 @@ struct Session : std::enable_shared_from_this<Session> {
             server->drop(*this, "too slow: its messages piled up");
             return;
         }
-        out.push_back(frame);
-        if (!writing) write();
-    }
-
-    void write() {
-        if (out.empty() || !open) {
-            writing = false;
-            return;
-        }
-        writing = true;
-        asio::async_write(socket, asio::buffer(*out.front()), [self = shared_from_this()](std::error_code ec, std::size_t) {
-            if (!self->open) return;
-            self->pendingBytes -= self->out.front()->size();
-            self->out.pop_front();
-            if (ec) {
-                self->server->drop(*self, ec.message());
-                return;
-            }
-            self->write();
-        });
+        link->send(frame);
     }
 
     void close() {
         open = false;
-        std::error_code ignored;
-        socket.shutdown(tcp::socket::shutdown_both, ignored);
-        socket.close(ignored);
+        link->close();
     }
 };
 
@@ -197,14 +171,19 @@ void RoomServer::Impl::accept() {
             if (ec != asio::error::operation_aborted) self->accept();
             return;
         }
-        const std::int32_t id = self->nextPlayer++;
-        auto session = std::make_shared<Session>(self, std::move(socket), id);
-        self->sessions[id] = session;
-        self->log(fmt::format("{} connected", session->name));
-        session->send(share(frame(Kind::Welcome, id, 0)));
-        session->read();
+        self->serve(std::make_shared<TcpLink>(std::move(socket)));
         self->accept();
     });
+}
+
+void RoomServer::Impl::serve(std::shared_ptr<ByteLink> link) {
+    const std::int32_t id = nextPlayer++;
+    auto session = std::make_shared<Session>(shared_from_this(), std::move(link), id);
+    sessions[id] = session;
+    const bool tcp = session->link->carrier() == "TCP";
+    log(fmt::format("{} connected{}", session->name, tcp ? "" : fmt::format(" over {}", session->link->carrier())));
+    session->link->start(*session);
+    session->send(share(frame(Kind::Welcome, id, 0)));
 }
 
 void RoomServer::Impl::drop(Session& s, std::string_view reason) {
@@ -249,6 +228,11 @@ void RoomServer::Impl::handle(Session& s, const Message& m) {
     }
 }
 
+void RoomServer::Impl::refuseJoin(Session& s, const std::string& roomName, const std::string& reason) {
+    log(fmt::format("{} refused room \"{}\": {}", s.name, roomName.substr(0, kMaxRoomName), reason));
+    s.send(share(frame(Kind::JoinRefused, 0, 0, nlohmann::json{{"room", roomName.substr(0, kMaxRoomName)}, {"reason", reason}})));
+}
+
 void RoomServer::Impl::join(Session& s, const Message& m) {
     const auto name = m.fields.find("room");
     const auto max = m.fields.find("maxPlayers");
@@ -256,32 +240,65 @@ void RoomServer::Impl::join(Session& s, const Message& m) {
         throw ProtocolError("a join without a room name and a player limit");
     const std::string roomName = name->get<std::string>();
     const std::int64_t limit = max->get<std::int64_t>();
-    auto refuseJoin = [&](const std::string& reason) {
-        log(fmt::format("{} refused room \"{}\": {}", s.name, roomName.substr(0, kMaxRoomName), reason));
-        s.send(share(frame(Kind::JoinRefused, 0, 0, nlohmann::json{{"room", roomName.substr(0, kMaxRoomName)}, {"reason", reason}})));
-    };
     if (roomName.empty() || roomName.size() > kMaxRoomName) {
-        refuseJoin(fmt::format("a room name must have 1 to {} bytes", kMaxRoomName));
+        refuseJoin(s, roomName, fmt::format("a room name must have 1 to {} bytes", kMaxRoomName));
         return;
     }
     if (limit < 1 || limit > options.maxPlayersCap) {
-        refuseJoin(fmt::format("a player limit must be 1 to {}", options.maxPlayersCap));
+        refuseJoin(s, roomName, fmt::format("a player limit must be 1 to {}", options.maxPlayersCap));
         return;
     }
     if (s.room && s.room->name == roomName) {
-        refuseJoin("already in it");
+        refuseJoin(s, roomName, "already in it");
         return;
     }
+    ++s.joinTicket;  // an answer of the directory to an earlier join no longer counts
+    if (!directory || rooms.count(roomName)) {
+        enter(s, roomName, static_cast<int>(limit));
+        return;
+    }
+    // A room this server does not hold: ask the directory whether another server does. The answer
+    // comes back on this thread; the client waits for it (its other messages are served meanwhile).
+    std::weak_ptr<Impl> weak = weak_from_this();
+    directory->claim(roomName, [weak, &io = io, id = s.id, ticket = s.joinTicket, roomName,
+                                        limit = static_cast<int>(limit)](RoomDirectory::Claim claim) {
+        asio::post(io, [weak, id, ticket, roomName, limit, claim = std::move(claim)] {
+            if (auto self = weak.lock(); self && !self->stopped) self->claimed(id, ticket, roomName, limit, claim);
+        });
+    });
+}
+
+void RoomServer::Impl::claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit,
+                               const RoomDirectory::Claim& claim) {
+    const auto it = sessions.find(sessionId);
+    if (it == sessions.end() || it->second->joinTicket != ticket) return;  // gone, or asked again since
+    Session& s = *it->second;
+    if (!claim.error.empty()) {
+        log(fmt::format("room directory: {}", claim.error));
+        refuseJoin(s, roomName, "the room directory cannot be reached");
+        return;
+    }
+    if (claim.ours) {
+        enter(s, roomName, limit);
+        return;
+    }
+    const ServerAddress& holder = *claim.holder;
+    log(fmt::format("{} sent to {}:{} for room \"{}\"", s.name, holder.host, holder.port, roomName));
+    s.send(share(frame(Kind::Redirect, 0, 0,
+                       nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}})));
+}
+
+void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit) {
     std::shared_ptr<Room>& slot = rooms[roomName];
     if (slot && static_cast<int>(slot->members.size()) >= slot->maxPlayers) {
-        refuseJoin(fmt::format("full ({}/{})", slot->members.size(), slot->maxPlayers));
+        refuseJoin(s, roomName, fmt::format("full ({}/{})", slot->members.size(), slot->maxPlayers));
         return;
     }
     std::shared_ptr<Room> room = slot;
     if (!room) {
         room = slot = std::make_shared<Room>();
         room->name = roomName;
-        room->maxPlayers = static_cast<int>(limit);
+        room->maxPlayers = limit;
     }
     if (s.room) leave(s);
     room->members.push_back(s.shared_from_this());
@@ -302,6 +319,30 @@ void RoomServer::Impl::join(Session& s, const Message& m) {
     roomChanged(*room);
 }
 
+void RoomServer::Impl::beat() {
+    if (!directory || stopped) return;
+    // Renewed a few times within the time to live, so that one late beat loses nothing.
+    heartbeat.expires_after(directory->timeToLive() / 3);
+    heartbeat.async_wait([weak = weak_from_this()](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->stopped) return;
+        std::vector<std::string> names;
+        for (const auto& [name, room] : self->rooms) names.push_back(name);
+        if (!names.empty()) {
+            self->directory->renew(std::move(names), [weak, &io = self->io](auto lost, std::string error) {
+                asio::post(io, [weak, lost = std::move(lost), error = std::move(error)] {
+                    auto impl = weak.lock();
+                    if (!impl || impl->stopped) return;
+                    if (!error.empty()) impl->log(fmt::format("room directory: {}", error));
+                    for (const auto& [name, holder] : lost)
+                        impl->log(fmt::format("room \"{}\" is held by {}:{} now; its players here stay", name, holder.host, holder.port));
+                });
+            });
+        }
+        self->beat();
+    });
+}
+
 void RoomServer::Impl::leave(Session& s) {
     if (!s.room) return;
     std::shared_ptr<Room> room = std::move(s.room);
@@ -311,6 +352,7 @@ void RoomServer::Impl::leave(Session& s) {
     s.views.clear();
     if (room->members.empty()) {
         rooms.erase(room->name);
+        if (directory) directory->release(room->name);
     } else {
         roomChanged(*room);
     }
@@ -404,7 +446,22 @@ std::error_code RoomServer::listen() {
     m->stopped = false;
     m->log(fmt::format("listening on {}:{}", m->options.host, m->boundPort));
     m->accept();
+    m->beat();
     return {};
+}
+
+void RoomServer::useDirectory(std::shared_ptr<RoomDirectory> directory) {
+    m->directory = std::move(directory);
+    m->heartbeat.cancel();
+    if (!m->stopped) m->beat();
+}
+
+void RoomServer::adopt(std::shared_ptr<ByteLink> link) {
+    if (m->stopped) {
+        link->close();
+        return;
+    }
+    m->serve(std::move(link));
 }
 
 std::uint16_t RoomServer::port() const { return m->boundPort; }
@@ -414,12 +471,18 @@ void RoomServer::stop() {
     m->stopped = true;
     std::error_code ignored;
     m->acceptor.close(ignored);
+    m->heartbeat.cancel();
     // Closing every connection breaks the server-session cycle; pending handlers see `open` false.
     auto sessions = std::move(m->sessions);
     m->sessions.clear();
     for (auto& [id, s] : sessions) {
         s->room.reset();
         s->close();
+    }
+    // Our rooms are gone: the directory lets other servers make them at once.
+    if (m->directory) {
+        for (const auto& [name, room] : m->rooms) m->directory->release(name);
+        m->directory->shutdown();
     }
     m->rooms.clear();
 }

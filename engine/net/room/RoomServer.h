@@ -8,7 +8,13 @@
 //
 // Everything runs on the asio io_context given on construction (one thread), so the server keeps
 // no locks: the executable runs it on its main thread, the game's embedded server on the client's
-// I/O thread. Bad input costs only its sender: a malformed frame, an unknown kind, or a budget of
+// I/O thread. Connections come from its own TCP listener, or are handed over by another listener
+// (adopt(): the WebSocket port) as ByteLinks; either kind is served alike.
+//
+// With a room directory (useDirectory()), the server shares the rooms with other servers: a
+// join of a room it does not hold claims the room, and a client asking for a room that another
+// server holds is sent there (a Redirect message); the claims of its rooms are renewed by a
+// heartbeat, and given up when a room empties or the server stops. Bad input costs only its sender: a malformed frame, an unknown kind, or a budget of
 // messages and bytes per second overrun drops the sender; a refused request (a full room, a
 // template not allowed, an update of a copy the sender does not own, a room name too long) is
 // answered with a refusal. Each event is one line through Options::log.
@@ -26,6 +32,9 @@ class io_context;
 }
 
 namespace tumblet::room {
+
+class ByteLink;
+class RoomDirectory;
 
 class RoomServer {
 public:
@@ -56,9 +65,16 @@ public:
     std::error_code listen();
     /// The port listened on (after a successful listen()).
     std::uint16_t port() const;
-    /// Closes the listener and every connection. From the io_context's thread, or when it is not
-    /// running.
+    /// Closes the listener and every connection, gives up the directory's claims on this server's
+    /// rooms and shuts the directory down. From the io_context's thread, or when it is not running.
     void stop();
+    /// Shares rooms with other servers through `directory` from now on (without one, the default,
+    /// every room is made here). Call it after listen(), since the directory advertises the ports
+    /// bound, and before clients join; from the io_context's thread, or before it runs.
+    void useDirectory(std::shared_ptr<RoomDirectory> directory);
+    /// Serves a connection that another listener accepted (the WebSocket port) like one of its own:
+    /// the same rooms, budgets and log. From the io_context's thread.
+    void adopt(std::shared_ptr<ByteLink> link);
 
     /// Number of connected players and of rooms (tests and logs; io_context thread).
     std::size_t playerCount() const;

@@ -1,0 +1,307 @@
+#include "engine/net/websocket/WebSocketListener.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace tumblet::websocket {
+namespace {
+
+namespace bnet = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using btcp = bnet::ip::tcp;
+
+struct Link;
+
+} // namespace
+
+// Threads: `ioc`, `acceptor`, `links` and everything of a Link marked "listener thread" belong to
+// the listener's thread; `live` and `accepted` to the owner's. The two meet only through posts.
+struct WebSocketListener::Impl : std::enable_shared_from_this<WebSocketListener::Impl> {
+    Impl(Post toOwner, Options o) : toOwner(std::move(toOwner)), options(std::move(o)), acceptor(ioc) {}
+
+    Post toOwner;
+    Options options;
+    bnet::io_context ioc;
+    std::optional<bnet::executor_work_guard<bnet::io_context::executor_type>> work;
+    btcp::acceptor acceptor;
+    std::thread thread;
+    std::uint16_t boundPort = 0;
+    Accepted accepted;
+    bool live = false;                     // owner thread: listening, the thread running
+    std::vector<std::weak_ptr<Link>> links;  // listener thread
+
+    void log(std::string line) {
+        // From the listener's thread: the line is written on the owner's, like the server's own.
+        toOwner([self = shared_from_this(), line = std::move(line)] {
+            if (self->options.log) {
+                self->options.log(line);
+            } else {
+                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fflush(stderr);
+            }
+        });
+    }
+    void accept();
+};
+
+namespace {
+
+std::string reasonOf(const boost::system::error_code& ec, std::size_t maxMessageBytes) {
+    if (ec == ws::error::closed || ec == bnet::error::eof) return "disconnected";
+    if (ec == ws::error::message_too_big) return fmt::format("a message over {} bytes", maxMessageBytes);
+    return ec.message();
+}
+
+struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
+    Link(std::shared_ptr<WebSocketListener::Impl> listener, btcp::socket socket)
+        : listener(std::move(listener)), stream(std::move(socket)) {
+        boost::system::error_code ec;
+        const auto remote = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
+        peer = ec ? std::string("?") : fmt::format("{}:{}", remote.address().to_string(), remote.port());
+        beast::get_lowest_layer(stream).socket().set_option(btcp::no_delay(true), ec);
+    }
+
+    std::shared_ptr<WebSocketListener::Impl> listener;
+    std::string peer;  // set before the link is handed over, read only after
+
+    // Listener thread.
+    ws::stream<beast::tcp_stream> stream;
+    std::deque<Bytes> out;
+    std::vector<Bytes> writing;  // the blocks of the message being written
+    bool closing = false;        // a close was asked for; no new reads or writes
+    bool closed = false;         // the socket is closed
+    // Filled on the listener's thread by a read, then read and emptied on the owner's before the
+    // next read is posted back: never touched by both at once.
+    beast::flat_buffer in;
+
+    // Owner thread.
+    Receiver* receiver = nullptr;
+    bool open = true;
+
+    // --- ByteLink (owner thread) --------------------------------------------------------------
+    std::string peerName() const override { return peer; }
+    std::string_view carrier() const override { return "WebSocket"; }
+
+    void start(Receiver& r) override {
+        receiver = &r;
+        toListener([](Link& l) { l.read(); });
+    }
+    void send(Bytes bytes) override {
+        if (!open) return;
+        toListener([bytes = std::move(bytes)](Link& l) mutable {
+            if (l.closing) return;
+            l.out.push_back(std::move(bytes));
+            if (l.writing.empty()) l.write();
+        });
+    }
+    void close() override {
+        if (!open) return;
+        open = false;
+        receiver = nullptr;
+        toListener([](Link& l) { l.beginClose(); });
+    }
+
+    /// Runs `f` on the listener's thread; nothing once the listener has stopped (its stop closed
+    /// every connection already). Posts made before stop() still run: the thread finishes them.
+    template <typename F>
+    void toListener(F f) {
+        if (!listener->live) return;
+        bnet::post(listener->ioc, [self = shared_from_this(), f = std::move(f)]() mutable { f(*self); });
+    }
+    /// Runs `f` on the owner's thread while the link is open there.
+    template <typename F>
+    void toOwner(F f) {
+        listener->toOwner([self = shared_from_this(), f = std::move(f)]() mutable {
+            if (self->open) f(*self);
+        });
+    }
+    void ended(std::string reason) {
+        toOwner([reason = std::move(reason)](Link& l) {
+            Receiver* r = l.receiver;
+            l.open = false;
+            l.receiver = nullptr;
+            r->linkEnded(reason);
+        });
+    }
+
+    // --- the listener's thread ----------------------------------------------------------------
+    void handshake() {
+        stream.set_option(ws::stream_base::timeout{std::chrono::seconds(5), ws::stream_base::none(), false});
+        stream.read_message_max(listener->options.maxMessageBytes);
+        stream.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.set(beast::http::field::server, "tumblet"); }));
+        stream.async_accept([self = shared_from_this()](boost::system::error_code ec) {
+            if (ec) {
+                self->listener->log(fmt::format("{} WebSocket handshake failed: {}", self->peer, ec.message()));
+                self->closeNow();
+                return;
+            }
+            self->stream.binary(true);
+            self->listener->toOwner([self] {
+                if (self->listener->live && self->listener->accepted) {
+                    self->listener->accepted(self);
+                } else {
+                    self->open = false;
+                }
+            });
+        });
+    }
+
+    void read() {
+        if (closing) return;
+        stream.async_read(in, [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+            if (self->closing) return;
+            if (ec) {
+                self->ended(reasonOf(ec, self->listener->options.maxMessageBytes));
+                self->closeNow();
+                return;
+            }
+            if (!self->stream.got_binary()) {
+                self->ended("a text message (only binary messages carry the stream)");
+                self->closeNow();
+                return;
+            }
+            self->toOwner([](Link& l) {
+                const auto data = l.in.cdata();
+                l.receiver->linkReceived(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
+                l.in.clear();
+                if (l.open) l.toListener([](Link& me) { me.read(); });
+            });
+        });
+    }
+
+    void write() {
+        // Everything queued goes out as one binary message: the peer reads one byte stream.
+        constexpr std::size_t kMaxBlocks = 64;
+        std::vector<bnet::const_buffer> buffers;
+        std::size_t total = 0;
+        while (!out.empty() && writing.size() < kMaxBlocks) {
+            buffers.emplace_back(out.front()->data(), out.front()->size());
+            total += out.front()->size();
+            writing.push_back(std::move(out.front()));
+            out.pop_front();
+        }
+        if (writing.empty()) return;
+        stream.async_write(buffers, [self = shared_from_this(), total](boost::system::error_code ec, std::size_t) {
+            self->writing.clear();
+            if (self->closing) {
+                self->finishClose();
+                return;
+            }
+            if (ec) {
+                self->ended(reasonOf(ec, self->listener->options.maxMessageBytes));
+                self->closeNow();
+                return;
+            }
+            self->toOwner([total](Link& l) { l.receiver->linkSent(total); });
+            if (!self->out.empty()) self->write();
+        });
+    }
+
+    void beginClose() {
+        if (closing) return;
+        closing = true;
+        out.clear();
+        if (writing.empty()) finishClose();  // else when the write under way completes
+    }
+    void finishClose() {
+        if (closed) return;
+        // A close frame, then the socket (the handshake timeout bounds a peer that never answers).
+        stream.async_close(ws::close_code::normal, [self = shared_from_this()](boost::system::error_code) { self->closeNow(); });
+    }
+    void closeNow() {
+        if (closed) return;
+        closing = true;
+        closed = true;
+        beast::get_lowest_layer(stream).close();
+    }
+};
+
+} // namespace
+
+void WebSocketListener::Impl::accept() {
+    acceptor.async_accept([self = shared_from_this()](boost::system::error_code ec, btcp::socket socket) {
+        if (ec == bnet::error::operation_aborted || !self->acceptor.is_open()) return;
+        if (!ec) {
+            auto link = std::make_shared<Link>(self, std::move(socket));
+            std::erase_if(self->links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
+            self->links.push_back(link);
+            link->handshake();
+        } else {
+            // A connection reset before it was taken, descriptors run out: only that one is lost.
+            self->log(fmt::format("WebSocket accept failed: {}", ec.message()));
+        }
+        self->accept();
+    });
+}
+
+WebSocketListener::WebSocketListener(Post toOwner, Options options) : m(std::make_shared<Impl>(std::move(toOwner), std::move(options))) {}
+
+WebSocketListener::~WebSocketListener() { stop(); }
+
+std::error_code WebSocketListener::listen(Accepted accepted) {
+    if (m->live) return std::make_error_code(std::errc::already_connected);
+    boost::system::error_code ec;
+    const bnet::ip::address address = bnet::ip::make_address(m->options.host, ec);
+    if (ec) return ec;
+    const btcp::endpoint endpoint(address, m->options.port);
+    m->acceptor.open(endpoint.protocol(), ec);
+    if (!ec) m->acceptor.set_option(bnet::socket_base::reuse_address(true), ec);
+    if (!ec) m->acceptor.bind(endpoint, ec);
+    if (!ec) m->acceptor.listen(bnet::socket_base::max_listen_connections, ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        m->acceptor.close(ignored);
+        return ec;
+    }
+    m->boundPort = m->acceptor.local_endpoint(ec).port();
+    m->accepted = std::move(accepted);
+    m->live = true;
+    m->work.emplace(bnet::make_work_guard(m->ioc));
+    m->accept();
+    m->thread = std::thread([impl = m.get()] {
+        for (;;) {
+            try {
+                impl->ioc.run();
+                return;
+            } catch (const std::exception& e) {
+                impl->log(fmt::format("WebSocket I/O handler failed: {}", e.what()));
+            }
+        }
+    });
+    return {};
+}
+
+std::uint16_t WebSocketListener::port() const { return m->boundPort; }
+
+void WebSocketListener::stop() {
+    if (!m->live) return;
+    m->live = false;
+    bnet::post(m->ioc, [impl = m.get()] {
+        boost::system::error_code ignored;
+        impl->acceptor.close(ignored);
+        for (const auto& weak : impl->links) {
+            auto link = weak.lock();
+            if (!link) continue;
+            if (!link->closing) link->ended("the WebSocket port closed");  // for a link its server still serves
+            link->closeNow();
+        }
+        impl->links.clear();
+    });
+    // With the port and every connection closed, the thread runs out of work once the handlers
+    // already under way have finished.
+    m->work.reset();
+    m->thread.join();
+}
+
+} // namespace tumblet::websocket

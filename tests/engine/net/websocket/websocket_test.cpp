@@ -1,0 +1,197 @@
+// The WebSocket port: a WebSocket client is one more connection of the room server (the same rooms
+// as TCP clients, the same byte stream of frames in binary messages, the same refusals and log),
+// and the message server echoes frames over it too.
+
+#include "tests/engine/net/ChildProcess.h"
+#include "tests/engine/net/room/RawRoomClient.h"
+#include "tests/engine/net/websocket/WsRoomClient.h"
+
+#include "engine/net/websocket/WebSocketListener.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace tumblet::test {
+namespace {
+
+using room::Kind;
+using websocket::WebSocketListener;
+
+/// A room server on a thread of its own with a WebSocket port beside its TCP port.
+class WsServer {
+public:
+    explicit WsServer(std::size_t maxMessageBytes = 64 * 1024) {
+        m_server.onServerThread([&] {
+            WebSocketListener::Options options;
+            options.maxMessageBytes = maxMessageBytes;
+            options.log = [this](std::string_view line) { m_server.record(line); };
+            m_ws = std::make_unique<WebSocketListener>([io = &m_server.io()](std::function<void()> f) { asio::post(*io, std::move(f)); },
+                                                       options);
+            if (m_ws->listen([server = &m_server.server()](std::shared_ptr<room::ByteLink> link) { server->adopt(std::move(link)); }))
+                throw std::runtime_error("the WebSocket port cannot listen");
+        });
+        m_server.atStop([this] { m_ws->stop(); });
+    }
+    ~WsServer() { m_server.stop(); }
+    std::uint16_t tcpPort() const { return m_server.port(); }
+    std::uint16_t wsPort() const { return m_ws->port(); }
+    std::size_t logCount(const std::string& part) const { return m_server.logCount(part); }
+    std::vector<std::string> log() const { return m_server.log(); }
+
+private:
+    ServerThread m_server;
+    std::unique_ptr<WebSocketListener> m_ws;
+};
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(WebSocketPort, AWebSocketClientSharesTheRoomOfATcpClient) {
+    WsServer server;
+    RawRoomClient tcp(server.tcpPort());
+    tcp.join("rooms");
+    ASSERT_TRUE(tcp.expect(Kind::Joined));
+    tcp.spawn(tcp.viewId(), "PlayerSp", 1.5f, 2);
+
+    WsRoomClient web(server.wsPort());
+    EXPECT_NE(web.id(), tcp.id());
+    web.join("rooms");
+    const auto joined = web.expect(Kind::Joined);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->fields["description"], "rooms 2/4");
+    const auto seen = web.expect(Kind::Spawned);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->are, tcp.viewId());
+    EXPECT_EQ(seen->command, tcp.id());
+    EXPECT_EQ(seen->fields["x"], 1.5);
+
+    // Messages carry a byte stream, not one frame each: two frames in one message, then one frame
+    // cut across two messages.
+    const std::int32_t view = web.viewId();
+    web.sendBytes(room::frame(Kind::Spawn, view, 0, nlohmann::json{{"template", "PlayerSp"}, {"x", -1}}) +
+                  room::frame(Kind::Transform, view, 0, std::vector<float>{5, 6, 0, 0}));
+    const auto spawned = tcp.expect(Kind::Spawned);
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->are, view);
+    auto moved = tcp.expect(Kind::Moved);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->floats, (std::vector<float>{5, 6, 0, 0}));
+    const auto cut = room::frame(Kind::Transform, view, 0, std::vector<float>{7, 8, 0, 0});
+    web.sendBytes(std::vector<std::uint8_t>(cut.begin(), cut.begin() + 6));
+    web.sendBytes(std::vector<std::uint8_t>(cut.begin() + 6, cut.end()));
+    moved = tcp.expect(Kind::Moved);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->floats, (std::vector<float>{7, 8, 0, 0}));
+
+    // And the other way.
+    tcp.move(tcp.viewId(), 3, 4);
+    moved = web.expect(Kind::Moved);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->are, tcp.viewId());
+    EXPECT_EQ(moved->floats, (std::vector<float>{3, 4, 0, 0}));
+
+    // Its copy goes when it goes.
+    web.close();
+    const auto removed = tcp.expect(Kind::Removed);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->are, view);
+    EXPECT_EQ(server.logCount("connected over WebSocket"), 1u);
+    EXPECT_EQ(server.logCount(fmt::format("player {} joined room \"rooms\" (2/4)", web.id())), 1u);
+    EXPECT_EQ(server.logCount(fmt::format("player {} dropped (", web.id())), 1u);
+}
+
+TEST(WebSocketPort, BadInputOverWebSocketDropsOnlyItsSender) {
+    struct Case {
+        const char* name;
+        std::function<void(WsRoomClient&)> send;
+        const char* logged;
+    };
+    auto rawFrame = [](std::int32_t length, std::vector<std::uint8_t> body) {
+        std::vector<std::uint8_t> bytes(4);
+        std::memcpy(bytes.data(), &length, 4);
+        return bytes + body;
+    };
+    const std::vector<Case> cases{
+        {"negative length", [&](WsRoomClient& c) { c.sendBytes(rawFrame(-5, {1, 2, 3})); }, "malformed input: a frame length of -5"},
+        {"unknown kind", [](WsRoomClient& c) { c.sendBytes(room::frame(static_cast<Kind>(77), 0, 0)); }, "an unknown message kind 77"},
+        {"text message", [](WsRoomClient& c) { c.text(R"({"room": "rooms"})"); }, "a text message"},
+        {"message over the limit", [](WsRoomClient& c) { c.sendBytes(std::vector<std::uint8_t>(5000, 0)); }, "dropped (a message over 4096 bytes)"},
+        {"flood", [](WsRoomClient& c) {
+             std::vector<std::uint8_t> many;
+             for (int i = 0; i < 300; ++i) many = many + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
+             for (std::size_t at = 0; at < many.size(); at += 2000)
+                 c.sendBytes(std::vector<std::uint8_t>(many.begin() + at, many.begin() + std::min(many.size(), at + 2000)));
+         }, "flood: more than 200 messages in a second"},
+    };
+    WsServer server(4096);
+    RawRoomClient bystander(server.tcpPort());
+    bystander.join("rooms", 16);
+    ASSERT_TRUE(bystander.expect(Kind::Joined));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WsRoomClient sender(server.wsPort());
+        sender.join("rooms", 16);
+        ASSERT_TRUE(sender.expect(Kind::Joined));
+        sender.spawn(sender.viewId());
+        ASSERT_TRUE(bystander.expect(Kind::Spawned));
+        c.send(sender);
+        EXPECT_TRUE(sender.closedByServer());
+        const auto removed = bystander.expect(Kind::Removed);
+        ASSERT_TRUE(removed);
+        EXPECT_EQ(removed->are, sender.viewId());
+        EXPECT_EQ(server.logCount(fmt::format("player {} dropped (", sender.id())), 1u) << ::testing::PrintToString(server.log());
+        EXPECT_EQ(server.logCount(c.logged), 1u) << ::testing::PrintToString(server.log());
+        bystander.drain(50ms);
+    }
+    // The TCP client is still served, and so is a new WebSocket client.
+    WsRoomClient watcher(server.wsPort());
+    watcher.join("rooms", 16);
+    ASSERT_TRUE(watcher.expect(Kind::Joined));
+    bystander.spawn(bystander.viewId());
+    bystander.move(bystander.viewId(), 5, 6);
+    const auto moved = watcher.expect(Kind::Moved);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->floats[0], 5);
+}
+
+TEST(WebSocketPort, TheMessageServerEchoesFramesOverWebSocketAndTcp) {
+    ChildProcess server({TUMBLET_BINARY_DIR "/app/msgserver/tumblet-msgserver", "--port", "0", "--ws-port", "0"});
+    const auto wsLine = server.waitForLine("listening for WebSocket on 127.0.0.1:");
+    ASSERT_TRUE(wsLine) << ::testing::PrintToString(server.lines());
+    const auto tcpLine = server.waitForLine("listening on 127.0.0.1:");
+    ASSERT_TRUE(tcpLine);
+    const auto portOf = [](const std::string& line) { return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))); };
+
+    WsRoomClient web(portOf(*wsLine), false);
+    const auto frame = room::frame(Kind::Spawn, 7, 9, nlohmann::json{{"template", "PlayerSp"}});
+    web.sendBytes(frame + frame);
+    for (int i = 0; i < 2; ++i) {
+        const auto body = web.nextBody();
+        ASSERT_TRUE(body) << i;
+        EXPECT_EQ(*body, std::vector<std::uint8_t>(frame.begin() + 4, frame.end()));
+    }
+    EXPECT_TRUE(server.waitForLine("connected over WebSocket"));
+    EXPECT_TRUE(server.waitForLine("echo type=2 are=7 command=9"));
+
+    asio::io_context io;
+    asio::ip::tcp::socket tcp(io);
+    tcp.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), portOf(*tcpLine)));
+    asio::write(tcp, asio::buffer(frame));
+    std::vector<std::uint8_t> echoed(frame.size());
+    asio::read(tcp, asio::buffer(echoed));
+    EXPECT_EQ(echoed, frame);
+
+    // A malformed frame over WebSocket ends only that client.
+    web.sendBytes({0xfb, 0xff, 0xff, 0xff, 1});
+    EXPECT_TRUE(server.waitForLine("sent a malformed frame"));
+    asio::write(tcp, asio::buffer(frame));
+    asio::read(tcp, asio::buffer(echoed));
+    EXPECT_EQ(echoed, frame);
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(), 0);
+}
+
+} // namespace
+} // namespace tumblet::test
