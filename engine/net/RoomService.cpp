@@ -231,6 +231,8 @@ bool RoomService::connectUsingSettings() { return get().connect(RoomSettings::cu
 bool RoomService::connect(const RoomSettings& settings) {
     disconnect();
     m_settings = settings;
+    m_rejoin = false;
+    m_redirects = 0;
     auto c = std::make_unique<Connection>();
     c->transport = Transport::makeDefault();
     std::error_code ec = c->transport->connect(settings.host, settings.port, settings.connectTimeout);
@@ -284,6 +286,7 @@ void RoomService::joinOrCreateRoom(const std::string& name, const RoomOptions& o
         Log::format("room \"{}\": not connected to a room server", name);
         return;
     }
+    s.m_joining = {name, options};
     s.send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", name}, {"maxPlayers", options.maxPlayers}}));
 }
 
@@ -336,8 +339,37 @@ void RoomService::apply(const room::Message& m) {
         m_connected = true;
         m_localPlayerId = m.are;
         m_nextView = 1;
+        if (m_rejoin && m_joining) {
+            // Connected to the server a redirect named: the game asked already, so no second callback.
+            m_rejoin = false;
+            send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", m_joining->first}, {"maxPlayers", m_joining->second.maxPlayers}}));
+            break;
+        }
         raise("onConnectedToMaster", [](RoomCallbacks& cb) { cb.onConnectedToMaster(); });
         break;
+    case Kind::Redirect: {
+        // The room lives on another server (several share a room directory): connect there and ask again.
+        const std::string host = m.fields.value("host", std::string());
+        const int port = m.fields.value("port", 0);
+        const std::string roomName = m.fields.value("room", std::string());
+        if (host.empty() || port < 1 || port > 65535 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
+            Log::format("room \"{}\": a redirect to {}:{} not followed", roomName, host, port);
+            break;
+        }
+        Log::format("room \"{}\" is on {}:{}; connecting there", roomName, host, port);
+        RoomSettings there = m_settings;
+        there.host = host;
+        there.port = static_cast<std::uint16_t>(port);
+        there.embeddedServer = false;
+        const auto joining = m_joining;
+        const int redirects = m_redirects;
+        if (connect(there)) {
+            m_joining = joining;
+            m_redirects = redirects;
+            m_rejoin = true;
+        }
+        break;
+    }
     case Kind::Joined: {
         RoomInfo info;
         info.name = m.fields.value("room", std::string());
@@ -346,6 +378,7 @@ void RoomService::apply(const room::Message& m) {
         info.players = m.fields.value("players", std::vector<int>());
         m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
         m_room = std::move(info);
+        m_redirects = 0;
         raise("onJoinedRoom", [](RoomCallbacks& cb) { cb.onJoinedRoom(); });
         break;
     }
@@ -459,9 +492,10 @@ void RoomService::network() {
         messages.swap(m_connection->inbox);
         wasLost = m_connection->lost;
     }
+    const Connection* from = m_connection.get();
     for (const room::Message& m : messages) {
         apply(m);
-        if (!m_connection) return;  // a callback disconnected
+        if (m_connection.get() != from) return;  // a callback disconnected, or a redirect reconnected
     }
     if (wasLost) {
         lost();

@@ -163,6 +163,10 @@ private:
     std::optional<PendingView> m_pending;
     RoomSettings m_settings;
     double m_sendClock = 0;
+    // The last join asked for, which a redirect to the room's server repeats there.
+    std::optional<std::pair<std::string, RoomOptions>> m_joining;
+    int m_redirects = 0;    // followed since the last join succeeded
+    bool m_rejoin = false;  // the welcome of the server redirected to sends the join again
 };
 
 /// A behaviour that receives the room service's callbacks. A subclass overrides the handlers it

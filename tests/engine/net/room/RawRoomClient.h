@@ -3,7 +3,7 @@
 // blocking room client on a plain socket.
 
 #include "engine/net/room/RoomServer.h"
-#include "tests/engine/net/room/RoomClient.h"
+#include "tests/engine/net/room/BlockingRoomClient.h"
 
 #include <asio.hpp>
 
@@ -88,7 +88,7 @@ private:
 };
 
 /// A room client on a plain TCP socket.
-class RawRoomClient : public RoomClient {
+class RawRoomClient : public BlockingRoomClient {
 public:
     explicit RawRoomClient(std::uint16_t port) : m_socket(m_io) {
         m_socket.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port));

@@ -1,7 +1,9 @@
 // The room service of the engine against a room server on loopback: connect, the callbacks, join,
 // a spawned copy seen by another player, another player's copy made, moved and removed here, every
-// remote copy removed when the connection is lost, and the embedded server a second client joins.
+// remote copy removed when the connection is lost, the embedded server a second client joins, and
+// a redirect to the server that holds the room followed.
 
+#include "tests/engine/net/room/MemoryDirectory.h"
 #include "tests/engine/net/room/RawRoomClient.h"
 #include "tests/support/EngineTest.h"
 
@@ -9,6 +11,7 @@
 #include "engine/net/NetworkView.h"
 #include "engine/net/RoomService.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace tumblet::test {
@@ -220,6 +223,34 @@ TEST_F(RoomClient, WithNoServerTheGameServesTheRoomAndASecondClientJoinsIt) {
     EXPECT_FALSE(logLinesWith("serving it in this game").empty());
     RoomService::get().disconnect();
     EXPECT_TRUE(second.closedByServer());
+}
+
+TEST_F(RoomClient, ARedirectIsFollowedToTheServerThatHoldsTheRoom) {
+    auto shared = std::make_shared<MemoryDirectory::Shared>();
+    std::vector<std::unique_ptr<ServerThread>> servers;
+    for (int i = 0; i < 2; ++i) {
+        auto& s = *servers.emplace_back(std::make_unique<ServerThread>());
+        s.onServerThread([&] { s.server().useDirectory(std::make_shared<MemoryDirectory>(shared, room::ServerAddress{"127.0.0.1", s.port(), 0})); });
+    }
+    RawRoomClient holder(servers[1]->port());
+    holder.join("rooms");
+    ASSERT_TRUE(holder.expect(Kind::Joined));
+
+    Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+    RoomSettings settings;
+    settings.port = servers[0]->port();
+    settings.embeddedServer = false;
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    ASSERT_TRUE(framesUntil([&] { return joiner.spawned.get() != nullptr; }));
+    // One connected and one joined callback, though two servers welcomed it.
+    EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected", "joined"}));
+    EXPECT_EQ(RoomService::currentRoom()->description, "rooms 2/4");
+    const auto seen = holder.expect(Kind::Spawned);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->command, RoomService::localPlayerId());
+    EXPECT_EQ(servers[0]->logCount("sent to 127.0.0.1:"), 1u);
+    EXPECT_FALSE(logLinesWith(fmt::format("room \"rooms\" is on 127.0.0.1:{}; connecting there", servers[1]->port())).empty());
+    RoomService::get().disconnect();
 }
 
 } // namespace

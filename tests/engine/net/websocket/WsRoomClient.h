@@ -3,14 +3,14 @@
 // this header because Boost.Asio and the standalone asio cannot share a source file). Frames go out
 // as binary messages; sendMessage() sends any bytes as one message, text() one text message.
 
-#include "tests/engine/net/room/RoomClient.h"
+#include "tests/engine/net/room/BlockingRoomClient.h"
 
 #include <cstdint>
 #include <memory>
 
 namespace tumblet::test {
 
-class WsRoomClient : public RoomClient {
+class WsRoomClient : public BlockingRoomClient {
 public:
     /// Connects to 127.0.0.1:port and does the WebSocket handshake (path "/"); `welcomed` false
     /// skips waiting for the server's welcome (a server that does not speak the room protocol).

@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 
 /// A blocking client of the room protocol, on whatever carries its bytes (a subclass says how bytes
 /// are sent and read).
-class RoomClient {
+class BlockingRoomClient {
 public:
-    virtual ~RoomClient() = default;
+    virtual ~BlockingRoomClient() = default;
     std::int32_t id() const { return m_id; }
     std::int32_t viewId() const { return m_id * room::kViewsPerPlayer + 1; }
 
