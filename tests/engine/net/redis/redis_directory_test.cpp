@@ -1,0 +1,162 @@
+// The Redis room directory with a Redis server that the test starts on loopback: room servers that
+// share it send clients to the room's one server; the rooms of a server that dies (killed, so it
+// gives nothing up) expire with their time to live and are made afresh on another; with no Redis a
+// join is refused and nothing hangs.
+
+#include "tests/engine/net/ChildProcess.h"
+#include "tests/engine/net/room/RawRoomClient.h"
+
+#include "engine/net/redis/RedisRoomDirectory.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+namespace tumblet::test {
+namespace {
+
+using room::Kind;
+using redis::RedisRoomDirectory;
+
+/// A port free on loopback just now (the system picks it; the caller binds it soon after).
+std::uint16_t freePort() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    return probe.local_endpoint().port();
+}
+
+/// redis-server on loopback, keeping nothing on disk.
+class RedisServer {
+public:
+    RedisServer() {
+        for (int attempt = 0; attempt < 5 && !m_process; ++attempt) {
+            const std::uint16_t port = freePort();
+            auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
+                "redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"});
+            if (p->waitForLine("Ready to accept connections")) {
+                m_process = std::move(p);
+                m_port = port;
+            }
+        }
+        if (!m_process) throw std::runtime_error("redis-server did not start");
+    }
+    std::uint16_t port() const { return m_port; }
+
+private:
+    std::unique_ptr<ChildProcess> m_process;
+    std::uint16_t m_port = 0;
+};
+
+std::shared_ptr<RedisRoomDirectory> directoryFor(std::uint16_t redisPort, std::uint16_t serverPort, std::chrono::milliseconds ttl) {
+    RedisRoomDirectory::Options o;
+    o.port = redisPort;
+    o.self = room::ServerAddress{"127.0.0.1", serverPort, 0};
+    o.timeToLive = ttl;
+    return std::make_shared<RedisRoomDirectory>(o);
+}
+
+/// The first answer to a join of "rooms" on `port`: Joined, JoinRefused or Redirect.
+std::optional<room::Message> askFor(std::uint16_t port, std::unique_ptr<RawRoomClient>& client) {
+    client = std::make_unique<RawRoomClient>(port);
+    client->join("rooms");
+    std::optional<room::Message> m;
+    while ((m = client->next()) && m->kind != Kind::Joined && m->kind != Kind::JoinRefused && m->kind != Kind::Redirect) {}
+    return m;
+}
+
+class RedisDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ChildProcess::onPath("redis-server")) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+        m_redis = std::make_unique<RedisServer>();
+    }
+    std::unique_ptr<RedisServer> m_redis;
+};
+
+TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTimeToLive) {
+    const std::string binary = TUMBLET_BINARY_DIR "/app/roomserver/tumblet-roomserver";
+    if (::access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "tumblet-roomserver is not built";
+    // Server one: the executable, with a time to live of 1.5 s.
+    const std::uint16_t onePort = freePort();
+    ChildProcess one({binary, "--port", std::to_string(onePort), "--redis", fmt::format("127.0.0.1:{}", m_redis->port()),
+                      "--public-address", fmt::format("127.0.0.1:{}", onePort), "--directory-ttl", "1.5"});
+    ASSERT_TRUE(one.waitForLine("room directory: Redis")) << ::testing::PrintToString(one.lines());
+    // Server two: in this process.
+    ServerThread two;
+    two.onServerThread([&] { two.server().useDirectory(directoryFor(m_redis->port(), two.port(), 1500ms)); });
+
+    std::unique_ptr<RawRoomClient> first, second, third;
+    auto m = askFor(onePort, first);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Joined);
+    m = askFor(two.port(), second);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Redirect);
+    EXPECT_EQ(m->fields["port"], onePort);
+    m = askFor(onePort, second);  // followed
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Joined);
+    EXPECT_EQ(m->fields["description"], "rooms 2/4");
+    // The heartbeat keeps the entry past its time to live.
+    std::this_thread::sleep_for(2000ms);
+    m = askFor(two.port(), third);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, Kind::Redirect);
+
+    // Killed, server one renews nothing and gives nothing up: asked meanwhile, server two still
+    // points at it; once the entry has expired, the room is made on server two.
+    one.signal(SIGKILL);
+    one.wait();
+    const auto killed = std::chrono::steady_clock::now();
+    m = askFor(two.port(), third);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, Kind::Redirect);
+    std::optional<room::Message> made;
+    while (std::chrono::steady_clock::now() - killed < 5s) {
+        made = askFor(two.port(), third);
+        if (made && made->kind != Kind::Redirect) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->kind, Kind::Joined);
+    EXPECT_EQ(made->fields["description"], "rooms 1/4");
+    EXPECT_GE(std::chrono::steady_clock::now() - killed, 500ms);
+}
+
+TEST_F(RedisDirectory, TwoServersClaimingOneRoomAtOnceGetItForOne) {
+    ServerThread a, b;
+    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 5000ms)); });
+    // Clients ask both servers at the same moment, many times over: each time exactly one server
+    // makes the room and the other sends its client there.
+    for (int round = 0; round < 20; ++round) {
+        const std::string name = fmt::format("race{}", round);
+        RawRoomClient toA(a.port()), toB(b.port());
+        toA.join(name);
+        toB.join(name);
+        int joined = 0, redirected = 0;
+        for (RawRoomClient* c : {&toA, &toB}) {
+            std::optional<room::Message> m;
+            while ((m = c->next()) && m->kind != Kind::Joined && m->kind != Kind::Redirect) {}
+            ASSERT_TRUE(m) << round;
+            joined += m->kind == Kind::Joined;
+            redirected += m->kind == Kind::Redirect;
+        }
+        EXPECT_EQ(joined, 1) << round;
+        EXPECT_EQ(redirected, 1) << round;
+    }
+}
+
+TEST(RedisDirectoryDown, AJoinIsRefusedAtOnceWhenRedisIsNotThere) {
+    ServerThread server;
+    server.onServerThread([&] { server.server().useDirectory(directoryFor(freePort(), server.port(), 1000ms)); });
+    std::unique_ptr<RawRoomClient> client;
+    const auto start = std::chrono::steady_clock::now();
+    const auto m = askFor(server.port(), client);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, Kind::JoinRefused);
+    EXPECT_EQ(m->fields["reason"], "the room directory cannot be reached");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(server.logCount("room directory: Redis 127.0.0.1:"), 1u) << ::testing::PrintToString(server.log());
+}
+
+} // namespace
+} // namespace tumblet::test
