@@ -20,8 +20,8 @@ if [ "${1:-}" = "--tsan" ]; then
   shift
 fi
 
-# Test programs of the code that runs on more than one thread: the TCP client's I/O thread and the
-# save writer. Programs not built (yet) are skipped.
+# Test programs of the code that runs on more than one thread: the TCP client's and the room
+# service's I/O threads and the save writer. Programs not built (yet) are skipped.
 tsan_programs="test_game_net test_game_foundation test_engine_net test_engine_net_room test_engine_net_websocket test_engine_net_redis test_engine_assets"
 
 if [ "$mode" = asan ]; then
@@ -60,15 +60,15 @@ if [ -z "$targets" ]; then
   echo "no networking or save test programs to build" >&2
   exit 1
 fi
-# The server tests run the server executables too.
-for p in tumblet-roomserver tumblet-msgserver; do
+# The server tests run the server executables too, and the online tests two games.
+for p in tumblet tumblet-roomserver tumblet-msgserver; do
   if grep -qx "\.\.\. $p" <<<"$known"; then targets="$targets $p"; fi
 done
 # shellcheck disable=SC2086
 cmake --build "$build" -j"$jobs" --target $targets
 status=0
 for p in $targets; do
-  case $p in tumblet-*) continue ;; esac
+  case $p in tumblet | tumblet-*) continue ;; esac
   exe=$(find "$build/tests" -type f -name "$p" -perm -u+x | head -n 1)
   echo "== $p"
   filter=()
