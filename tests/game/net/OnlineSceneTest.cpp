@@ -77,10 +77,11 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
     // The first game walks right for 80 frames, then turns left with a tap of A; both dump at frame
-    // 270 and play on to 420, so that each is still in the room while the other dumps.
+    // 270 and play on to 540, so that each is still in the room while the other dumps (4.5 s of
+    // room for a slow start of the second).
     std::ofstream(dir / "walk.json") << R"([{"frame": 90, "key": "D", "action": "down"}, {"frame": 170, "key": "D", "action": "up"},
                                             {"frame": 180, "key": "A", "action": "down"}, {"frame": 182, "key": "A", "action": "up"}])";
-    const std::string common = "--headless --realtime --scene online --frames 420 --dump-frame 270 --room-server 127.0.0.1:" + std::to_string(port);
+    const std::string common = "--headless --realtime --scene online --frames 540 --dump-frame 270 --room-server 127.0.0.1:" + std::to_string(port);
     int statusA = -1, statusB = -1;
     std::thread a([&] {
         statusA = runGame(dir / "a", common + " --input " + (dir / "walk.json").string() + " --dump " + (dir / "a/dump.json").string());
