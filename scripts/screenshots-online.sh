@@ -29,10 +29,14 @@ trap cleanup EXIT
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 key() { printf '{"frame": %d, "key": "%s", "action": "%s"}' "$1" "$2" "$3"; }
 
-# The first walks right, walks back left about when the second takes its picture, turns and swings
-# just before its own; the second jumps about when the first takes its picture.
-printf '[%s, %s, %s, %s, %s, %s, %s, %s]\n' "$(key 100 D down)" "$(key 160 D up)" "$(key 420 A down)" "$(key 450 A up)" \
-  "$(key 560 D down)" "$(key 563 D up)" "$(key 592 J down)" "$(key 594 J up)" >"$work/first.json"
+# The first walks right, then paces to and fro near the second's hero while the second takes its
+# picture, and swings just before its own; the second jumps about when the first takes its picture.
+events=("$(key 100 D down)" "$(key 138 D up)")
+for start in 380 410 440 470 500; do
+  events+=("$(key "$start" A down)" "$(key $((start + 15)) A up)" "$(key $((start + 15)) D down)" "$(key $((start + 30)) D up)")
+done
+events+=("$(key 592 J down)" "$(key 594 J up)")
+(IFS=,; printf '[%s]\n' "${events[*]}") >"$work/first.json"
 printf '[%s, %s]\n' "$(key 545 Space down)" "$(key 547 Space up)" >"$work/second.json"
 
 TUMBLET_BUILD="$build" "$here/scripts/screenshot.sh" online 900 "$out/first.png" --screenshot-frame 600 \
