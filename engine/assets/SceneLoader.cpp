@@ -4,6 +4,7 @@
 #include "engine/assets/SceneCheck.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
+#include "engine/core/SceneBuilder.h"
 #include "engine/reflect/TypeRegistry.h"
 
 #include <map>
@@ -371,6 +372,28 @@ GameObject& SceneLoader::buildTemplate(Engine& engine, const TemplateAsset& asse
         throw;
     }
 }
+
+// --- the engine's scene builder ----------------------------------------------------------------
+
+namespace {
+/// What Engine::loadSceneNow and Engine::instantiate build with: the scene and template files.
+class FileSceneBuilder final : public SceneBuilder {
+public:
+    BuiltScene buildScene(Engine& engine, const std::string& name) override {
+        SceneFile file = SceneLoader::readScene(name);
+        BuiltScene built;
+        built.roots = SceneLoader::buildScene(engine, file);
+        built.settings = std::move(file.settings);
+        built.referenceResolution = file.referenceResolution;
+        return built;
+    }
+    GameObject& buildTemplate(Engine& engine, const Template& source, Transform* parent) override {
+        return SceneLoader::buildTemplate(engine, source.asset(), parent);
+    }
+};
+FileSceneBuilder g_fileSceneBuilder;
+[[maybe_unused]] const bool g_fileSceneBuilderInstalled = (SceneBuilder::install(&g_fileSceneBuilder), true);
+} // namespace
 
 // --- templates ----------------------------------------------------------------------------------
 

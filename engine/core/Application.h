@@ -1,8 +1,8 @@
 #pragma once
 // The device: its language, quitting the app, the screen size.
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
-#include "engine/reflect/EnumNames.h"
 
 #include <string_view>
 

@@ -1,11 +1,10 @@
 #include "engine/core/Engine.h"
 
-#include "engine/assets/SceneLoader.h"
-#include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/FixedStep.h"
+#include "engine/core/SceneBuilder.h"
 #include "engine/core/Transform.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/core/TypeInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -537,7 +536,7 @@ void Engine::compact() {
 // --- templates -----------------------------------------------------------------------------------
 
 GameObject& Engine::instantiate(const Template& t, Vec3 position, Quat rotation) {
-    GameObject& g = SceneLoader::buildTemplate(*this, t.asset(), nullptr);
+    GameObject& g = SceneBuilder::installed().buildTemplate(*this, t, nullptr);
     g.transform().setPosition(position);
     g.transform().setRotation(rotation);
     finishSpawn({&g});
@@ -545,7 +544,7 @@ GameObject& Engine::instantiate(const Template& t, Vec3 position, Quat rotation)
 }
 
 GameObject& Engine::instantiate(const Template& t, Transform* parent) {
-    GameObject& g = SceneLoader::buildTemplate(*this, t.asset(), parent);
+    GameObject& g = SceneBuilder::installed().buildTemplate(*this, t, parent);
     finishSpawn({&g});
     return g;
 }
@@ -589,13 +588,12 @@ void Engine::destroyRootsExcept(const std::vector<GameObject*>& spared) {
 void Engine::loadSceneNow(const std::string& name) {
     // Read and build the new scene first (no hooks run yet): a bad file throws before anything of
     // the old scene changes. Then the old scene goes, and the new one's creation hooks run.
-    SceneFile file = SceneLoader::readScene(name);
-    std::vector<GameObject*> roots = SceneLoader::buildScene(*this, file);
-    unloadScene(roots);
+    BuiltScene scene = SceneBuilder::installed().buildScene(*this, name);
+    unloadScene(scene.roots);
     m_activeScene = name;
-    m_sceneSettings = file.settings;
-    if (m_headless) m_screenSize = file.referenceResolution;
-    finishSpawn(roots);
+    m_sceneSettings = std::move(scene.settings);
+    if (m_headless) m_screenSize = scene.referenceResolution;
+    finishSpawn(scene.roots);
     for (auto& m : m_modules) m->onSceneLoaded();
 }
 

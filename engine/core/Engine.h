@@ -17,12 +17,12 @@
 
 #include "engine/core/FrameTimings.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/InputState.h"
 #include "engine/core/Log.h"
 #include "engine/core/Math.h"
 #include "engine/core/Random.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
-#include "engine/input/Input.h"
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +62,9 @@ public:
     virtual void animate() {}
     /// Step 9, after late hooks.
     virtual void draw() {}
+    /// Step 9, while the drawing module draws its debug overlay (F1): lines in world units that
+    /// this module wants shown (physics: the collider outlines). Must not create modules.
+    virtual void debugLines(const std::function<void(Vec3, Vec3, Color)>& line) {}
     /// Step 10, after the due destructions.
     virtual void endFrame() {}
 };
@@ -154,6 +157,8 @@ public:
         addModule(std::type_index(typeid(M)), std::move(m));
         return ref;
     }
+    /// Every module, in phase order.
+    const std::vector<std::unique_ptr<EngineModule>>& modules() const { return m_modules; }
     template <typename M>
     M* findModule() const {
         auto it = m_moduleIndex.find(std::type_index(typeid(M)));

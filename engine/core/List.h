@@ -1,9 +1,9 @@
 #pragma once
 // A checked list: like std::vector, but an index outside the list throws IndexOutOfRangeError (one
-// log line through the dispatcher) instead of reaching undefined behaviour.
+// log line through the dispatcher) instead of reaching undefined behaviour. As a scene-file field it
+// reads and dumps like a vector (engine/reflect/FieldTraits.h).
 
 #include "engine/core/Errors.h"
-#include "engine/reflect/FieldTraits.h"
 
 #include <algorithm>
 #include <string>
@@ -51,12 +51,6 @@ private:
             throw IndexOutOfRangeError("index " + std::to_string(i) + " outside a list of " + std::to_string(count()));
     }
     std::vector<T> m_items;
-};
-
-template <typename V>
-struct FieldTraits<List<V>> {
-    static void read(const nlohmann::json& j, List<V>& v, LoadContext& ctx) { FieldTraits<std::vector<V>>::read(j, v.items(), ctx); }
-    static nlohmann::json write(const List<V>& v, DumpContext& ctx) { return FieldTraits<std::vector<V>>::write(v.items(), ctx); }
 };
 
 } // namespace tumblet

@@ -7,6 +7,8 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 
 #include <box2d/box2d.h>
 
@@ -1301,8 +1303,14 @@ std::vector<Collider2D*> PhysicsWorld::overlapPointAll(Vec2 point, LayerMask mas
 
 void PhysicsWorld::pointerEvents() {
     const InputState& in = m_engine.input();
-    if (!in.pointerDown() || !screenToWorld) return;
-    const Vec2 world = screenToWorld(Vec3(in.pointerDownPosition(), 0)).xy();
+    if (!in.pointerDown()) return;
+    const RenderSystem* view = m_engine.findModule<RenderSystem>();
+    const Vec3 screen(in.pointerDownPosition(), 0);
+    Vec3 worldPoint;
+    if (screenToWorld) worldPoint = screenToWorld(screen);
+    else if (view && view->mainCamera()) worldPoint = view->screenToWorld(screen);
+    else return;
+    const Vec2 world = worldPoint.xy();
     syncTransforms();
     // Triggers take taps whatever the query setting says.
     const std::vector<Collider2D*> under = m_impl->collidersAt(world, LayerMask::all(), true);
@@ -1325,7 +1333,7 @@ void PhysicsWorld::pointerEvents() {
                 break;
             }
         if (!hasTapHook) continue;
-        const int order = sortingOrderOf ? sortingOrderOf(g).value_or(0) : 0;
+        const int order = (sortingOrderOf ? sortingOrderOf(g) : view ? RenderSystem::sortingOrderOf(g) : std::nullopt).value_or(0);
         if (!top || order > topOrder || (order == topOrder && g.creationIndex() > top->creationIndex())) {
             top = &g;
             topOrder = order;
@@ -1341,5 +1349,30 @@ void PhysicsWorld::pointerEvents() {
         Engine::dispatch(b, "onTap", [b] { b->onTap(); });
     }
 }
+
+// --- the debug overlay ------------------------------------------------------------------------------
+
+void PhysicsWorld::debugLines(const std::function<void(Vec3, Vec3, Color)>& line) {
+    const Color solid{0.3f, 1.0f, 0.3f, 1}, trigger{1.0f, 0.85f, 0.2f, 1};
+    for (Collider2D* c : m_engine.findObjectsOfType<Collider2D>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        Vec2 corners[4], centre;
+        float radius = 0;
+        bool circle = false;
+        if (!c->worldOutline(corners, centre, radius, circle)) continue;
+        const Color col = c->isTrigger() ? trigger : solid;
+        if (circle) {
+            constexpr int kSegments = 24;
+            for (int i = 0; i < kSegments; ++i) {
+                const float a0 = 2 * math::kPi * i / kSegments, a1 = 2 * math::kPi * (i + 1) / kSegments;
+                line(Vec3(centre + Vec2{std::cos(a0), std::sin(a0)} * radius, 0),
+                     Vec3(centre + Vec2{std::cos(a1), std::sin(a1)} * radius, 0), col);
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) line(Vec3(corners[i], 0), Vec3(corners[(i + 1) % 4], 0), col);
+        }
+    }
+}
+
 
 } // namespace tumblet

@@ -47,6 +47,8 @@ public:
     void onSceneLoaded() override;
     void physicsStep(double dt) override;
     void pointerEvents() override;
+    /// The outlines of the enabled colliders (solid green, triggers yellow).
+    void debugLines(const std::function<void(Vec3, Vec3, Color)>& line) override;
 
     // --- settings -------------------------------------------------------------------------------
     Vec2 gravity() const;
@@ -76,11 +78,13 @@ public:
     /// this themselves.
     void syncTransforms();
 
-    // --- hooks for the drawing module -------------------------------------------------------------
-    /// Screen pixels (origin lower left) to world; taps need it (no taps while it is empty).
+    // --- the view that taps go through ----------------------------------------------------------
+    /// Screen pixels (origin lower left) to world. Empty: through the drawing module's main camera
+    /// (RenderSystem::screenToWorld); no taps while there is neither this nor a camera.
     std::function<Vec3(Vec3)> screenToWorld;
-    /// The drawing order of an object (the highest sorting order of its sprite renderers), or none.
-    /// Taps go to the highest; ties (and objects without one, which count as 0) go to the later created.
+    /// The drawing order of an object, or none. Empty: the highest sorting order of its renderers
+    /// (RenderSystem::sortingOrderOf). Taps go to the highest; ties (and objects without one, which
+    /// count as 0) go to the later created.
     std::function<std::optional<int>(const GameObject&)> sortingOrderOf;
 
     /// The Box2D world of the current scene (for tools and measurements; do not keep it across loads).

@@ -131,4 +131,10 @@ Component* findComponentOn(GameObject& g, bool (*matches)(Component*)) {
 std::string componentPath(const Component* c, DumpContext& ctx) { return ctx.pathOf(c->gameObject()); }
 } // namespace detail
 
+void FieldTraits<Key>::read(const nlohmann::json& j, Key& v, LoadContext&) {
+    const auto k = j.is_string() ? keyFromName(j.get<std::string>()) : std::nullopt;
+    if (!k) throwExpected("a key name (\"A\"..\"Z\", \"Space\", \"LeftShift\", \"Left\", ...)", j);
+    v = *k;
+}
+
 } // namespace tumblet

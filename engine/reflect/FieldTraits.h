@@ -4,14 +4,17 @@
 // FieldTraits<V> has `read(json, V&, LoadContext&)` (throws FieldError with what was expected and
 // what was found) and `write(const V&, DumpContext&) -> json`. Kinds: booleans, numbers, text,
 // enums (their integer or, where EnumNames<E> is given, their name), vectors, quaternions (Euler
-// degrees), colours, layer masks, references to objects and components (a path in the same file),
-// assets (their own headers add traits: templates, sprites, clips) and lists of any of these.
+// degrees), colours, layer masks, keys (their names), references to objects and components (a
+// path in the same file), assets (their own headers add traits: templates, sprites, clips) and
+// lists (vectors and List) of any of these.
 // Engine headers may add specialisations for their own types.
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/Errors.h"
+#include "engine/core/InputState.h"
+#include "engine/core/List.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/reflect/EnumNames.h"
 
 #include <nlohmann/json.hpp>
 
@@ -229,6 +232,20 @@ struct FieldTraits<std::vector<V>> {
         for (const auto& item : v) a.push_back(FieldTraits<V>::write(item, ctx));
         return a;
     }
+};
+
+/// A key as a scene-file field: its name ("Space", "J", "Left"); dumps write the name.
+template <>
+struct FieldTraits<Key> {
+    static void read(const nlohmann::json& j, Key& v, LoadContext&);
+    static nlohmann::json write(Key v, DumpContext&) { return keyName(v); }
+};
+
+/// A checked list reads and dumps like a vector.
+template <typename V>
+struct FieldTraits<List<V>> {
+    static void read(const nlohmann::json& j, List<V>& v, LoadContext& ctx) { FieldTraits<std::vector<V>>::read(j, v.items(), ctx); }
+    static nlohmann::json write(const List<V>& v, DumpContext& ctx) { return FieldTraits<std::vector<V>>::write(v.items(), ctx); }
 };
 
 } // namespace tumblet

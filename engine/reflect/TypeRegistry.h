@@ -3,6 +3,10 @@
 // (and that dumps show) and the methods that may be called by name. One table serves scene loading,
 // delayed calls and routines started by name, UI button bindings and animation events.
 //
+// The tables themselves and their look-up live with the objects (engine/core/TypeInfo.h), since the
+// engine asks them which frame hooks a class has; this header fills them: TypeBuilder, the field
+// kinds of FieldTraits and the registration macros.
+//
 // A class declares its table with TUMBLET_COMPONENT inside the class and fills it in its .cpp:
 //
 //   class Spinner : public Behaviour {
@@ -18,6 +22,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "engine/core/TypeInfo.h"
 #include "engine/reflect/FieldTraits.h"
 
 #include <any>
@@ -34,69 +39,6 @@
 namespace tumblet {
 
 class Behaviour;
-
-/// The hooks a behaviour class really overrides, of those the engine looks up by class: it calls
-/// only the per-frame hooks a class has, and taps go only to behaviours with onTap.
-enum FrameHook : std::uint8_t {
-    kHookUpdate = 1,
-    kHookFixedUpdate = 2,
-    kHookLateUpdate = 4,
-    kHookTap = 8,
-    kAllFrameHooks = 15
-};
-
-struct FieldInfo {
-    std::string name;
-    /// Sets the field from a scene-file value; throws FieldError.
-    std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
-    /// The field's value for a dump.
-    std::function<nlohmann::json(const Component&, DumpContext&)> write;
-    /// Whether the value is left empty (a null reference or asset, an empty list or text, a list
-    /// with an empty item); unset for kinds that cannot be empty (numbers, vectors, ...).
-    std::function<bool(const Component&)> isEmpty;
-    /// The level author must set it: `tumblet --check-scene` lists it when left empty.
-    bool required = false;
-};
-
-struct MethodInfo {
-    std::string name;
-    bool hasArgument = false;
-    /// Calls the method; returns the routine when the method is a timed routine, else an empty one.
-    /// Throws InvalidCastError when the argument does not fit.
-    std::function<Routine(Component&, const std::any&)> invoke;
-    /// Turns a scene-file value into the argument (UI bindings); throws FieldError.
-    std::function<std::any(const nlohmann::json&, LoadContext&)> parseArgument;
-};
-
-struct TypeInfo {
-    std::string name;
-    std::type_index type = typeid(void);
-    std::optional<std::type_index> base;
-    std::function<std::unique_ptr<Component>()> factory;  // empty for abstract classes
-    std::vector<FieldInfo> fields;
-    std::vector<MethodInfo> methods;
-    /// FrameHook bits of the hooks the class overrides (all for classes that are not behaviours).
-    std::uint8_t frameHooks = kAllFrameHooks;
-    /// Names of required fields of a base class that this class does not need set (TypeBuilder::optional).
-    std::vector<std::string> optionalFields;
-
-    /// Field or method by name, this class first, then its bases.
-    const FieldInfo* findField(std::string_view name) const;
-    const MethodInfo* findMethod(std::string_view name) const;
-    /// Every field, bases first, in declaration order.
-    std::vector<const FieldInfo*> allFields() const;
-    /// Whether the level author must set `field` (one of allFields()) on this class.
-    bool fieldRequired(const FieldInfo& field) const;
-    const TypeInfo* baseInfo() const;
-};
-
-class TypeRegistry {
-public:
-    static TypeInfo& add(std::string name, std::type_index type);
-    static const TypeInfo* find(std::string_view name);
-    static const TypeInfo* find(std::type_index type);
-    static const TypeInfo* find(const std::type_info& type) { return find(std::type_index(type)); }
-};
 
 namespace detail {
 template <typename V>

@@ -1,8 +1,6 @@
 #include "engine/render/RenderSystem.h"
 
 #include "engine/core/Transform.h"
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Debug.h"
 #include "engine/render/Renderer.h"
@@ -22,13 +20,7 @@ RenderSystem::RenderSystem(Engine& engine) : m_engine(engine), m_backend(std::ma
     };
 }
 
-RenderSystem::~RenderSystem() {
-    m_engine.worldToScreen = nullptr;
-    if (auto* physics = m_engine.findModule<PhysicsWorld>()) {
-        physics->screenToWorld = nullptr;
-        physics->sortingOrderOf = nullptr;
-    }
-}
+RenderSystem::~RenderSystem() { m_engine.worldToScreen = nullptr; }
 
 void RenderSystem::setBackend(std::unique_ptr<DrawBackend> backend) {
     m_backend = backend ? std::move(backend) : std::make_unique<HeadlessBackend>();
@@ -61,25 +53,21 @@ WorldView RenderSystem::worldView() const {
 
 void RenderSystem::addCamera(Camera& c) {
     if (std::find(m_cameras.begin(), m_cameras.end(), &c) == m_cameras.end()) m_cameras.push_back(&c);
-    connectPhysics();
 }
 
-void RenderSystem::connectPhysics() {
-    // Taps on colliders need the camera (screen to world) and the sprites' drawing order.
-    PhysicsWorld& physics = m_engine.module<PhysicsWorld>();
-    if (physics.screenToWorld) return;
-    physics.screenToWorld = [this](Vec3 screen) -> Vec3 {
-        if (Camera* c = mainCamera()) return c->screenToWorldPoint(screen);
-        return worldView().cameraPosition + Vec3(screen.xy() - m_engine.screenSize() * 0.5f, screen.z);
-    };
-    physics.sortingOrderOf = [](const GameObject& g) -> std::optional<int> {
-        std::optional<int> best;
-        for (const auto& c : g.components())
-            if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->isActiveAndEnabled())
-                best = best ? std::max(*best, r->sortingOrder) : r->sortingOrder;
-        return best;
-    };
+Vec3 RenderSystem::screenToWorld(Vec3 screen) const {
+    if (Camera* c = mainCamera()) return c->screenToWorldPoint(screen);
+    return worldView().cameraPosition + Vec3(screen.xy() - m_engine.screenSize() * 0.5f, screen.z);
 }
+
+std::optional<int> RenderSystem::sortingOrderOf(const GameObject& g) {
+    std::optional<int> best;
+    for (const auto& c : g.components())
+        if (auto* r = dynamic_cast<const Renderer*>(c.get()); r && r->isActiveAndEnabled())
+            best = best ? std::max(*best, r->sortingOrder) : r->sortingOrder;
+    return best;
+}
+
 void RenderSystem::removeCamera(Camera& c) { std::erase(m_cameras, &c); }
 
 // Constant time both ways (crates and fragments come and go while playing): each renderer knows its
@@ -136,7 +124,7 @@ void RenderSystem::draw() {
 
 void RenderSystem::drawOverlay(const WorldView& view) {
     LineSink line = [&](Vec3 a, Vec3 b, Color c) { m_backend->drawLine(view.toScreen(a), view.toScreen(b), c); };
-    drawColliders(line);
+    for (const auto& m : m_engine.modules()) m->debugLines(line);
     for (auto& d : m_overlayDrawers) d(line);
     for (const DebugLine& l : m_lines) line(l.a, l.b, l.color);
     drawFrameTimings();
@@ -171,28 +159,6 @@ void RenderSystem::drawFrameTimings() {
     q.center = centre;
     q.size = size;
     m_backend->drawQuad(q);
-}
-
-void RenderSystem::drawColliders(const LineSink& line) {
-    const Color solid{0.3f, 1.0f, 0.3f, 1}, trigger{1.0f, 0.85f, 0.2f, 1};
-    for (Collider2D* c : m_engine.findObjectsOfType<Collider2D>()) {
-        if (!c->isActiveAndEnabled()) continue;
-        Vec2 corners[4], centre;
-        float radius = 0;
-        bool circle = false;
-        if (!c->worldOutline(corners, centre, radius, circle)) continue;
-        const Color col = c->isTrigger() ? trigger : solid;
-        if (circle) {
-            constexpr int kSegments = 24;
-            for (int i = 0; i < kSegments; ++i) {
-                const float a0 = 2 * math::kPi * i / kSegments, a1 = 2 * math::kPi * (i + 1) / kSegments;
-                line(Vec3(centre + Vec2{std::cos(a0), std::sin(a0)} * radius, 0),
-                     Vec3(centre + Vec2{std::cos(a1), std::sin(a1)} * radius, 0), col);
-            }
-        } else {
-            for (int i = 0; i < 4; ++i) line(Vec3(corners[i], 0), Vec3(corners[(i + 1) % 4], 0), col);
-        }
-    }
 }
 
 // --- Debug ----------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tumblet {
@@ -35,6 +36,11 @@ public:
     Camera* mainCamera() const;
     /// The main camera's projection now (an identity view of the screen when there is no camera).
     WorldView worldView() const;
+    /// Screen pixels (origin lower left) to world through the main camera (without one: world units
+    /// are screen pixels around the screen's centre, as drawn).
+    Vec3 screenToWorld(Vec3 screen) const;
+    /// The drawing order of an object: the highest sorting order of its enabled renderers, or none.
+    static std::optional<int> sortingOrderOf(const GameObject& g);
 
     /// The debug overlay (lines, rays, collider outlines, and a line of the frame's step times at the
     /// bottom left, refreshed twice a second). F1 toggles it.
@@ -42,7 +48,8 @@ public:
     void setDebugOverlay(bool on) { m_debugOverlay = on; }
     void addDebugLine(Vec3 a, Vec3 b, Color c, float duration);
     std::size_t debugLineCount() const { return m_lines.size(); }
-    /// Extra overlay drawing (collider outlines): called with a line function in world units.
+    /// Extra overlay drawing, after the modules' debug lines (EngineModule::debugLines): called
+    /// with a line function in world units.
     using LineSink = std::function<void(Vec3, Vec3, Color)>;
     void addOverlayDrawer(std::function<void(const LineSink&)> drawer) { m_overlayDrawers.push_back(std::move(drawer)); }
 
@@ -60,9 +67,7 @@ public:
 
 private:
     void drawOverlay(const WorldView& view);
-    void drawColliders(const LineSink& line);
     void drawFrameTimings();
-    void connectPhysics();
 
     struct DebugLine {
         Vec3 a, b;

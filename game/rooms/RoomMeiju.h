@@ -2,7 +2,7 @@
 // RoomMeiju: a direction of the room walk, stored as a 32-bit integer. Each value moves the spawn
 // point one grid step: shang +y, xia -y, zuo -x, you +x.
 
-#include "engine/reflect/EnumNames.h"
+#include "engine/core/EnumNames.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // MoshiMeiju: a monster's patrol mode, stored as its integer.
 
-#include "engine/reflect/EnumNames.h"
+#include "engine/core/EnumNames.h"
 
 enum class MoshiMeiju : int {
     zuoyou = 0,    ///< on reaching its patrol point, draw a new one and patrol on

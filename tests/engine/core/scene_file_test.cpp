@@ -4,6 +4,8 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/assets/Dump.h"
+#include "engine/assets/Template.h"
+#include "engine/core/SceneBuilder.h"
 #include "engine/core/SceneManager.h"
 
 #include <gmock/gmock.h>
@@ -132,6 +134,53 @@ TEST_F(SceneFileTest, TwoRunsWithTheSameSeedDumpTheSame) {
     };
     const std::string first = run();
     EXPECT_EQ(first, run());
+}
+
+/// Builds every scene and template as one object named after it, without reading any file.
+class NamingBuilder : public SceneBuilder {
+public:
+    BuiltScene buildScene(Engine& engine, const std::string& name) override {
+        BuiltScene b;
+        b.roots.push_back(&engine.createSpawning("Built " + name, nullptr));
+        b.settings = {{"answer", 42}};
+        b.referenceResolution = {320, 480};
+        return b;
+    }
+    GameObject& buildTemplate(Engine& engine, const Template& source, Transform* parent) override {
+        return engine.createSpawning("Copy of " + source.name(), parent);
+    }
+};
+
+/// Puts the file-based builder back however the test ends.
+struct BuilderSwap {
+    explicit BuilderSwap(SceneBuilder* b) : previous(SceneBuilder::install(b)) {}
+    ~BuilderSwap() { SceneBuilder::install(previous); }
+    SceneBuilder* previous;
+};
+
+TEST_F(SceneFileTest, TheEngineBuildsScenesAndTemplatesThroughTheInstalledBuilder) {
+    NamingBuilder naming;
+    const Template box = Template::named("Box");
+    {
+        BuilderSwap swap(&naming);
+        ASSERT_NE(swap.previous, nullptr) << "the assets layer installs the file-based builder";
+        engine->loadSceneNow("nowhere");  // no such file: the builder alone makes it
+        EXPECT_EQ(engine->activeSceneName(), "nowhere");
+        EXPECT_NE(engine->find("Built nowhere"), nullptr);
+        EXPECT_EQ(engine->sceneSettings().value("answer", 0), 42);
+        EXPECT_EQ(engine->screenSize(), (Vec2{320, 480})) << "headless, the screen follows the scene";
+        EXPECT_EQ(engine->instantiate(box, nullptr).name(), "Copy of Box");
+
+        // None installed: a load fails as a bad file does, and the old scene stays.
+        SceneBuilder::install(nullptr);
+        EXPECT_THROW(engine->loadSceneNow("other"), LoadError);
+        EXPECT_EQ(engine->activeSceneName(), "nowhere");
+        EXPECT_NE(engine->find("Built nowhere"), nullptr);
+    }
+    // The file-based builder is back: a copy of the template is the template's tree.
+    GameObject& copy = engine->instantiate(box, Vec3{1, 2, 0});
+    EXPECT_EQ(copy.name(), "Box");
+    EXPECT_EQ(copy.transform().childCount(), 1);
 }
 
 } // namespace

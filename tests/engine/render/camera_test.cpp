@@ -124,7 +124,7 @@ TEST_F(EngineTest, TapsOnCollidersUseTheMainCamera) {
             {"type": "BoxCollider2D", "size": [0.5, 0.5]}, {"type": "SpriteRenderer", "sprite": "shape:box"},
             {"type": "TapCounter"}]}]})");
     engine->loadSceneNow("tap");
-    ASSERT_TRUE(engine->module<PhysicsWorld>().screenToWorld);
+    ASSERT_NE(engine->module<RenderSystem>().mainCamera(), nullptr);
     script->pointer(2, PointerAction::Down, Vec2{270 + 240, 480 + 240});  // (11, 1): 240 px a unit
     script->pointer(3, PointerAction::Up);
     script->pointer(5, PointerAction::Down, Vec2{270, 480});              // (10, 0): nothing there
