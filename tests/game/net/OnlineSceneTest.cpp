@@ -10,7 +10,12 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/NetworkView.h"
 #include "engine/ui/UiSystem.h"
+#include "game/platformer/hero/PlayerAnimatornContorl.h"
+#include "game/platformer/hero/PlayerAtkManager.h"
+#include "game/platformer/hero/PlayerContorl.h"
+#include "game/platformer/hero/PlayerWeibaManager.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -149,7 +154,7 @@ protected:
     }
 };
 
-TEST_F(OnlineSceneHere, OurHerosTouchControlsWalkJumpAndSwingItAndTheCameraFollowsIt) {
+TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItAndTheCameraFollowsIt) {
     RoomSettings::setServerOverride("127.0.0.1", freePort());
     engine->loadSceneNow("online");
     for (int i = 0; i < 300 && !engine->find("PlayerSp"); ++i) {
@@ -163,20 +168,55 @@ TEST_F(OnlineSceneHere, OurHerosTouchControlsWalkJumpAndSwingItAndTheCameraFollo
     EXPECT_NEAR(start.x, kSpawnX, 0.01f);
     EXPECT_NEAR(start.y, 0, 0.1f);
 
-    // The pad's right arrow, held for 30 frames.
-    engine->module<UiSystem>().layout();
-    const Vec2 right = at("PlayerSp/Controls/Pad/Right").transform().position().xy();
-    const int next = engine->time().frameCount + 1;
-    script->pointer(next, PointerAction::Down, right);
-    script->pointer(next + 30, PointerAction::Up, right);
-    frames(31);
-    EXPECT_GT(hero->transform().position().x, start.x + 1);
-    click("PlayerSp/Controls/Jump");
-    frames(8);
+    // Another player joins the room this game serves and spawns its hero: every class-wide
+    // instance stays ours, and our keys move only ours.
+    ASSERT_NE(RoomService::get().embeddedServerPort(), 0);
+    RawRoomClient other(RoomService::get().embeddedServerPort());
+    other.join("rooms");
+    ASSERT_TRUE(other.expect(room::Kind::Joined));
+    other.spawn(other.viewId(), "PlayerSp", 3, 0);
+    GameObject* theirs = nullptr;
+    for (int i = 0; i < 300 && !theirs; ++i) {
+        frames(1);
+        std::this_thread::sleep_for(2ms);
+        for (NetworkView* v : engine->findObjectsOfType<NetworkView>())
+            if (v->ownerId == other.id()) theirs = &v->gameObject();
+    }
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_EQ(theirs->name(), "PlayerSp");
+    EXPECT_EQ(&PlayerContorl::instance->gameObject(), hero);
+    EXPECT_EQ(&PlayerAtkManager::instance->gameObject(), hero);
+    EXPECT_EQ(&PlayerAnimatornContorl::instance->gameObject(), hero);
+    EXPECT_EQ(&PlayerWeibaManager::instance->gameObject(), hero);
+    EXPECT_FALSE(theirs->transform().find("Controls")->gameObject().activeSelf());
+    EXPECT_FALSE(theirs->transform().find("Marker")->gameObject().activeSelf());
+    const int now = engine->time().frameCount;
+    script->key(now + 1, Key::D, true);
+    script->key(now + 11, Key::D, false);
+    frames(40);
+    EXPECT_GT(hero->transform().position().x, start.x + 0.5f);
+    EXPECT_EQ(theirs->transform().position().x, 3) << "driven by replication only";
+    const Vec3 back = hero->transform().position();
+
+    // Our hero's touch controls (the other's, switched off, share their paths).
+    auto press = [&](std::initializer_list<const char*> path, int hold) {
+        engine->module<UiSystem>().layout();
+        Transform* t = &hero->transform();
+        for (const char* name : path) t = t->find(name);
+        const Vec2 p = t->position().xy();
+        const int next = engine->time().frameCount + 1;
+        script->pointer(next, PointerAction::Down, p);
+        script->pointer(next + hold, PointerAction::Up, p);
+        frames(hold + 1);
+    };
+    press({"Controls", "Pad", "Right"}, 30);
+    EXPECT_GT(hero->transform().position().x, back.x + 1);
+    press({"Controls", "Jump"}, 1);
+    frames(7);
     EXPECT_GT(hero->transform().position().y, start.y + 0.5);
     frames(60);
-    click("PlayerSp/Controls/KeyJ");
-    frames(2);
+    press({"Controls", "KeyJ"}, 1);
+    frames(1);
     EXPECT_EQ(hero->getComponent<Animator>()->currentStateName(), "atk1");
     frames(60);
     const Vec3 camera = at("Main Camera").transform().position();
