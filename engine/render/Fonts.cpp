@@ -3,10 +3,10 @@
 #include "engine/core/Utf8.h"
 
 #include "engine/core/Log.h"
+#include "engine/render/FontLookup.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <mutex>
@@ -14,47 +14,8 @@
 namespace tumblet {
 namespace {
 
-struct ScriptFonts {
-    const char* families[3];
-    const char* lang;
-    char32_t sample;
-    const char* hbScript;  // ISO 15924 tag for shaping
-};
-
-// Preferred families per script, then any font fontconfig finds for the language.
-constexpr ScriptFonts kScripts[4] = {
-    {{"DejaVu Sans", "Noto Sans", nullptr}, "en", U'A', "Latn"},
-    {{"WenQuanYi Micro Hei", "Noto Sans CJK SC", "Droid Sans Fallback"}, "zh-cn", U'\u4F60', "Hani"},
-    {{"Noto Sans Thai", "Noto Sans Thai UI", nullptr}, "th", U'\u0E01', "Thai"},
-    {{"Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"}, "ar", U'\u0627', "Arab"},
-};
-
-bool fcLookup(const char* family, const char* lang, char32_t sample, FontLibrary::FontFile& out) {
-    FcPattern* pat = family ? FcNameParse(reinterpret_cast<const FcChar8*>(family)) : FcPatternCreate();
-    if (!pat) return false;
-    FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
-    if (!match) return false;
-    bool ok = false;
-    FcChar8* file = nullptr;
-    FcCharSet* chars = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, sample)) {
-        out.path = reinterpret_cast<const char*>(file);
-        int index = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-        FcChar8* fam = nullptr;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch) out.family = reinterpret_cast<const char*>(fam);
-        ok = true;
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
+// ISO 15924 tags for shaping, in the order of TextScript.
+constexpr const char* kShapingScripts[4] = {"Latn", "Hani", "Thai", "Arab"};
 
 std::mutex g_fontMutex;
 
@@ -95,16 +56,7 @@ const FontLibrary::FontFile& FontLibrary::fileFor(TextScript script) {
     const int i = static_cast<int>(script);
     if (!m_looked[i]) {
         m_looked[i] = true;
-        if (!FcInit()) Log::line("fonts: fontconfig failed to start");
-        const ScriptFonts& s = kScripts[i];
-        bool found = false;
-        for (const char* family : s.families)
-            if (family && fcLookup(family, s.lang, s.sample, m_files[i])) {
-                found = true;
-                break;
-            }
-        if (!found) found = fcLookup(nullptr, s.lang, s.sample, m_files[i]);
-        if (!found) Log::format("fonts: no font found for the language \"{}\"", s.lang);
+        FontLookup::find(script, m_files[i]);
     }
     return m_files[i];
 }
@@ -195,7 +147,7 @@ struct Run {
 };
 
 void prepareFont(TTF_Font* f, TextScript s) {
-    TTF_SetFontScriptName(f, kScripts[static_cast<int>(s)].hbScript);
+    TTF_SetFontScriptName(f, kShapingScripts[static_cast<int>(s)]);
     TTF_SetFontDirection(f, s == TextScript::Arabic ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Fonts for text labels, found at run time through fontconfig (never a fixed path): a CJK font for
+// Fonts for text labels, found at run time (FontLookup: fontconfig natively, the font files packaged
+// with the assets in the browser; never a fixed path of the machine): a CJK font for
 // Chinese, Japanese and Korean, Noto Sans Thai for Thai, Noto Sans Arabic for Arabic, DejaVu Sans
 // for the rest. A text is set in the font of its first non-Latin script, and each character that
 // font lacks falls back to the first font of the chain that has it. Arabic runs are shaped right to
@@ -32,8 +33,7 @@ public:
     /// The first non-Latin script in a UTF-8 text, else Latin.
     static TextScript primaryScript(const std::string& utf8);
 
-    /// The font file fontconfig chose for a script and the family it reports ("" when none covers
-    /// the script).
+    /// The font file FontLookup chose for a script and its family ("" when none covers the script).
     struct FontFile {
         std::string path;
         int index = 0;

@@ -145,27 +145,7 @@ TEST_F(GameToolsTest, GetRandomsCoversZeroToElevenAndNeverTwelve) {
 
 // --- number roll-up and format --------------------------------------------------------------------
 
-struct FormatCase {
-    const char* locale;
-    double value;
-    const char* expected;
-};
-
-class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {};
-
-TEST_P(NumberFormatTest, GroupsThousandsWithoutDecimals) {
-    EXPECT_EQ(NumberFormat::n0(GetParam().value, GetParam().locale), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Locales, NumberFormatTest,
-    ::testing::Values(FormatCase{"en-US", 1234, "1,234"}, FormatCase{"en-US", 1234567, "1,234,567"},
-                      FormatCase{"en-US", 999, "999"}, FormatCase{"en-US", 0, "0"}, FormatCase{"en-US", -4321, "-4,321"},
-                      FormatCase{"en-US", 1234.5, "1,235"}, FormatCase{"en-US", 2.5, "3"},
-                      FormatCase{"en-US", -2.5, "-3"}, FormatCase{"de-DE", 1234, "1.234"},
-                      FormatCase{"de_DE.UTF-8", 1234567, "1.234.567"}, FormatCase{"zh-CN", 1234567, "1,234,567"},
-                      FormatCase{"fr-FR", 1234, "1\u202F234"}, FormatCase{"hi-IN", 1234567, "12,34,567"},
-                      FormatCase{"C", 1234, "1,234"}));
+// The format itself, locale by locale: tests/engine/core/number_format_test.cpp.
 
 TEST_F(GameToolsTest, RollUpEndsOnTheTargetRoundedDownInTheDeviceFormat) {
     LocaleGuard locale("de-DE");

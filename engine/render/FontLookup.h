@@ -1,0 +1,18 @@
+#pragma once
+// Where the font file of each script comes from, one form per platform (chosen by the build):
+// natively fontconfig picks an installed font (FontLookupNative.cpp); in the browser a fixed table
+// names the font files packaged with the assets (FontLookupWeb.cpp, file names in
+// docs/platform-seams.md). FontLibrary asks once per script and keeps the answer.
+
+#include "engine/render/Fonts.h"
+
+namespace tumblet {
+
+class FontLookup {
+public:
+    /// Fills `out` with the font for `script` and returns true; false (logged in one line) when no
+    /// font covers the script.
+    static bool find(TextScript script, FontLibrary::FontFile& out);
+};
+
+} // namespace tumblet

@@ -1,0 +1,55 @@
+// The web font lookup: the browser has no font service the page may read files from, so the font
+// files are packaged with the assets (in the assets' fonts/ folder) and named here, per script.
+// Each script lists its files in order of preference; the first one packaged is used. The CJK
+// entry takes the build's subset of the full font (the characters of the assets and the text
+// table) when the page ships that, else the full font.
+
+#include "engine/render/FontLookup.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
+
+#include <filesystem>
+
+namespace tumblet {
+namespace {
+
+struct PackagedFont {
+    const char* file;  // inside the assets folder
+    int index;         // face inside a collection
+    const char* family;
+};
+
+struct ScriptTable {
+    const char* name;
+    PackagedFont fonts[2];
+};
+
+// In the order of TextScript. Keep docs/platform-seams.md in step: the web build packages these.
+constexpr ScriptTable kTable[4] = {
+    {"Latin", {{"fonts/DejaVuSans.ttf", 0, "DejaVu Sans"}, {nullptr, 0, nullptr}}},
+    {"Han",
+     {{"fonts/wqy-microhei-subset.ttf", 0, "WenQuanYi Micro Hei"}, {"fonts/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"}}},
+    {"Thai", {{"fonts/NotoSansThai-Regular.ttf", 0, "Noto Sans Thai"}, {nullptr, 0, nullptr}}},
+    {"Arabic", {{"fonts/NotoSansArabic-Regular.ttf", 0, "Noto Sans Arabic"}, {nullptr, 0, nullptr}}},
+};
+
+} // namespace
+
+bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
+    const ScriptTable& t = kTable[static_cast<int>(script)];
+    for (const PackagedFont& f : t.fonts) {
+        if (!f.file) continue;
+        const std::filesystem::path path = Assets::resolve(f.file);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        out.path = path.string();
+        out.index = f.index;
+        out.family = f.family;
+        return true;
+    }
+    Log::format("fonts: no font packaged for the {} script (looked for {})", t.name, t.fonts[0].file);
+    return false;
+}
+
+} // namespace tumblet
