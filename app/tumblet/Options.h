@@ -1,6 +1,8 @@
 #pragma once
 // Launcher options of the game executable (see README.md for the full list).
 
+#include "app/tumblet/AppLoop.h"
+
 #include <optional>
 #include <string>
 
@@ -41,9 +43,12 @@ void applyGlobalOptions(const Options& o);
 /// Reads the --input script into `script`; returns an error message (empty on success).
 std::string loadInputScript(const std::string& file, tumblet::ScriptedInput& script);
 
-int runHeadless(const Options& o);
+/// The headless runner, opened (its input script read) and ready to step (runLoop).
+std::unique_ptr<AppLoop> openHeadless(const Options& o);
 /// --check-scene: prints the scene's faults; 0 when there are none, 1 when there are, 2 for no such scene.
 int runCheckScene(const Options& o);
-int runWindowed(const Options& o);
+/// The window on the scene, opened and ready to step (runLoop); a loop done at once with status 2
+/// when the scene or the window cannot be opened (the reason is on standard error).
+std::unique_ptr<AppLoop> openWindowed(const Options& o);
 
 } // namespace tumblet::app

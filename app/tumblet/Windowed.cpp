@@ -1,5 +1,6 @@
-// The window loop: an SDL window on a scene, one engine frame per displayed frame, SDL events fed
-// to the engine's input, and an optional PNG of the window after a given number of frames.
+// The window loop: an SDL window on a scene, one engine frame per displayed frame (one step of
+// AppLoop), SDL events fed to the engine's input, and an optional PNG of the window after a given
+// number of frames.
 
 #include "app/tumblet/Options.h"
 
@@ -59,127 +60,166 @@ struct SdlSession {
     }
 };
 
-} // namespace
+/// --input: a scripted list of events on top of the window's own (screenshots of a level in play).
+struct WindowInput : InputSource {
+    SdlInput* sdl = nullptr;
+    ScriptedInput* script = nullptr;
+    void poll(InputState& state, int frame) override {
+        sdl->poll(state, frame);
+        if (script) script->poll(state, frame);
+    }
+};
 
-int runWindowed(const Options& o) {
-    std::string scene = o.scene;
-    if (scene == "start" && !Assets::exists("scenes/start.json")) {
-        Log::line("no scene \"start\" yet: opening \"demo\"");
-        scene = "demo";
-    }
-    SceneFile file;
-    try {
-        file = SceneLoader::readScene(scene);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tumblet: %s\n", e.what());
-        return 2;
-    }
+/// The window loop: open() makes the window, the renderer and the engine; each step feeds SDL's
+/// events to the engine's input and runs one engine frame per displayed frame. The scene opens in
+/// the first step that finds the data folder ready.
+class WindowLoop final : public AppLoop {
+public:
+    explicit WindowLoop(const Options& o) : m_options(o) {}
 
-    // SDL turns SIGINT and SIGTERM into a quit event: the loop ends and everything is released.
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "tumblet: cannot start SDL video: %s\n", SDL_GetError());
-        return 2;
-    }
-    SdlSession sdl;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    const SDL_Point size = windowSizeFor(file.referenceResolution);
-    sdl.window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!sdl.window) {
-        std::fprintf(stderr, "tumblet: cannot open a window: %s\n", SDL_GetError());
-        return 2;
-    }
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!sdl.renderer) sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!sdl.renderer) {
-        std::fprintf(stderr, "tumblet: cannot draw in the window: %s\n", SDL_GetError());
-        return 2;
-    }
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl.renderer, &info);
-    const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-
-    SdlInput input;
-    // A phone may stop an app in the background without warning: the last save reaches the disk first.
-    input.setLeaveForegroundHook([] { DataFiles::flush(); });
-    // --input: a scripted list of events on top of the window's own (screenshots of a level in play).
-    struct WindowInput : InputSource {
-        SdlInput* sdl = nullptr;
-        ScriptedInput* script = nullptr;
-        void poll(InputState& state, int frame) override {
-            sdl->poll(state, frame);
-            if (script) script->poll(state, frame);
+    /// Opens everything; false (the reason on standard error) when something cannot be opened.
+    bool open() {
+        m_scene = m_options.scene;
+        if (m_scene == "start" && !Assets::exists("scenes/start.json")) {
+            Log::line("no scene \"start\" yet: opening \"demo\"");
+            m_scene = "demo";
         }
-    } windowInput;
-    windowInput.sdl = &input;
-    auto updateSize = [&](Engine& engine) {
-        int ww = 0, wh = 0, pw = 0, ph = 0;
-        SDL_GetWindowSize(sdl.window, &ww, &wh);
-        SDL_GetRendererOutputSize(sdl.renderer, &pw, &ph);
-        input.setWindowSize({static_cast<float>(ww), static_cast<float>(wh)}, {static_cast<float>(pw), static_cast<float>(ph)});
-        engine.setScreenSize({static_cast<float>(pw), static_cast<float>(ph)});
-    };
-
-    int status = 0;
-    {
-        auto engine = std::make_unique<Engine>();
-        engine->setHeadless(false);
-        AudioSystem::openDevice();  // no device: one log line, and the game plays silently
-        engine->random().seed(o.seed.value_or(std::random_device{}()));
-        updateSize(*engine);
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(sdl.renderer));
-        std::unique_ptr<ScriptedInput> script;
-        if (!o.inputFile.empty()) {
-            script = std::make_unique<ScriptedInput>(*engine);
-            const std::string error = loadInputScript(o.inputFile, *script);
-            if (!error.empty()) {
-                std::fprintf(stderr, "tumblet: %s\n", error.c_str());
-                return 2;
-            }
-            windowInput.script = script.get();
-        }
-        engine->setInputSource(&windowInput);
+        SceneFile file;
         try {
-            engine->loadSceneNow(scene);
+            file = SceneLoader::readScene(m_scene);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tumblet: %s\n", e.what());
-            return 2;
+            return false;
         }
 
-        // Screenshots step fixed 1/60 s frames, so that the same seed gives the same picture.
-        const bool fixedFrames = !o.screenshot.empty();
-        const int frames = fixedFrames && o.frames < 0 ? 1 : o.frames;
-        using Clock = std::chrono::steady_clock;
-        auto last = Clock::now();
-        for (int frame = 0;; ++frame) {
-            bool quit = false;
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) quit = true;
-                else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize(*engine);
-                else input.handle(e);
+        // SDL turns SIGINT and SIGTERM into a quit event: the loop ends and everything is released.
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "tumblet: cannot start SDL video: %s\n", SDL_GetError());
+            return false;
+        }
+        m_sdl = std::make_unique<SdlSession>();
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        const SDL_Point size = windowSizeFor(file.referenceResolution);
+        m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_sdl->window) {
+            std::fprintf(stderr, "tumblet: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!m_sdl->renderer) m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_sdl->renderer) {
+            std::fprintf(stderr, "tumblet: cannot draw in the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(m_sdl->renderer, &info);
+        m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+
+        m_input = std::make_unique<SdlInput>();
+        // A phone may stop an app in the background without warning: the last save reaches the disk first.
+        m_input->setLeaveForegroundHook([] { DataFiles::flush(); });
+        m_windowInput.sdl = m_input.get();
+
+        m_engine = std::make_unique<Engine>();
+        m_engine->setHeadless(false);
+        AudioSystem::openDevice();  // no device: one log line, and the game plays silently
+        m_engine->random().seed(m_options.seed.value_or(std::random_device{}()));
+        updateSize();
+        m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(m_sdl->renderer));
+        if (!m_options.inputFile.empty()) {
+            m_script = std::make_unique<ScriptedInput>(*m_engine);
+            const std::string error = loadInputScript(m_options.inputFile, *m_script);
+            if (!error.empty()) {
+                std::fprintf(stderr, "tumblet: %s\n", error.c_str());
+                return false;
             }
-            if (quit) break;
-            const auto now = Clock::now();
-            const double measured = std::chrono::duration<double>(now - last).count();
-            last = now;
-            engine->frame(fixedFrames || frame == 0 ? 1.0 / 60.0 : measured);
-            const bool lastFrame = frames >= 0 && frame + 1 >= frames;
-            // --screenshot-frame: the picture at that frame, and the game runs on (an online room's
-            // other window still sees this one while it takes its own).
-            const bool shotFrame = o.screenshotFrame > 0 ? frame + 1 == o.screenshotFrame : lastFrame;
-            if (shotFrame && !o.screenshot.empty() && !writeScreenshot(sdl.renderer, o.screenshot)) status = 2;
-            SDL_RenderPresent(sdl.renderer);
-            if (lastFrame || engine->quitRequested()) break;
-            if (!vsync && !fixedFrames) {
-                // No vsync (a virtual display): hold the loop near 60 frames a second.
-                const double spent = std::chrono::duration<double>(Clock::now() - now).count();
-                if (spent < 1.0 / 60.0) SDL_Delay(static_cast<Uint32>((1.0 / 60.0 - spent) * 1000.0));
+            m_windowInput.script = m_script.get();
+        }
+        m_engine->setInputSource(&m_windowInput);
+        DataFiles::open();
+        // Screenshots step fixed 1/60 s frames, so that the same seed gives the same picture.
+        m_fixedFrames = !m_options.screenshot.empty();
+        m_frames = m_fixedFrames && m_options.frames < 0 ? 1 : m_options.frames;
+        return true;
+    }
+
+    bool step() override {
+        using Clock = std::chrono::steady_clock;
+        bool quit = false;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            if (e.type == SDL_QUIT) quit = true;
+            else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
+            else m_input->handle(e);
+        }
+        if (quit) return false;
+        if (!m_started) {
+            if (!DataFiles::ready()) return true;  // the data folder still loads (in the browser)
+            m_started = true;
+            try {
+                m_engine->loadSceneNow(m_scene);
+            } catch (const std::exception& ex) {
+                std::fprintf(stderr, "tumblet: %s\n", ex.what());
+                m_status = 2;
+                return false;
             }
         }
-        // The engine (and the textures of its backend) goes before the renderer.
+        const auto now = Clock::now();
+        const double measured = std::chrono::duration<double>(now - m_last).count();
+        m_last = now;
+        m_engine->frame(m_fixedFrames || m_frame == 0 ? 1.0 / 60.0 : measured);
+        const bool lastFrame = m_frames >= 0 && m_frame + 1 >= m_frames;
+        // --screenshot-frame: the picture at that frame, and the game runs on (an online room's
+        // other window still sees this one while it takes its own).
+        const bool shotFrame = m_options.screenshotFrame > 0 ? m_frame + 1 == m_options.screenshotFrame : lastFrame;
+        ++m_frame;
+        if (shotFrame && !m_options.screenshot.empty() && !writeScreenshot(m_sdl->renderer, m_options.screenshot)) m_status = 2;
+        SDL_RenderPresent(m_sdl->renderer);
+        if (lastFrame || m_engine->quitRequested()) return false;
+        // No vsync (a virtual display): the native loop holds the steps near 60 frames a second.
+        m_next = !m_vsync && !m_fixedFrames ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))
+                                            : Clock::time_point{};
+        return true;
     }
-    return status;
+    int status() const override { return m_status; }
+    std::chrono::steady_clock::time_point nextStepAt() const override { return m_next; }
+
+private:
+    void updateSize() {
+        if (!m_engine) return;
+        int ww = 0, wh = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(m_sdl->window, &ww, &wh);
+        SDL_GetRendererOutputSize(m_sdl->renderer, &pw, &ph);
+        m_input->setWindowSize({static_cast<float>(ww), static_cast<float>(wh)}, {static_cast<float>(pw), static_cast<float>(ph)});
+        m_engine->setScreenSize({static_cast<float>(pw), static_cast<float>(ph)});
+    }
+
+    Options m_options;
+    std::string m_scene;
+    // Destroyed in the reverse order: the engine (and the textures of its backend) before the
+    // renderer, the window and SDL.
+    std::unique_ptr<SdlSession> m_sdl;
+    std::unique_ptr<SdlInput> m_input;
+    WindowInput m_windowInput;
+    std::unique_ptr<Engine> m_engine;
+    std::unique_ptr<ScriptedInput> m_script;
+    bool m_vsync = false;
+    bool m_fixedFrames = false;
+    int m_frames = -1;
+    int m_frame = 0;
+    bool m_started = false;
+    int m_status = 0;
+    std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_next;
+};
+
+} // namespace
+
+std::unique_ptr<AppLoop> openWindowed(const Options& o) {
+    auto loop = std::make_unique<WindowLoop>(o);
+    if (!loop->open()) return finishedLoop(2);
+    return loop;
 }
 
 } // namespace tumblet::app

@@ -18,10 +18,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     tumblet::app::applyGlobalOptions(options);
-    const int status = !options.checkScene.empty() ? tumblet::app::runCheckScene(options)
-                       : options.headless          ? tumblet::app::runHeadless(options)
-                                                   : tumblet::app::runWindowed(options);
     // The message client's I/O thread is stopped and joined before the process ends.
-    tumblet::net::NetWork::closeInstance();
-    return status;
+    const auto atEnd = [](int status) {
+        tumblet::net::NetWork::closeInstance();
+        return status;
+    };
+    if (!options.checkScene.empty()) return atEnd(tumblet::app::runCheckScene(options));
+    return tumblet::app::runLoop(options.headless ? tumblet::app::openHeadless(options) : tumblet::app::openWindowed(options), atEnd);
 }

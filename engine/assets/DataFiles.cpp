@@ -67,6 +67,10 @@ void DataFiles::save(const std::string& fileName, std::string bytes) {
 
 void DataFiles::flush() { store().settle({}); }
 
+void DataFiles::open() { store().open(DataFolder::path()); }
+
+bool DataFiles::ready() { return store().ready(); }
+
 std::optional<std::string> DataFiles::setAside(const std::string& fileName) {
     const fs::path path = pathOf(fileName);
     store().settle(path);

@@ -35,6 +35,12 @@ public:
     /// the rename failed.
     static std::optional<std::string> setAside(const std::string& fileName);
 
+    /// Makes the data folder's files readable (DataStore::open on DataFolder::path()): the app calls
+    /// it once at start. In the browser that ends later: read nothing before ready().
+    static void open();
+    /// Whether the data folder's files can be read and saved (at once natively).
+    static bool ready();
+
     /// The store in use: DataStore::makeDefault() until another is set.
     static DataStore& store();
     /// Makes `store` the one in use, after waiting for the saves of the old one (tests choose the

@@ -4,6 +4,10 @@
 // SyncDataStore writes it before returning (builds without threads, a store whose thread could not
 // start, and tests that want the disk to follow each call). Both keep the order of saves across
 // files, so that the files on the disk are always a set the app has held at some moment.
+//
+// Which form an app gets is chosen by the build (DataStoreNative.cpp, DataStoreWeb.cpp): natively
+// the writer thread; in the browser a synchronous store whose folder lives in the page's
+// persistent storage (IndexedDB), loaded at start and stored again after each save.
 
 #include <filesystem>
 #include <functional>
@@ -25,7 +29,15 @@ public:
     /// file's when `path` is empty. May be called from any thread.
     virtual void settle(const std::filesystem::path& path) = 0;
 
-    /// The form this build uses: the writer thread where the platform has threads, else synchronous.
+    /// Makes the files of the data folder `folder` readable; the app calls it once at start,
+    /// before its first read. Natively they already are. The browser's form mounts the folder on
+    /// the page's persistent storage and loads it, which ends later: until ready() is true the app
+    /// neither reads nor saves (its window loop waits).
+    virtual void open(const std::filesystem::path& folder) {}
+    /// Whether the files opened by open() can be read (at once natively).
+    virtual bool ready() { return true; }
+
+    /// The form this build uses: the writer thread natively, the synchronous browser store on the web.
     static std::unique_ptr<DataStore> makeDefault();
 };
 

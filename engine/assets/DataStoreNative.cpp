@@ -1,3 +1,7 @@
+// The native choice of data store: the writer thread. A build without threads (TUMBLET_NO_THREADS)
+// writes at once. The files of the data folder are on the disk, readable from the start, so open()
+// and ready() keep the interface's defaults.
+
 #include "engine/assets/DataStore.h"
 
 #include "engine/assets/SyncDataStore.h"
@@ -6,8 +10,7 @@
 namespace tumblet {
 
 std::unique_ptr<DataStore> DataStore::makeDefault() {
-    // The one place that chooses by platform: a web build without threads writes at once.
-#if defined(TUMBLET_NO_THREADS) || (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__))
+#if defined(TUMBLET_NO_THREADS)
     return std::make_unique<SyncDataStore>();
 #else
     return std::make_unique<ThreadedDataStore>();
