@@ -83,6 +83,11 @@ RoomSettings RoomSettings::parse(std::string_view text) {
             throw std::runtime_error("room settings: \"port\" must be a number from 1 to 65535");
         s.port = static_cast<std::uint16_t>(j["port"].get<int>());
     }
+    if (j.contains("wsPort")) {
+        if (!j["wsPort"].is_number_integer() || j["wsPort"].get<std::int64_t>() < 1 || j["wsPort"].get<std::int64_t>() > 65535)
+            throw std::runtime_error("room settings: \"wsPort\" must be a number from 1 to 65535");
+        s.wsPort = static_cast<std::uint16_t>(j["wsPort"].get<int>());
+    }
     if (j.contains("connectTimeout")) {
         if (!j["connectTimeout"].is_number() || !(j["connectTimeout"].get<double>() >= 0.01 && j["connectTimeout"].get<double>() <= 600))
             throw std::runtime_error("room settings: \"connectTimeout\" must be 0.01 to 600 seconds");
@@ -108,6 +113,8 @@ RoomSettings RoomSettings::current() {
         Log::format("settings/room.json: {}; using the defaults", e.what());
         s = RoomSettings{};
     }
+    // A build whose transport speaks WebSocket (the browser's) reaches the server's WebSocket port.
+    if (Transport::usesWebSocket()) s.port = s.wsPort;
     if (serverOverride()) {
         s.host = serverOverride()->first;
         s.port = serverOverride()->second;
@@ -141,6 +148,35 @@ struct RoomService::Connection {
     std::deque<room::Message> inbox;
     bool lost = false;
     std::atomic<bool> closing{false};
+    // startConnect: whether its call is still running, and the result it gave within it.
+    bool starting = false;
+    std::optional<std::error_code> startResult;
+
+    /// Starts connecting; the result when the transport gave it before returning (natively),
+    /// else nullopt: the connect ends later (the browser), and `connected` follows then.
+    std::optional<std::error_code> start(const RoomSettings& settings) {
+        starting = true;
+        startResult.reset();
+        transport->startConnect(settings.host, settings.port, settings.connectTimeout,
+                                [this, host = settings.host, port = settings.port](std::error_code ec) {
+                                    if (starting) startResult = ec;
+                                    else connected(ec, host, port);
+                                });
+        starting = false;
+        return startResult;
+    }
+    /// A connect that ended after start() returned: receive, or drop the connection in the next
+    /// network phase with the one line a refused connect gives.
+    void connected(std::error_code ec, const std::string& host, std::uint16_t port) {
+        if (closing) return;
+        if (!ec) {
+            receive();
+            return;
+        }
+        Log::format("room server {}:{}: {}", host, port, ec.message());
+        std::lock_guard lock(mutex);
+        lost = true;
+    }
 
     void receive() {
         transport->receive(buffer, [this](std::error_code ec, std::size_t n) { received(ec, n); });
@@ -235,28 +271,30 @@ bool RoomService::connect(const RoomSettings& settings) {
     m_redirects = 0;
     auto c = std::make_unique<Connection>();
     c->transport = Transport::makeDefault();
-    std::error_code ec = c->transport->connect(settings.host, settings.port, settings.connectTimeout);
-    if (ec && settings.embeddedServer) {
+    std::optional<std::error_code> ec = c->start(settings);
+    if (ec && *ec && settings.embeddedServer) {
         const bool loopback = settings.host == "127.0.0.1" || settings.host == "localhost";
         if (!loopback) {
-            Log::format("room server {}:{}: {}", settings.host, settings.port, ec.message());
+            Log::format("room server {}:{}: {}", settings.host, settings.port, ec->message());
+            c->shutdown();
             return false;
         }
         // No server answers: this game serves the room on the connection's own I/O thread.
         if (const std::error_code hosted = c->host(settings)) {
-            Log::format("room server {}:{}: {}; cannot serve it here: {}", settings.host, settings.port, ec.message(), hosted.message());
+            Log::format("room server {}:{}: {}; cannot serve it here: {}", settings.host, settings.port, ec->message(), hosted.message());
         } else {
-            Log::format("room server {}:{}: {}; serving it in this game", settings.host, settings.port, ec.message());
+            Log::format("room server {}:{}: {}; serving it in this game", settings.host, settings.port, ec->message());
         }
-        ec = c->transport->connect(settings.host, settings.port, settings.connectTimeout);
+        ec = c->start(settings);
     }
-    if (ec) {
-        Log::format("room server {}:{}: {}", settings.host, settings.port, ec.message());
+    if (ec && *ec) {
+        Log::format("room server {}:{}: {}", settings.host, settings.port, ec->message());
         c->shutdown();
         return false;
     }
     m_connection = std::move(c);
-    m_connection->receive();
+    // Connected, or (in the browser) still connecting: then the connection receives once open.
+    if (ec) m_connection->receive();
     m_sendClock = 0;
     return true;
 }

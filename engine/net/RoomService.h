@@ -42,17 +42,20 @@ struct Message;
 /// Where the room service connects and how it behaves.
 struct RoomSettings {
     std::string host = "127.0.0.1";               ///< room server address
-    std::uint16_t port = 5055;                    ///< its TCP port
+    std::uint16_t port = 5055;                    ///< its TCP port (current(): the port this build connects to)
+    std::uint16_t wsPort = 5056;                  ///< its WebSocket port (--ws-port), for the browser build
     std::chrono::milliseconds connectTimeout{1000};  ///< how long a connect may block the frame
     int sendRate = 20;                            ///< transform updates of our moving copies per second
     /// Start an embedded room server on host:port (loopback only) when none answers.
     bool embeddedServer = true;
 
-    /// Reads a settings document ({"host", "port", "connectTimeout" (s), "sendRate",
+    /// Reads a settings document ({"host", "port", "wsPort", "connectTimeout" (s), "sendRate",
     /// "embeddedServer"}); missing members keep their defaults. Throws std::runtime_error naming
     /// the member for a value of the wrong kind or out of range.
     static RoomSettings parse(std::string_view json);
-    /// The settings in force: the file's (or the defaults), with the launcher's override.
+    /// The settings in force: the file's (or the defaults), with the launcher's override. Where
+    /// the build's transport speaks WebSocket (Transport::usesWebSocket()), `port` is the file's
+    /// `wsPort`; an override names the port of the build's own transport.
     static RoomSettings current();
     /// Makes later connects go to host:port (the launcher's --room-server option).
     static void setServerOverride(std::string host, std::uint16_t port);
@@ -97,7 +100,9 @@ public:
     // --- the connection -------------------------------------------------------------------------
     /// Connects with RoomSettings::current() (blocking at most its connect timeout; starting the
     /// embedded server when none answers and the settings allow it). The connected callback follows
-    /// in a later network phase. False, with one log line, when no connection could be made.
+    /// in a later network phase. False, with one log line, when no connection could be made. In the
+    /// browser the connect cannot block: true while it is under way, and a failed one is the same
+    /// one log line when it ends (the service is then offline again).
     static bool connectUsingSettings();
     /// Connects to `settings` (tests give their own).
     bool connect(const RoomSettings& settings);

@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/net/Transport.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,12 @@ NetSettings parseNetSettings(std::string_view text) {
             throw std::runtime_error("net settings: /port: expected an integer from 1 to 65535");
         s.port = static_cast<std::uint16_t>(p.get<std::int64_t>());
     }
+    if (j.contains("wsPort")) {
+        const auto& p = j["wsPort"];
+        if (!p.is_number_integer() || p.get<std::int64_t>() < 1 || p.get<std::int64_t>() > 65535)
+            throw std::runtime_error("net settings: /wsPort: expected an integer from 1 to 65535");
+        s.wsPort = static_cast<std::uint16_t>(p.get<std::int64_t>());
+    }
     if (j.contains("connectTimeout")) {
         const auto& t = j["connectTimeout"];
         if (!t.is_number() || !(t.get<double>() >= 0.01 && t.get<double>() <= 600))
@@ -47,6 +54,8 @@ NetSettings currentNetSettings() {
     } catch (const std::exception& e) {
         Log::format("settings/net.json: {}", e.what());
     }
+    // A build whose transport speaks WebSocket (the browser's) reaches the server's WebSocket port.
+    if (Transport::usesWebSocket()) s.port = s.wsPort;
     std::lock_guard lock(g_mutex);
     if (g_override) {
         s.host = g_override->host;

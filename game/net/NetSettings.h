@@ -1,7 +1,7 @@
 #pragma once
 // Where the message client connects: the server address and port, and how long it waits for the
 // connect. They come from the settings file assets/settings/net.json ({"host": "127.0.0.1",
-// "port": 300, "connectTimeout": 3}, the timeout in seconds); the launcher option
+// "port": 300, "wsPort": 301, "connectTimeout": 3}, the timeout in seconds); the launcher option
 // --net-server HOST:PORT overrides the address and port for the run.
 
 #include <chrono>
@@ -14,7 +14,8 @@ namespace tumblet::net {
 
 struct NetSettings {
     std::string host = "127.0.0.1";  ///< IPv4 address of the message server
-    std::uint16_t port = 300;        ///< its TCP port
+    std::uint16_t port = 300;        ///< its TCP port (currentNetSettings(): the port this build connects to)
+    std::uint16_t wsPort = 301;      ///< its WebSocket port (--ws-port), for the browser build
     /// How long a connect may block the frame before it is given up (a filtered host never answers).
     std::chrono::milliseconds connectTimeout{3000};
 };
@@ -24,7 +25,8 @@ struct NetSettings {
 NetSettings parseNetSettings(std::string_view json);
 
 /// The settings in force: the override if one was set, else the settings file, else the defaults.
-/// A settings file that cannot be read is logged once and the defaults are used.
+/// A settings file that cannot be read is logged once and the defaults are used. Where the build's
+/// transport speaks WebSocket (Transport::usesWebSocket()), `port` is the file's `wsPort`.
 NetSettings currentNetSettings();
 
 /// Makes every later client connect to host:port (the launcher's --net-server option); the other

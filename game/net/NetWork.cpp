@@ -33,8 +33,14 @@ void NetWork::closeInstance() {
 NetWork::NetWork(NetSettings settings, std::unique_ptr<Transport> transport)
     : ip(std::move(settings.host)), port(settings.port), socket(transport ? std::move(transport) : Transport::makeDefault()) {
     (void)isWrited;
+    // Natively the result comes before startConnect returns; in the browser once the socket opened.
+    socket->startConnect(ip, port, settings.connectTimeout, [this](std::error_code ec) { connected(ec); });
+}
+
+void NetWork::connected(std::error_code ec) {
+    if (m_closed) return;
     try {
-        if (std::error_code ec = socket->connect(ip, port, settings.connectTimeout)) throw std::system_error(ec);
+        if (ec) throw std::system_error(ec);
         beginReceive();
         Log::line(kConnected);
     } catch (const std::exception& e) {

@@ -34,7 +34,8 @@ public:
 
     /// Connects to settings.host:settings.port through `transport` (the build's own when none is
     /// given), waiting at most settings.connectTimeout, and starts receiving. A failed or timed-out
-    /// connect is logged with its error text and leaves the client idle.
+    /// connect is logged with its error text and leaves the client idle. Natively the connect is
+    /// over when this returns; in the browser it ends later, from the page's event loop.
     explicit NetWork(NetSettings settings, std::unique_ptr<Transport> transport = {});
     ~NetWork();
     NetWork(const NetWork&) = delete;
@@ -60,6 +61,7 @@ public:
     std::uint16_t serverPort() const { return port; }
 
 private:
+    void connected(std::error_code ec);
     void beginReceive();
     void ReceiveCallBack(std::error_code ec, std::size_t n);
     void onData();
