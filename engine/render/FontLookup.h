@@ -13,6 +13,11 @@ public:
     /// Fills `out` with the font for `script` and returns true; false (logged in one line) when no
     /// font covers the script.
     static bool find(TextScript script, FontLibrary::FontFile& out);
+    /// Fills `out` with a font for characters that no script's font has and returns true; false
+    /// while there is none (silently: asked again later). Natively there is none (the installed
+    /// fonts are whole); in the browser it is the whole CJK font, which the page fetches after the
+    /// start, behind the packaged subset.
+    static bool findFallback(FontLibrary::FontFile& out);
 };
 
 } // namespace tumblet

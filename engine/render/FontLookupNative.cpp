@@ -64,4 +64,6 @@ bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
     return false;
 }
 
+bool FontLookup::findFallback(FontLibrary::FontFile&) { return false; }
+
 } // namespace tumblet

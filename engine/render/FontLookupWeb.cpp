@@ -1,8 +1,10 @@
 // The web font lookup: the browser has no font service the page may read files from, so the font
 // files are packaged with the assets (in the assets' fonts/ folder) and named here, per script.
 // Each script lists its files in order of preference; the first one packaged is used. The CJK
-// entry takes the build's subset of the full font (the characters of the assets and the text
-// table) when the page ships that, else the full font.
+// entry takes the build's subset of the whole font (the characters of the assets and the text
+// table) when the package has it, else the whole font. The whole CJK font is also the fallback
+// for characters that arrive at run time (network messages, names): the page fetches it once the
+// game runs and writes it beside the packaged ones.
 
 #include "engine/render/FontLookup.h"
 
@@ -34,20 +36,26 @@ constexpr ScriptTable kTable[4] = {
     {"Arabic", {{"fonts/NotoSansArabic-Regular.ttf", 0, "Noto Sans Arabic"}, {nullptr, 0, nullptr}}},
 };
 
+constexpr PackagedFont kFallback = {"fonts/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"};
+
+bool present(const PackagedFont& f, FontLibrary::FontFile& out) {
+    const std::filesystem::path path = Assets::resolve(f.file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    out.path = path.string();
+    out.index = f.index;
+    out.family = f.family;
+    return true;
+}
+
 } // namespace
+
+bool FontLookup::findFallback(FontLibrary::FontFile& out) { return present(kFallback, out); }
 
 bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
     const ScriptTable& t = kTable[static_cast<int>(script)];
-    for (const PackagedFont& f : t.fonts) {
-        if (!f.file) continue;
-        const std::filesystem::path path = Assets::resolve(f.file);
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) continue;
-        out.path = path.string();
-        out.index = f.index;
-        out.family = f.family;
-        return true;
-    }
+    for (const PackagedFont& f : t.fonts)
+        if (f.file && present(f, out)) return true;
     Log::format("fonts: no font packaged for the {} script (looked for {})", t.name, t.fonts[0].file);
     return false;
 }

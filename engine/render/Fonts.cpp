@@ -67,7 +67,7 @@ TTF_Font* FontLibrary::font(TextScript script, int pixelSize) {
     if (file.path.empty()) return nullptr;
     std::lock_guard lock(g_fontMutex);
     for (const Cached& c : m_fonts)
-        if (c.script == script && c.size == pixelSize) return c.font;
+        if (!c.fallback && c.script == script && c.size == pixelSize) return c.font;
     TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);
     if (!f) {
         Log::format("fonts: cannot open {}: {}", file.path, TTF_GetError());
@@ -94,8 +94,29 @@ TTF_Font* FontLibrary::fontFor(char32_t c, TextScript primary, int pixelSize, Te
             return f;
         }
     }
+    if (TTF_Font* f = fallbackFont(pixelSize); f && TTF_GlyphIsProvided32(f, c)) {
+        if (chosen) *chosen = own;
+        return f;
+    }
     if (chosen) *chosen = primary;
     return first ? first : font(TextScript::Latin, pixelSize);
+}
+
+TTF_Font* FontLibrary::fallbackFont(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    std::lock_guard lock(g_fontMutex);
+    // Looked for again until found: in the browser the page may write the file after the start.
+    if (m_fallback.path.empty() && !FontLookup::findFallback(m_fallback)) return nullptr;
+    for (const Cached& c : m_fonts)
+        if (c.fallback && c.size == pixelSize) return c.font;
+    TTF_Font* f = TTF_OpenFontIndex(m_fallback.path.c_str(), pixelSize, m_fallback.index);
+    if (!f) {
+        Log::format("fonts: cannot open {}: {}", m_fallback.path, TTF_GetError());
+        m_fallback = {};
+        return nullptr;
+    }
+    m_fonts.push_back({TextScript::Latin, pixelSize, f, true});
+    return f;
 }
 
 // --- UTF-8 ----------------------------------------------------------------------------------------

@@ -46,18 +46,24 @@ public:
 
     /// The font that draws character `c` in a text of primary script `primary`: the primary font
     /// when it has the glyph, else the first of the chain (Latin, Han, Thai, Arabic) that has it,
-    /// else the primary font (which draws its missing-glyph box).
+    /// else the fallback font (FontLookup::findFallback) when it has it, else the primary font
+    /// (which draws its missing-glyph box).
     TTF_Font* fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen = nullptr);
 
 private:
     FontLibrary();
     ~FontLibrary();
+    /// The fallback font at `pixelSize`, or nullptr while there is none.
+    TTF_Font* fallbackFont(int pixelSize);
+
     FontFile m_files[4];
     bool m_looked[4] = {};
+    FontFile m_fallback;  // empty until FontLookup finds one
     struct Cached {
         TextScript script;
         int size;
         TTF_Font* font;
+        bool fallback = false;
     };
     std::vector<Cached> m_fonts;
 };
