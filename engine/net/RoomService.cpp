@@ -388,7 +388,8 @@ void RoomService::apply(const room::Message& m) {
     case Kind::Redirect: {
         // The room lives on another server (several share a room directory): connect there and ask again.
         const std::string host = m.fields.value("host", std::string());
-        const int port = m.fields.value("port", 0);
+        // The browser's transport reaches the holder's WebSocket port (0: it has none).
+        const int port = m.fields.value(Transport::usesWebSocket() ? "wsPort" : "port", 0);
         const std::string roomName = m.fields.value("room", std::string());
         if (host.empty() || port < 1 || port > 65535 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
             Log::format("room \"{}\": a redirect to {}:{} not followed", roomName, host, port);
