@@ -77,9 +77,12 @@ TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTi
     if (::access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "tumblet-roomserver is not built";
     // Server one: the executable, with a time to live of 1.5 s.
     const std::uint16_t onePort = freePort();
-    ChildProcess one({binary, "--port", std::to_string(onePort), "--redis", fmt::format("127.0.0.1:{}", m_redis->port()),
+    ChildProcess one({binary, "--port", std::to_string(onePort), "--ws-port", "0", "--redis", fmt::format("127.0.0.1:{}", m_redis->port()),
                       "--public-address", fmt::format("127.0.0.1:{}", onePort), "--directory-ttl", "1.5"});
     ASSERT_TRUE(one.waitForLine("room directory: Redis")) << ::testing::PrintToString(one.lines());
+    const auto wsLine = one.waitForLine("listening for WebSocket on 127.0.0.1:");
+    ASSERT_TRUE(wsLine);
+    const int oneWsPort = std::stoi(wsLine->substr(wsLine->rfind(':') + 1));
     // Server two: in this process.
     ServerThread two;
     two.onServerThread([&] { two.server().useDirectory(directoryFor(m_redis->port(), two.port(), 1500ms)); });
@@ -92,6 +95,7 @@ TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTi
     ASSERT_TRUE(m);
     ASSERT_EQ(m->kind, Kind::Redirect);
     EXPECT_EQ(m->fields["port"], onePort);
+    EXPECT_EQ(m->fields["wsPort"], oneWsPort);  // where a browser goes
     m = askFor(onePort, second);  // followed
     ASSERT_TRUE(m);
     ASSERT_EQ(m->kind, Kind::Joined);
