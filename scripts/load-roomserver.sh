@@ -10,13 +10,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
-rooms=50 players=4 rate=20 seconds=30 ws=()
+rooms=50 players=4 rate=20 seconds=30 threads="" ws=()
 while [ $# -gt 0 ]; do
   case $1 in
     --rooms) rooms=$2; shift 2 ;;
     --players) players=$2; shift 2 ;;
     --rate) rate=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
+    --threads) threads=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --ws) ws=(--ws-port 0); shift ;;
     *) echo "usage: $0 [--rooms N] [--players N] [--rate N] [--seconds N] [--build DIR] [--ws]" >&2; exit 2 ;;
@@ -46,7 +47,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$server/stat"; }
 before=$(cpu_ticks)
 start=$(date +%s.%N)
 status=0
-timeout $((seconds + 30)) "$load_bin" --port "$port" --rooms "$rooms" --players "$players" --rate "$rate" --seconds "$seconds" || status=$?
+timeout $((seconds + 30)) "$load_bin" --port "$port" --rooms "$rooms" --players "$players" --rate "$rate" --seconds "$seconds" ${threads:+--threads "$threads"} || status=$?
 end=$(date +%s.%N)
 after=$(cpu_ticks)
 rss=$(awk '/^VmHWM/ {print $2, $3}' "/proc/$server/status")

@@ -1,6 +1,7 @@
 #include "engine/net/room/TcpLink.h"
 
 #include <asio/buffer.hpp>
+#include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <fmt/format.h>
 
@@ -39,7 +40,14 @@ void TcpLink::read() {
 void TcpLink::send(Bytes bytes) {
     if (!m_receiver) return;
     m_out.push_back(std::move(bytes));
-    if (m_writing.empty()) write();
+    if (!m_writing.empty() || m_flushPosted) return;
+    // The write waits for the handlers already due to run: the frames they send this link (the
+    // updates of several players read in one turn of the loop) go out in the same write.
+    m_flushPosted = true;
+    asio::post(m_socket.get_executor(), [self = shared_from_this()] {
+        self->m_flushPosted = false;
+        if (self->m_receiver && self->m_writing.empty()) self->write();
+    });
 }
 
 void TcpLink::write() {

@@ -1,7 +1,9 @@
 #pragma once
 // TcpLink: a ByteLink over a TCP socket of the server's own io_context (standalone asio). Reads
-// go one at a time into a fixed buffer; blocks queued while a write is under way go out together
-// in the next write (one gathered system call), so a burst of relayed updates costs one write.
+// go one at a time into a fixed buffer. A send starts no write at once: the write is posted behind
+// the handlers already due, and every block queued by then, or while a write is under way, goes out
+// in one gathered system call, so the updates relayed to a player in one turn of the loop cost one
+// write; with nothing else due the write follows at once.
 
 #include "engine/net/room/ByteLink.h"
 
@@ -34,6 +36,7 @@ private:
     std::array<std::uint8_t, 4096> m_buffer{};
     std::deque<Bytes> m_out;
     std::vector<Bytes> m_writing;  // the blocks of the write under way
+    bool m_flushPosted = false;    // a write is posted to run after the handlers due
 };
 
 } // namespace tumblet::room
