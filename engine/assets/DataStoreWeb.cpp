@@ -4,8 +4,9 @@
 // a sync back. Syncs never overlap: a save during a sync asks for one more when it ends, which
 // then carries every save made meanwhile.
 //
-// Where the page has no IndexedDB (node, a private window that refuses it) the folder stays in
-// memory: the game runs, and its saves last until the page closes (one log line says so).
+// Where the page has no IndexedDB (a private window that refuses it) the folder stays in memory:
+// the game runs, and its saves last until the page closes (one log line says so). Under node the
+// folder is the host's (NODERAWFS) or in memory, and nothing is mounted.
 
 #include "engine/assets/DataStore.h"
 
@@ -25,6 +26,10 @@ EM_JS(void, tumblet_storage_open, (const char* folderText), {
         if (e) s.error = "the save folder cannot be loaded from the browser's storage (" + (e.message || e) + "): saves last until the page closes";
         s.ready = true;
     };
+    if (typeof process === "object" && process.versions && process.versions.node) {
+        done(null);  // node: the folder is the host's (NODERAWFS) or in memory, nothing to load
+        return;
+    }
     if (typeof indexedDB === "undefined" || typeof IDBFS === "undefined") {
         done(new Error("no IndexedDB here"));
         return;
