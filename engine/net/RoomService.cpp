@@ -33,6 +33,11 @@ std::optional<std::pair<std::string, std::uint16_t>>& serverOverride() {
     return o;
 }
 
+std::function<std::unique_ptr<Transport>()>& transportFactory() {
+    static std::function<std::unique_ptr<Transport>()> make;
+    return make;
+}
+
 /// Copies further than this from where the server says they are jump there (a respawn, a teleport).
 constexpr float kSnapDistance = 6.0f;
 /// Fraction of the remaining distance a remote copy covers per second of frame time (clamped to 1).
@@ -270,7 +275,7 @@ bool RoomService::connect(const RoomSettings& settings) {
     m_rejoin = false;
     m_redirects = 0;
     auto c = std::make_unique<Connection>();
-    c->transport = Transport::makeDefault();
+    c->transport = transportFactory() ? transportFactory()() : Transport::makeDefault();
     std::optional<std::error_code> ec = c->start(settings);
     if (ec && *ec && settings.embeddedServer) {
         const bool loopback = settings.host == "127.0.0.1" || settings.host == "localhost";
@@ -298,6 +303,8 @@ bool RoomService::connect(const RoomSettings& settings) {
     m_sendClock = 0;
     return true;
 }
+
+void RoomService::setTransportFactory(std::function<std::unique_ptr<Transport>()> make) { transportFactory() = std::move(make); }
 
 std::uint16_t RoomService::embeddedServerPort() const {
     // The server's port is fixed once it listens; reading it from the game loop is safe.

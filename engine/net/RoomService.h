@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ public:
     /// (outside a room the copy stays local). Throws the template's load error.
     static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group = 0,
                                    const nlohmann::json& data = nullptr);
+    /// Makes later connects use transports made by `make` (an empty function: the build's own,
+    /// Transport::makeDefault()). Tests pass one whose connect ends later, as the browser's does.
+    static void setTransportFactory(std::function<std::unique_ptr<Transport>()> make);
     /// The embedded server's port while this client hosts one, else 0.
     std::uint16_t embeddedServerPort() const;
 

@@ -1,5 +1,6 @@
 // The message client against a server that each test starts on loopback at an OS-picked port.
 
+#include "tests/engine/net/DeferredTransport.h"
 #include "tests/engine/net/SilentListener.h"
 
 #include "engine/core/Log.h"
@@ -199,6 +200,29 @@ TEST_F(NetWorkTest, NoServerListeningLogsTheConnectErrorAndEachSend) {
 
 // A host that never answers (a filtered one): the connect gives up at the settings' timeout instead
 // of blocking the frame for the system's, and the client stays idle as after any failed connect.
+TEST_F(NetWorkTest, AConnectThatEndsAfterTheConstructorConnectsReceivesAndFailsAsABlockingOne) {
+    // The browser's transport: the client exists before its socket has opened.
+    auto opening = std::make_unique<tumblet::test::DeferredTransport>();
+    tumblet::test::DeferredTransport& t = *opening;
+    NetWork nw(settings(), std::move(opening));
+    EXPECT_EQ(logCount("连接成功"), 0u);
+    t.finish();
+    tcp::socket peer = accept();
+    EXPECT_EQ(logCount("连接成功"), 1u);
+    send(peer, frameBytes(3, 30, 300, std::string("late")));
+    ASSERT_TRUE(eventually([&] { return nw.smlist.size() == 1; }));
+    EXPECT_EQ(nw.smlist.takeFirst()->GetMessage<std::string>(), "late");
+
+    NetSettings nobody = settings();
+    acceptor.close();
+    auto refused = std::make_unique<tumblet::test::DeferredTransport>();
+    tumblet::test::DeferredTransport& r = *refused;
+    NetWork idle(nobody, std::move(refused));
+    r.finish();
+    EXPECT_EQ(logCount("Connection refused"), 1u);
+    EXPECT_EQ(logCount("连接成功"), 1u);
+}
+
 TEST_F(NetWorkTest, ConnectGivesUpAtTheTimeoutOfTheSettingsAndLogsTheError) {
     tumblet::test::SilentListener silent;
     if (!silent.silent()) GTEST_SKIP() << "this system queues connects beyond a full backlog";

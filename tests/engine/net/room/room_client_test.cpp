@@ -1,8 +1,10 @@
 // The room service of the engine against a room server on loopback: connect, the callbacks, join,
 // a spawned copy seen by another player, another player's copy made, moved and removed here, every
 // remote copy removed when the connection is lost, the embedded server a second client joins, and
-// a redirect to the server that holds the room followed.
+// a redirect to the server that holds the room followed, and a connect that ends after connect()
+// returned (the browser's).
 
+#include "tests/engine/net/DeferredTransport.h"
 #include "tests/engine/net/room/MemoryDirectory.h"
 #include "tests/engine/net/room/RawRoomClient.h"
 #include "tests/support/EngineTest.h"
@@ -251,6 +253,48 @@ TEST_F(RoomClient, ARedirectIsFollowedToTheServerThatHoldsTheRoom) {
     EXPECT_EQ(servers[0]->logCount("sent to 127.0.0.1:"), 1u);
     EXPECT_FALSE(logLinesWith(fmt::format("room \"rooms\" is on 127.0.0.1:{}; connecting there", servers[1]->port())).empty());
     RoomService::get().disconnect();
+}
+
+TEST_F(RoomClient, AConnectThatEndsLaterJoinsOnceOpenAndARefusedOneIsOneLineAndLeavesTheGameOffline) {
+    // The browser's transport: connect() returns while the socket still opens.
+    DeferredTransport* transport = nullptr;
+    RoomService::setTransportFactory([&] {
+        auto t = std::make_unique<DeferredTransport>();
+        transport = t.get();
+        return t;
+    });
+    struct Reset {
+        ~Reset() { RoomService::setTransportFactory({}); }
+    } reset;
+    auto server = std::make_unique<ServerThread>();
+    Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+    RoomSettings settings;
+    settings.port = server->port();
+    ASSERT_TRUE(RoomService::get().connect(settings)) << "under way";
+    frames(3);
+    EXPECT_TRUE(joiner.calls.empty());
+    ASSERT_TRUE(transport && transport->connecting());
+    transport->finish();
+    ASSERT_TRUE(framesUntil([&] { return joiner.spawned.get() != nullptr; }));
+    EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected", "joined"}));
+
+    // Nobody listens: the late refusal is the one line a refused connect gives, no room is served
+    // here (the result came too late for that), and the game is offline from the next frame on.
+    RoomService::get().disconnect();
+    {
+        asio::io_context io;
+        asio::ip::tcp::acceptor probe(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        settings.port = probe.local_endpoint().port();
+    }
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    transport->finish();
+    frames(1);
+    const std::string refused = fmt::format("room server 127.0.0.1:{}: ", settings.port);
+    EXPECT_EQ(logLinesWith(refused).size(), 1u);
+    EXPECT_TRUE(logLinesWith("serving it in this game").empty());
+    EXPECT_FALSE(RoomService::isConnected());
+    RoomService::joinOrCreateRoom("rooms", RoomOptions{4});
+    EXPECT_EQ(logLinesWith("not connected to a room server").size(), 1u);
 }
 
 } // namespace
