@@ -87,7 +87,7 @@ bool Collider2D::worldOutline(Vec2 corners[4], Vec2& circleCenter, float& circle
     return true;
 }
 
-void Collider2D::onEnable() { Engine::current().module<PhysicsWorld>().addCollider(*this); }
+void Collider2D::onEnable() { PhysicsWorld::of(Engine::current()).addCollider(*this); }
 
 void Collider2D::onDisable() {
     // Turned off by its own flag: its object hears the exits too. Deactivated or destroyed: only

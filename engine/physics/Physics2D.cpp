@@ -5,7 +5,7 @@
 
 namespace tumblet {
 
-PhysicsWorld& Physics2D::world() { return Engine::current().module<PhysicsWorld>(); }
+PhysicsWorld& Physics2D::world() { return PhysicsWorld::of(Engine::current()); }
 
 RaycastHit2D Physics2D::raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) {
     return world().raycast(origin, direction, distance, mask);

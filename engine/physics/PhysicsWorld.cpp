@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 
+#include <box2d/b2_distance.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
@@ -63,6 +64,34 @@ bool usable(const ColliderShape& s) {
 
 Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
 
+/// Whether the circle (in world coordinates) overlaps the fixture's shape itself, without the
+/// polygon skin Box2D keeps for contacts: the tree gives candidates by fattened bounds. The same
+/// test as b2TestOverlap, with the polygon's radius taken as 0 instead of copying the polygon.
+bool circleTouches(const b2CircleShape& circle, b2Fixture* f) {
+    b2DistanceInput input;
+    input.proxyA.Set(&circle, 0);
+    input.proxyB.Set(f->GetShape(), 0);
+    if (f->GetShape()->GetType() == b2Shape::e_polygon) input.proxyB.m_radius = 0;
+    input.transformA.SetIdentity();
+    input.transformB = f->GetBody()->GetTransform();
+    input.useRadii = true;
+    b2SimplexCache cache;
+    cache.count = 0;
+    b2DistanceOutput output;
+    b2Distance(&output, &cache, &input);
+    return output.distance < 10.0f * b2_epsilon;
+}
+
+/// The circle and its bounds for an overlap test; false for a radius or centre that is not usable.
+bool probe(Vec2 center, float radius, b2CircleShape& circle, b2AABB& box) {
+    if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) || !std::isfinite(center.y)) return false;
+    circle.m_p = toB2(center);
+    circle.m_radius = radius;
+    box.lowerBound = toB2(center) - b2Vec2(radius, radius);
+    box.upperBound = toB2(center) + b2Vec2(radius, radius);
+    return true;
+}
+
 /// Makes Box2D filter every existing contact again, and look for new pairs, at the next step.
 void refilterAll(b2World& world, b2Body* anyBody) {
     for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
@@ -102,16 +131,51 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     explicit Impl(PhysicsWorld& o) : owner(o) {}
 
+    /// Whether a component is a collider or a body, remembered per class: the sync visits every
+    /// component under a moved transform, and a failed dynamic_cast (which compares class names up
+    /// the hierarchy) costs more than the rest of the visit.
+    struct ComponentKinds {
+        static constexpr std::uint8_t kCollider = 1, kBody = 2;
+        struct Entry {
+            const std::type_info* type = nullptr;
+            std::uint8_t kind = 0;
+        };
+        std::array<Entry, 32> entries{};
+        std::size_t next = 0;
+        std::uint8_t of(Component* c) {
+            const std::type_info* t = &typeid(*c);
+            for (const Entry& e : entries)
+                if (e.type == t) return e.kind;
+            std::uint8_t kind = 0;
+            if (dynamic_cast<Collider2D*>(c)) kind |= kCollider;
+            if (dynamic_cast<Rigidbody2D*>(c)) kind |= kBody;
+            entries[next] = {t, kind};
+            next = (next + 1) % entries.size();
+            return kind;
+        }
+        Collider2D* collider(Component* c) { return (of(c) & kCollider) ? static_cast<Collider2D*>(c) : nullptr; }
+        Rigidbody2D* body(Component* c) { return (of(c) & kBody) ? static_cast<Rigidbody2D*>(c) : nullptr; }
+    };
+    mutable ComponentKinds kinds;
+
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
     b2Body* staticBody = nullptr;     // the first holder of static colliders
     std::vector<std::pair<b2Body*, int>> statics;  // holders of static colliders and their counts
+    std::size_t firstOpen = 0;                      // every holder before this one is full
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
     std::unordered_map<const Transform*, int> bodyTransforms;  // transforms that carry a body (and how many)
     std::vector<Rigidbody2D*> movers;  // bodies that travel in the next step
     std::vector<Collider2D*> dirty;
     std::vector<Collider2D*> pendingStatics;  // static colliders whose shapes wait for the batch
+    struct BatchItem {
+        std::uint64_t code;
+        std::uint32_t serial;
+        Collider2D* c;
+    };
+    std::vector<Collider2D*> batchScratch;    // scratch of createPendingStatics
+    std::vector<BatchItem> batchItems;        // scratch of createPendingStatics
     std::map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
     std::uint32_t nextSerial = 1;
@@ -198,13 +262,15 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         world->SetContactListener(this);
         world->SetContactFilter(this);
         statics.clear();
+        firstOpen = 0;
         staticBody = staticHolder();
     }
 
     /// A static body with room for one more static collider.
     b2Body* staticHolder() {
-        for (auto& [body, count] : statics)
-            if (count < kStaticsPerBody) return body;
+        // Holders before firstOpen are full: a field of many colliders fills them in order.
+        for (; firstOpen < statics.size(); ++firstOpen)
+            if (statics[firstOpen].second < kStaticsPerBody) return statics[firstOpen].first;
         b2BodyDef def;
         def.type = b2_staticBody;
         def.userData.pointer = statics.size() + 1;  // marks a holder: its index + 1
@@ -214,7 +280,10 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     void countStatic(b2Body* body, int delta) {
         const uintptr_t mark = body->GetUserData().pointer;
-        if (mark > 0 && mark <= statics.size() && statics[mark - 1].first == body) statics[mark - 1].second += delta;
+        if (mark > 0 && mark <= statics.size() && statics[mark - 1].first == body) {
+            statics[mark - 1].second += delta;
+            if (delta < 0) firstOpen = std::min<std::size_t>(firstOpen, mark - 1);
+        }
     }
 
     /// The pose the transform gives a body: position and turn about z (radians).
@@ -224,10 +293,15 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     }
 
     Rigidbody2D* nearestBody(const Collider2D& c) const {
-        for (Transform* t = &c.transform(); t; t = t->parent())
-            for (const auto& comp : t->gameObject().components())
-                if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get()); rb && rb->m_world == &owner && rb->m_body)
-                    return rb;
+        // Only transforms that carry a body of this world can hold one: most colliders (walls,
+        // rooms, pick-ups) have none above them, and the walk then costs a lookup per level.
+        if (bodyTransforms.empty()) return nullptr;
+        for (Transform* t = &c.transform(); t; t = t->parent()) {
+            if (!bodyTransforms.contains(t)) continue;
+            const auto& comps = t->gameObject().components();
+            for (std::size_t i = 1; i < comps.size(); ++i)  // the first component is the transform
+                if (auto* rb = kinds.body(comps[i].get()); rb && rb->m_world == &owner && rb->m_body) return rb;
+        }
         return nullptr;
     }
 
@@ -267,8 +341,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     /// Makes the collider's fixture from its shape now. A new static shape wakes the sleeping bodies
     /// it covers when `wakeSleepers` (callers that know no body sleeps pass false).
-    void createFixture(Collider2D& c, bool wakeSleepers = true) {
-        c.m_shape = shapeFor(c);
+    void createFixture(Collider2D& c, bool wakeSleepers = true, bool shapeKnown = false) {
+        if (!shapeKnown) c.m_shape = shapeFor(c);
         if (!usable(c.m_shape)) return;
         b2Body* body = c.m_rigidbody ? c.m_rigidbody->m_body : staticHolder();
         b2PolygonShape box;
@@ -376,8 +450,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         } else {
             // Box2D's tree is built by inserting one leaf after another, and its shape depends much
             // on the order: a field of colliders placed in random order makes a poor tree that
-            // every step pays for. Static shapes wait and go in together, in space-filling order.
-            c.m_shape = shapeFor(c);
+            // every step pays for. Static shapes wait and go in together, in space-filling order
+            // (their shapes are taken then, from the transforms as they are at that time).
             c.m_shapePending = true;
             pendingStatics.push_back(&c);
         }
@@ -387,15 +461,12 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     /// bounds (creation order among equal places).
     void createPendingStatics() {
         if (pendingStatics.empty()) return;
-        std::vector<Collider2D*> list;
+        // The two lists trade buffers, so that a batch of one (a collider made between two queries)
+        // allocates nothing. Nothing below adds to the pending list.
+        std::vector<Collider2D*>& list = batchScratch;
         list.swap(pendingStatics);
-        struct Item {
-            std::uint64_t code;
-            std::uint32_t serial;
-            Collider2D* c;
-        };
-        std::vector<Item> items;
-        items.reserve(list.size());
+        std::vector<BatchItem>& items = batchItems;
+        items.clear();
         Vec2 lo{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
         Vec2 hi{-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
         for (Collider2D* c : list) {
@@ -419,7 +490,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 x = (x | (x << 1)) & 0x55555555u;
                 return x;
             };
-            for (Item& it : items) {
+            for (BatchItem& it : items) {
                 const Vec2 p = it.c->m_shape.center;
                 const float fx = std::clamp((p.x - lo.x) * sx, 0.0f, 65535.0f);
                 const float fy = std::clamp((p.y - lo.y) * sy, 0.0f, 65535.0f);
@@ -427,12 +498,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
                 const std::uint32_t qy = std::isfinite(fy) ? static_cast<std::uint32_t>(fy) : 0;
                 it.code = spread(qx) | (spread(qy) << 1);
             }
-            std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            std::sort(items.begin(), items.end(), [](const BatchItem& a, const BatchItem& b) {
                 return a.code != b.code ? a.code < b.code : a.serial < b.serial;
             });
         }
         const bool wake = sleepersExist();
-        for (const Item& it : items) createFixture(*it.c, wake);
+        for (const BatchItem& it : items) createFixture(*it.c, wake, true);
+        list.clear();
     }
 
     void detach(Collider2D& c, bool wake) {
@@ -592,26 +664,6 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     // --- reports ------------------------------------------------------------------------------------
 
-    /// Whether a component is a behaviour, remembered per class: contact reports ask this for every
-    /// component of both objects in every step, and a dynamic_cast costs more than the hook call.
-    struct BehaviourTypes {
-        struct Entry {
-            const std::type_info* type = nullptr;
-            bool behaviour = false;
-        };
-        std::array<Entry, 16> entries{};
-        std::size_t next = 0;
-        Behaviour* of(Component* c) {
-            const std::type_info* t = &typeid(*c);
-            for (const Entry& e : entries)
-                if (e.type == t) return e.behaviour ? static_cast<Behaviour*>(c) : nullptr;
-            auto* b = dynamic_cast<Behaviour*>(c);
-            entries[next] = {t, b != nullptr};
-            next = (next + 1) % entries.size();
-            return b;
-        }
-    } behaviourTypes;
-
     bool live(const Collider2D* c, std::uint32_t serial) const { return c->m_world == &owner && c->m_serial == serial; }
 
     /// Calls one contact hook on every enabled behaviour of `self`'s object.
@@ -634,7 +686,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         for (std::size_t i = 1; i < comps.size(); ++i) {
             Component* comp = comps[i].get();
             if (comp == &self || comp == self.m_rigidbody) continue;
-            Behaviour* b = behaviourTypes.of(comp);
+            Behaviour* b = comp->asBehaviour();
             if (!b || !b->isActiveAndEnabled()) continue;
             switch (kind) {
             case ContactEvent::TriggerEnter:
@@ -811,6 +863,13 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_
 PhysicsWorld::~PhysicsWorld() {
     // The engine destroys every object before its modules, and each component leaves the world
     // when it is disabled or destroyed: nothing is registered any more.
+    if (s_last == this) s_last = nullptr;
+}
+
+PhysicsWorld& PhysicsWorld::of(Engine& engine) {
+    if (s_last && &s_last->m_engine == &engine) return *s_last;
+    s_last = &engine.module<PhysicsWorld>();
+    return *s_last;
 }
 
 b2World& PhysicsWorld::box2d() {
@@ -1133,10 +1192,15 @@ void PhysicsWorld::sync(bool forStep) {
             while (!w.walk.empty()) {
                 Transform* t = w.walk.back();
                 w.walk.pop_back();
-                for (const auto& comp : t->gameObject().components()) {
-                    if (auto* c = dynamic_cast<Collider2D*>(comp.get())) {
+                const auto& comps = t->gameObject().components();
+                for (std::size_t i = 1; i < comps.size(); ++i) {  // the first component is the transform
+                    Component* comp = comps[i].get();
+                    const std::uint8_t kind = w.kinds.of(comp);
+                    if (kind & Impl::ComponentKinds::kCollider) {
+                        auto* c = static_cast<Collider2D*>(comp);
                         if (c->m_world == this) w.movedColliders.push_back(c);
-                    } else if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get())) {
+                    } else if (kind & Impl::ComponentKinds::kBody) {
+                        auto* rb = static_cast<Rigidbody2D*>(comp);
                         if (rb->m_world == this) w.movedBodies.push_back(rb);
                     }
                 }
@@ -1261,36 +1325,30 @@ RaycastHit2D PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, 
 
 std::vector<Collider2D*> PhysicsWorld::overlapCircleAll(Vec2 center, float radius, LayerMask mask) {
     syncTransforms();
-    Impl& w = *m_impl;
     std::vector<Collider2D*> out;
-    if (!(radius >= 0) || !std::isfinite(radius) || !std::isfinite(center.x) || !std::isfinite(center.y)) return out;
     b2CircleShape circle;
-    circle.m_p = toB2(center);
-    circle.m_radius = radius;
-    b2Transform identity;
-    identity.SetIdentity();
     b2AABB box;
-    box.lowerBound = toB2(center) - b2Vec2(radius, radius);
-    box.upperBound = toB2(center) + b2Vec2(radius, radius);
-    w.query(box, mask, queriesHitTriggers, [&](b2Fixture* g, Collider2D& c) {
-        // The tree gives candidates by fattened bounds: test the shapes themselves, without the
-        // polygon skin Box2D keeps for contacts.
-        const b2Shape* shape = g->GetShape();
-        b2PolygonShape bare;
-        if (shape->GetType() == b2Shape::e_polygon) {
-            bare = *static_cast<const b2PolygonShape*>(shape);
-            bare.m_radius = 0;
-            shape = &bare;
-        }
-        if (b2TestOverlap(&circle, 0, shape, 0, identity, g->GetBody()->GetTransform())) out.push_back(&c);
+    if (!probe(center, radius, circle, box)) return out;
+    m_impl->query(box, mask, queriesHitTriggers, [&](b2Fixture* g, Collider2D& c) {
+        if (circleTouches(circle, g)) out.push_back(&c);
     });
     Impl::sortBySerial(out);
     return out;
 }
 
 Collider2D* PhysicsWorld::overlapCircle(Vec2 center, float radius, LayerMask mask) {
-    const std::vector<Collider2D*> all = overlapCircleAll(center, radius, mask);
-    return all.empty() ? nullptr : all.front();
+    syncTransforms();
+    b2CircleShape circle;
+    b2AABB box;
+    if (!probe(center, radius, circle, box)) return nullptr;
+    // The earliest created of the colliders that touch: a candidate created after the best so far
+    // cannot win, and skips its shape test. No list is made.
+    Collider2D* best = nullptr;
+    m_impl->query(box, mask, queriesHitTriggers, [&](b2Fixture* g, Collider2D& c) {
+        if (best && c.m_serial >= best->m_serial) return;
+        if (circleTouches(circle, g)) best = &c;
+    });
+    return best;
 }
 
 std::vector<Collider2D*> PhysicsWorld::overlapPointAll(Vec2 point, LayerMask mask) {
@@ -1317,7 +1375,7 @@ void PhysicsWorld::pointerEvents() {
     // Only objects that listen take part: a collider whose behaviours have no tap hook lets the
     // tap through to what lies below it.
     auto listens = [this](Component* comp) {
-        Behaviour* b = m_impl->behaviourTypes.of(comp);
+        Behaviour* b = comp->asBehaviour();
         if (!b || !b->isActiveAndEnabled()) return false;
         const TypeInfo* type = b->typeInfo();
         return !type || (type->frameHooks & kHookTap) != 0;  // a class the registry does not know may have one

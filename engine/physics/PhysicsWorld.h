@@ -41,6 +41,11 @@ public:
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
 
+    /// The engine's physics module, made on first use: engine.module<PhysicsWorld>(), remembered for
+    /// the engine asked last (queries and colliders made in a loop ask for it each time, and the
+    /// module table is looked up by class name).
+    static PhysicsWorld& of(Engine& engine);
+
     /// Runs before the other modules in each phase (taps before UI presses).
     int order() const override { return -100; }
     void onSceneUnloaded() override;
@@ -121,6 +126,7 @@ private:
     std::unique_ptr<Impl> m_impl;
     std::array<std::uint32_t, 32> m_ignore{};  // bit b of m_ignore[a]: layers a and b pass through
     std::uint64_t m_stepCount = 0;
+    static inline PhysicsWorld* s_last = nullptr;  // the module of(engine) found last; cleared when it goes
 };
 
 } // namespace tumblet

@@ -107,7 +107,7 @@ float Rigidbody2D::rotation() const {
     return std::atan2(x.y, x.x) * math::kRad2Deg;
 }
 
-void Rigidbody2D::onEnable() { Engine::current().module<PhysicsWorld>().addBody(*this); }
+void Rigidbody2D::onEnable() { PhysicsWorld::of(Engine::current()).addBody(*this); }
 
 void Rigidbody2D::onDisable() {
     if (m_world) m_world->removeBody(*this);
