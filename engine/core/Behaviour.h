@@ -15,6 +15,7 @@ struct Collision2D;
 
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(true) {}
     ~Behaviour() override;
 
     /// Once, before the first onUpdate, in the frame after the behaviour was created (step 4).
@@ -58,6 +59,8 @@ private:
     bool m_started = false;
     bool m_startQueued = false;
 };
+
+inline Behaviour* Component::asBehaviour() { return m_isBehaviour ? static_cast<Behaviour*>(this) : nullptr; }
 
 /// Calls a method of `target`'s class by name (see Behaviour::startRoutine). Used by UI bindings,
 /// delayed calls and animation events.

@@ -9,6 +9,7 @@
 
 namespace tumblet {
 
+class Behaviour;
 class GameObject;
 class Transform;
 struct TypeInfo;
@@ -47,8 +48,15 @@ public:
 
     bool created() const { return m_created; }
 
+    /// This component as a behaviour, or nullptr. A flag set when a behaviour is made: the engine
+    /// asks this of every component it attaches, enables and disables, and a dynamic_cast (which
+    /// compares class names) costs more than the rest of that work.
+    Behaviour* asBehaviour();
+
 protected:
     Component() = default;
+    /// For Behaviour: marks the component as one.
+    explicit Component(bool isBehaviour) : m_isBehaviour(isBehaviour) {}
 
 private:
     friend class GameObject;
@@ -58,6 +66,7 @@ private:
     bool m_created = false;
     bool m_live = false;  // between onEnable and onDisable
     bool m_destroyPending = false;
+    bool m_isBehaviour = false;
 };
 
 } // namespace tumblet

@@ -264,6 +264,7 @@ GameObject& Engine::createSpawning(std::string name, Transform* parent) {
     m_objects.push_back(std::move(owned));
     auto t = std::make_unique<Transform>();
     g.m_transform = t.get();
+    g.m_components.reserve(2);  // the transform and, nearly always, at least one more
     t->m_gameObject = &g;
     g.m_components.push_back(std::move(t));
     if (parent) {
@@ -277,7 +278,10 @@ GameObject& Engine::createSpawning(std::string name, Transform* parent) {
 
 GameObject& Engine::createObject(std::string name, Transform* parent) {
     GameObject& g = createSpawning(std::move(name), parent);
-    finishSpawn({&g});
+    // finishSpawn for a tree of one: a new object has no children yet (and no lists are made).
+    g.m_spawning = false;
+    Transform* p = g.m_transform->parent();
+    g.refreshActive(!p || p->gameObject().activeInHierarchy());
     return g;
 }
 
@@ -305,7 +309,7 @@ void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::componentAttached(Component& c) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.asBehaviour()) {
         const TypeInfo* type = c.typeInfo();
         const std::uint8_t hooks = type ? type->frameHooks : kAllFrameHooks;
         if (hooks & kHookFixedUpdate) m_fixedHooks.push_back(b);
@@ -329,7 +333,7 @@ void Engine::enableComponent(Component& c) {
     if (c.m_live || c.m_destroyPending || c.isDestroyed()) return;
     c.m_live = true;
     dispatch(&c, "onEnable", [&c] { c.onEnable(); });
-    if (auto* b = dynamic_cast<Behaviour*>(&c); b && !b->m_started && !b->m_startQueued) {
+    if (auto* b = c.asBehaviour(); b && !b->m_started && !b->m_startQueued) {
         b->m_startQueued = true;
         m_pendingStart.push_back(b);
     }
@@ -357,7 +361,7 @@ void Engine::activate(GameObject& g) {
 void Engine::deactivate(GameObject& g) {
     for (std::size_t i = 0; i < g.m_components.size(); ++i) {
         Component& c = *g.m_components[i];
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) stopRoutines(*b);
+        if (auto* b = c.asBehaviour()) stopRoutines(*b);
         disableComponent(c);
     }
 }
@@ -423,7 +427,7 @@ void Engine::removeComponent(Component& c) {
     if (c.m_destroyPending) return;
     disableComponent(c);
     c.m_destroyPending = true;
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    if (auto* b = c.asBehaviour()) {
         stopRoutines(*b);
         cancelInvokes(*b);
         m_doomedBehaviours.push_back(b);
@@ -450,13 +454,13 @@ void Engine::destroyObjectTree(GameObject& root) {
     for (GameObject* g : tree)
         if (g->m_activeInHierarchy) {
             for (auto& c : g->m_components) {
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) stopRoutines(*b);
+                if (auto* b = c->asBehaviour()) stopRoutines(*b);
                 disableComponent(*c);
             }
         }
     for (GameObject* g : tree)
         for (auto& c : g->m_components) {
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+            if (auto* b = c->asBehaviour()) {
                 stopRoutines(*b);
                 cancelInvokes(*b);
                 if (!c->m_destroyPending) m_doomedBehaviours.push_back(b);
