@@ -6,9 +6,12 @@
 
 namespace tumblet {
 
-Object::Object() : m_life(std::make_shared<detail::Life>()) { m_life->object = this; }
+Object::Object() = default;
 
-Object::~Object() { m_life->object = nullptr; }
+Object::~Object() {
+    m_destroyed = true;
+    if (m_life) m_life->object = nullptr;
+}
 
 namespace detail {
 std::string prettyTypeName(const std::type_info& t) {

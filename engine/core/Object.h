@@ -31,20 +31,33 @@ public:
 
     /// True once the engine has destroyed the object (it is then only reachable through raw pointers
     /// that the engine is about to drop).
-    bool isDestroyed() const { return m_life->object == nullptr; }
+    bool isDestroyed() const { return m_destroyed; }
 
     /// The name of the object (for a component, the name of its scene object).
     virtual const std::string& name() const = 0;
 
-    const std::shared_ptr<detail::Life>& life() const { return m_life; }
+    /// Shared with every Ref to the object. Made when the first Ref is: most objects (a room's
+    /// pieces, a wall, a tile) never get one, and an allocation per object is a good part of the
+    /// cost of making it.
+    const std::shared_ptr<detail::Life>& life() const {
+        if (!m_life) {
+            m_life = std::make_shared<detail::Life>();
+            m_life->object = m_destroyed ? nullptr : const_cast<Object*>(this);
+        }
+        return m_life;
+    }
 
 protected:
     /// Called by the engine when it destroys the object: every Ref reads null from now on.
-    void markDestroyed() { m_life->object = nullptr; }
+    void markDestroyed() {
+        m_destroyed = true;
+        if (m_life) m_life->object = nullptr;
+    }
     friend class Engine;
 
 private:
-    std::shared_ptr<detail::Life> m_life;
+    mutable std::shared_ptr<detail::Life> m_life;
+    bool m_destroyed = false;
 };
 
 /// A handle to an engine object that reads null once the object is destroyed.
