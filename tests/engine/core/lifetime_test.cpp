@@ -169,6 +169,26 @@ TEST_F(LifetimeTest, ObjectCreatedUnderADyingObjectDiesWithIt) {
     expectTreeSound();
 }
 
+TEST_F(LifetimeTest, FirstReferenceToAnObjectDestroyedButNotYetFreedReadsNull) {
+    // Nothing takes a reference to Z or its part before they die: the record that references share
+    // is made by the first one, in Y's destroy hook, between Z's destruction and the compaction.
+    GameObject& x = engine->createObject("X");
+    GameObject& z = engine->createObject("Z", &x.transform());
+    Component& part = z.addComponent<Probe>();
+    bool objectRead = true, partRead = true;
+    GameObject& y = engine->createObject("Y");
+    y.addComponent<HookScript>().destroyed = [&](HookScript&) {
+        objectRead = static_cast<bool>(Ref<GameObject>(&z));
+        partRead = static_cast<bool>(Ref<Component>(&part));
+    };
+    engine->destroy(x);
+    engine->destroy(y);
+    frames(1);
+    EXPECT_FALSE(objectRead);
+    EXPECT_FALSE(partRead);
+    expectTreeSound();
+}
+
 // --- objects made while a scene unloads -----------------------------------------------------------------
 
 TEST_F(LifetimeTest, ObjectsCreatedInDestroyHooksDuringAnUnloadGoWithTheScene) {
