@@ -5,12 +5,13 @@
 # /proc/PID/stat), its largest resident memory (VmHWM) and the replication delay the load program
 # measured. Bounded: the load program stops by itself, and a time-out ends everything.
 #
-#   scripts/load-roomserver.sh [--rooms N] [--players N] [--rate N] [--seconds N] [--build DIR]
-#                              [--ws]   (--ws: the server also opens its WebSocket port)
+#   scripts/load-roomserver.sh [--rooms N] [--players N] [--rate N] [--seconds N] [--threads N]
+#                              [--build DIR]
+# (--threads: the load program's I/O threads, 4 by default.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
-rooms=50 players=4 rate=20 seconds=30 threads="" ws=()
+rooms=50 players=4 rate=20 seconds=30 threads=""
 while [ $# -gt 0 ]; do
   case $1 in
     --rooms) rooms=$2; shift 2 ;;
@@ -19,8 +20,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    --ws) ws=(--ws-port 0); shift ;;
-    *) echo "usage: $0 [--rooms N] [--players N] [--rate N] [--seconds N] [--build DIR] [--ws]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--rooms N] [--players N] [--rate N] [--seconds N] [--threads N] [--build DIR]" >&2; exit 2 ;;
   esac
 done
 server_bin=$build/app/roomserver/tumblet-roomserver
@@ -32,7 +32,7 @@ done
 log=$(mktemp)
 trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
 # --port 0: the system picks the port; the server names it on its first line.
-"$server_bin" --port 0 "${ws[@]}" 2>"$log" &
+"$server_bin" --port 0 2>"$log" &
 server=$!
 port=""
 for _ in $(seq 100); do
