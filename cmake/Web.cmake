@@ -97,7 +97,8 @@ function(tumblet_web_finish)
   add_dependencies(tumblet tumblet_web_fonts)
   target_link_options(tumblet PRIVATE
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
-    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','UTF8ToString']"
+    "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','UTF8ToString','allocateUTF8']"
+    "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${TUMBLET_WEB_FONTS}/packaged@/assets/fonts"
@@ -126,6 +127,12 @@ function(tumblet_web_finish)
       get_target_property(type ${t} TYPE)
       if(type STREQUAL "EXECUTABLE")
         target_link_options(${t} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
+      endif()
+      # Tests build and link at -O1 (the libraries they test stay optimised): wasm-opt's full
+      # optimisation of two dozen programs would cost minutes of every run.
+      if(type STREQUAL "EXECUTABLE" OR type STREQUAL "STATIC_LIBRARY")
+        target_compile_options(${t} PRIVATE -O1)
+        target_link_options(${t} PRIVATE -O1)
       endif()
     endforeach()
   endif()

@@ -490,7 +490,8 @@ TEST_F(AnimatorTest, TheDumpShowsParametersStateAndNormalisedTime) {
     EXPECT_EQ(anim["controller"], "anim/test.json");
     EXPECT_EQ(anim["state"], "A");
     EXPECT_EQ(anim["normalizedTime"], 0.2);
-    EXPECT_EQ(anim["parameters"], (json{{"leave", false}, {"run", 0.5}, {"speed", 1}}));
+    // Compared as plain json: clang 14 (the web build) finds == between ordered_json and json ambiguous.
+    EXPECT_EQ(json::parse(anim["parameters"].dump()), (json{{"leave", false}, {"run", 0.5}, {"speed", 1}}));
 }
 
 // --- files and load errors --------------------------------------------------------------------------

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The web build's tests (scripts/test.sh runs them after the native ones):
+#   1. builds the web version with its unit tests (scripts/build-web.sh --tests);
+#   2. runs the unit test programs that apply in a browser's setting under node (not those that
+#      start processes, open sockets on threads, or play through an audio device);
+#   3. plays the same input script headless natively and under node: the two dumps must be equal;
+#   4. the browser test (web/test/browser.mjs): Debian's chromium through playwright-core on a
+#      loopback server; its screenshots and report.json go to build-web/test-shots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/build-web.sh --tests
+jobs="${TUMBLET_WEB_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cm=build-web/cmake
+
+# npm packages of the browser test, at the versions of package-lock.json.
+if ! node -e 'require.resolve("playwright-core"); require.resolve("ws")' >/dev/null 2>&1; then
+  npm ci --no-audit --no-fund --loglevel=error
+fi
+
+echo "== unit tests under node"
+# Programs and tests that do not apply on the web: child processes (the game executable, servers),
+# networking on threads, the audio device. Kept in one place: web/test/node-skips.txt.
+skip_programs=$(sed -n 's/^program \([^ ]*\).*/\1/p' web/test/node-skips.txt)
+skip_tests=$(sed -n 's/^test \([^ ]*\).*/\1/p' web/test/node-skips.txt | paste -sd: -)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+programs=()
+for js in "$cm"/tests/test_*.js; do
+  name=$(basename "$js" .js)
+  if grep -qx "$name" <<<"$skip_programs"; then continue; fi
+  programs+=("$js")
+done
+if [ ${#programs[@]} -eq 0 ]; then
+  echo "test-web.sh: no unit test programs in $cm/tests" >&2
+  exit 1
+fi
+printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} sh -c \
+  'n=$(basename {} .js); node --no-experimental-fetch {} --gtest_brief=1 --gtest_filter="-$0" >"$1/$n.log" 2>&1 \
+     && echo "ok   $n" || { echo "FAIL $n"; touch "$1/failed"; }' "$skip_tests" "$logs"
+if [ -e "$logs/failed" ]; then
+  for f in "$logs"/*.log; do
+    grep -q "FAILED\|Aborted\|RuntimeError\|exception" "$f" && { echo "--- $f"; tail -40 "$f"; }
+  done
+  echo "test-web.sh: unit tests failed under node" >&2
+  exit 1
+fi
+
+echo "== the same input headless natively and under node"
+native=build/app/tumblet/tumblet
+if [ ! -x "$native" ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$jobs" --target tumblet
+fi
+play=$(mktemp -d)
+mkdir -p "$play/native" "$play/node"
+opts=(--headless --scene start --seed 5 --frames 900 --input web/test/play-150.json)
+"$native" "${opts[@]}" --data-dir "$play/native" --dump "$play/native.json"
+node --no-experimental-fetch "$cm/tumblet_node.js" "${opts[@]}" --data-dir "$play/node" --dump "$play/node.json"
+if ! cmp -s "$play/native.json" "$play/node.json"; then
+  diff <(python3 -m json.tool "$play/native.json") <(python3 -m json.tool "$play/node.json") | head -40
+  echo "test-web.sh: the dumps differ" >&2
+  exit 1
+fi
+cmp -s "$play/native/PlayerDataManger.Json" "$play/node/PlayerDataManger.Json" ||
+  { echo "test-web.sh: the save files differ" >&2; exit 1; }
+# The script plays a whole round: the level opened from the menu, a score, the result panel.
+python3 - "$play/native.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+objects = {o["path"]: o for o in d["objects"]}
+score = next(c["fields"]["text"] for c in objects["Canvas/Score"]["components"] if c["type"] == "Text")
+assert d["scene"] == "150" and objects["Canvas/ResultPanel"]["activeInHierarchy"] and int(score) > 0, \
+    f"the input script did not play a round of 150 to its end (scene {d['scene']}, score {score})"
+PY
+echo "ok   equal dumps and save files ($(wc -c <"$play/native.json") bytes)"
+rm -rf "$play"
+
+echo "== the browser test"
+node web/test/browser.mjs build-web build-web/test-shots

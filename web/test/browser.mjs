@@ -1,0 +1,237 @@
+// The browser test of the web build: node web/test/browser.mjs SITE SHOTS
+// Serves SITE (build-web/) on 127.0.0.1, drives Debian's chromium through playwright-core and plays
+// as a player would: the menu, a tap on "150", a drag and release of the ball, the round to its
+// end; the score label read through the page's hook, the save file's score found again after a
+// reload; the ui scene in Arabic and in Chinese; a page without WebAssembly. A PNG of each step goes
+// to SHOTS. Then the page once more over a throttled link (20 Mbit/s, 40 ms) for the time to the
+// menu's first frame, written with the download sizes to SHOTS/report.json.
+//
+// Environment: CHROMIUM (the browser's executable; default: chromium on the PATH). Playwright gives
+// each run a new profile folder of its own.
+
+import { chromium } from "playwright-core";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, statSync, writeFileSync, rmSync, readdirSync } from "node:fs";
+import path from "node:path";
+import { serve } from "../serve.mjs";
+
+const site = path.resolve(process.argv[2] || "build-web");
+const shots = path.resolve(process.argv[3] || path.join(site, "test-shots"));
+mkdirSync(shots, { recursive: true });
+for (const f of readdirSync(shots)) if (f.endsWith(".png")) rmSync(path.join(shots, f));
+
+const executablePath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+const args = [
+  "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader",
+  "--autoplay-policy=user-gesture-required",
+];
+// The browser's sandbox cannot start as root.
+if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+
+const failures = [];
+function check(ok, what) {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures.push(what);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, arg, what, timeout = 30000) {
+  try {
+    return await page.waitForFunction(fn, arg, { timeout, polling: 50 });
+  } catch (e) {
+    throw new Error(`timed out waiting for ${what}`);
+  }
+}
+
+async function started(page) {
+  await waitFor(page, () => window.tumbletPage && (window.tumbletPage.started || window.tumbletPage.error), null,
+                "the first frame", 60000);
+  const error = await page.evaluate(() => window.tumbletPage.error);
+  if (error) throw new Error(`the page failed: ${error}`);
+}
+
+const object = (page, p) => page.evaluate((p) => {
+  const d = window.tumbletPage.dump();
+  return d && d.objects ? d.objects.find((o) => o.path === p) || null : null;
+}, p);
+const textOf = (o) => {
+  const t = o && o.components.find((c) => c.type === "Text");
+  return t ? t.fields.text : undefined;
+};
+const sceneOf = (page) => page.evaluate(() => window.tumbletPage.scene());
+// The page point of a UI object (its position is in screen pixels) or of a world object.
+async function pointOf(page, p, world = false) {
+  const o = await object(page, p);
+  if (!o) throw new Error(`no object ${p}`);
+  return page.evaluate(({ pos, world }) => {
+    const s = world ? window.tumbletPage.screenOf(pos[0], pos[1], pos[2]) : pos;
+    return window.tumbletPage.pageOf(s[0], s[1]);
+  }, { pos: o.position, world });
+}
+
+async function shot(page, name) {
+  const file = path.join(shots, name);
+  await page.screenshot({ path: file });
+  console.log(`     screenshot ${path.relative(process.cwd(), file)}`);
+}
+
+function watchErrors(page, into) {
+  page.on("pageerror", (e) => into.push(`page error: ${e.message}`));
+  page.on("console", (m) => {
+    if (m.type() === "error") into.push(`console: ${m.text()}`);
+  });
+}
+
+const server = await serve(site, 0);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await chromium.launch({ executablePath, args, headless: true });
+const report = {};
+try {
+  // A phone in portrait: touch and a mouse.
+  const context = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true, locale: "en-US" });
+  const page = await context.newPage();
+  const errors = [];
+  watchErrors(page, errors);
+
+  await page.goto(base + "?language=en-US&seed=7");
+  await started(page);
+  const menu = await sceneOf(page);
+  check(menu.scene === "start", `the page opens the title menu (scene ${menu.scene})`);
+  const box = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.width, r.height]; });
+  check(box[0] === 432 && box[1] === 768, `the portrait menu fills the portrait viewport (canvas ${box})`);
+  await sleep(300);
+  await shot(page, "01-menu.png");
+
+  // A tap on "150".
+  check(textOf(await object(page, "Canvas/Level150/Label")) === "150", "the menu shows the button 150");
+  const at150 = await pointOf(page, "Canvas/Level150");
+  await page.touchscreen.tap(at150.x, at150.y);
+  await waitFor(page, () => window.tumbletPage.scene().scene === "150", null, "the level 150");
+  check(true, "a tap on 150 opens the level");
+  await sleep(1000);  // the ball settles on the bar
+  await shot(page, "02-level.png");
+
+  // The ball dragged to the left and released.
+  const ball = await pointOf(page, "Ball", true);
+  await page.mouse.move(ball.x, ball.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 12; ++i) {
+    await page.mouse.move(ball.x - 4 * i, ball.y);
+    await sleep(16);
+  }
+  await shot(page, "03-drag.png");
+  await page.mouse.up();
+  await sleep(500);
+  const falling = await object(page, "Ball");
+  await shot(page, "04-play.png");
+  check(falling.position[1] < 15.0, `the released ball falls (y ${falling.position[1].toFixed(2)})`);
+
+  // The round ends by itself (the timer, or the ball at the bottom).
+  await waitFor(page, () => {
+    const d = window.tumbletPage.dump();
+    const p = d && d.objects && d.objects.find((o) => o.path === "Canvas/ResultPanel");
+    return p && p.activeInHierarchy;
+  }, null, "the round's end", 90000);
+  await sleep(1500);  // the score display rolls up
+  const score = Number(textOf(await object(page, "Canvas/Score")));
+  check(Number.isInteger(score) && score > 0, `the score label reads a score (${score})`);
+  await shot(page, "05-round-end.png");
+  const saved = JSON.parse(await page.evaluate(() => window.tumbletPage.readData("PlayerDataManger.Json")) || "null");
+  check(saved && saved.fenshu === score, `the save file holds the score (${saved && saved.fenshu})`);
+
+  // A reload: the save folder comes back from the browser's storage.
+  await sleep(500);  // the sync to IndexedDB after the save
+  await page.reload();
+  await started(page);
+  const again = JSON.parse(await page.evaluate(() => window.tumbletPage.readData("PlayerDataManger.Json")) || "null");
+  check(again && again.fenshu === score, `after a reload the save file still holds the score (${again && again.fenshu})`);
+  await shot(page, "06-reloaded.png");
+  check(errors.length === 0, `no page errors (${errors.join("; ")})`);
+  await context.close();
+
+  // The ui scene in Arabic and Chinese: the labels carry the language's texts.
+  for (const [tag, name, pattern] of [["ar-SA", "07-ui-arabic.png", /[\u0600-\u06FF]/], ["zh-CN", "08-ui-chinese.png", /[\u4E00-\u9FFF]/]]) {
+    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true });
+    const p = await ctx.newPage();
+    const errs = [];
+    watchErrors(p, errs);
+    await p.goto(`${base}?scene=ui&language=${tag}`);
+    await started(p);
+    await sleep(700);
+    const texts = await p.evaluate(() => window.tumbletPage.dump().objects.flatMap((o) =>
+      o.activeInHierarchy ? o.components.filter((c) => c.type === "Text").map((c) => c.fields.text) : []));
+    check(texts.some((t) => pattern.test(t || "")), `the ui scene in ${tag} shows its language (${texts.filter((t) => pattern.test(t || "")).slice(0, 2).join(" | ")})`);
+    await shot(p, name);
+    check(errs.length === 0, `no page errors in ${tag} (${errs.join("; ")})`);
+    await ctx.close();
+  }
+
+  // The platformer is landscape: in a portrait viewport its canvas is a landscape box.
+  {
+    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
+    const p = await ctx.newPage();
+    await p.goto(`${base}?scene=platformer`);
+    await started(p);
+    await sleep(500);
+    const r = await p.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.width, r.height]; });
+    check(r[0] === 432 && r[1] < r[0], `the landscape platformer is a landscape box in a portrait viewport (canvas ${r})`);
+    await shot(p, "09-platformer.png");
+    await ctx.close();
+  }
+
+  // A browser without WebAssembly gets a clear message.
+  {
+    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
+    await ctx.addInitScript(() => { delete window.WebAssembly; });
+    const p = await ctx.newPage();
+    await p.goto(base);
+    const text = await p.textContent("#message");
+    check(/WebAssembly/.test(text || "") && await p.isVisible("#message"), `a browser without WebAssembly is told so ("${text}")`);
+    await shot(p, "10-no-webassembly.png");
+    await ctx.close();
+  }
+
+  // The first frame of the menu over a 20 Mbit/s link with 40 ms of latency, nothing cached.
+  {
+    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
+    const p = await ctx.newPage();
+    const cdp = await ctx.newCDPSession(p);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    await cdp.send("Network.emulateNetworkConditions", {
+      offline: false, latency: 40, downloadThroughput: (20e6 / 8), uploadThroughput: (20e6 / 8),
+    });
+    await p.goto(base);
+    await started(p);
+    report.firstFrameMsThrottled = Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs));
+    await ctx.close();
+    const local = await browser.newContext({ viewport: { width: 432, height: 768 } });
+    const q = await local.newPage();
+    await q.goto(base);
+    await started(q);
+    report.firstFrameMsLoopback = Math.round(await q.evaluate(() => window.tumbletPage.firstFrameMs));
+    await local.close();
+  }
+  const size = (f) => { try { return statSync(path.join(site, f)).size; } catch { return 0; } };
+  report.bytes = {};
+  for (const f of ["index.html", "tumblet.js", "tumblet.wasm", "tumblet.data", "fonts/wqy-microhei.ttc"])
+    report.bytes[f] = { raw: size(f), gzip: size(f + ".gz") };
+  report.firstDownloadGzip = ["index.html", "tumblet.js", "tumblet.wasm", "tumblet.data"].reduce((s, f) => s + size(f + ".gz"), 0);
+  console.log(`     first frame of the menu: ${report.firstFrameMsThrottled} ms over 20 Mbit/s + 40 ms, ${report.firstFrameMsLoopback} ms on loopback`);
+  console.log(`     first download (gzip): ${(report.firstDownloadGzip / 1e6).toFixed(2)} MB`);
+  writeFileSync(path.join(shots, "report.json"), JSON.stringify(report, null, 1) + "\n");
+} catch (e) {
+  failures.push(e.message);
+  console.log(`FAIL ${e.message}`);
+} finally {
+  await browser.close();
+  server.close();
+}
+
+if (failures.length) {
+  console.log(`${failures.length} check(s) failed`);
+  process.exit(1);
+}
+console.log("browser test passed");
