@@ -120,10 +120,17 @@ function(tumblet_web_finish)
   target_link_libraries(tumblet_node PRIVATE tumblet_all tumblet_warnings)
   target_link_options(tumblet_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)
 
-  # Unit test programs read fixtures and write temporary files on the host.
+  # Unit test programs read fixtures and write temporary files on the host. Those that do not apply
+  # under node (web/test/node-skips.txt) stay out of "all".
   if(TARGET tumblet_test_support)
+    file(STRINGS ${TUMBLET_WEB_DIR}/test/node-skips.txt skipped REGEX "^program ")
+    list(TRANSFORM skipped REPLACE "^program +([^ ]+).*" "\\1")
     get_property(test_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS test_targets)
+      if(t IN_LIST skipped)
+        set_property(TARGET ${t} PROPERTY EXCLUDE_FROM_ALL TRUE)
+        continue()
+      endif()
       get_target_property(type ${t} TYPE)
       if(type STREQUAL "EXECUTABLE")
         target_link_options(${t} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1)

@@ -2,9 +2,10 @@
 // Serves SITE (build-web/) on 127.0.0.1, drives Debian's chromium through playwright-core and plays
 // as a player would: the menu, a tap on "150", a drag and release of the ball, the round to its
 // end; the score label read through the page's hook, the save file's score found again after a
-// reload; the ui scene in Arabic and in Chinese; a page without WebAssembly. A PNG of each step goes
-// to SHOTS. Then the page once more over a throttled link (20 Mbit/s, 40 ms) for the time to the
-// menu's first frame, written with the download sizes to SHOTS/report.json.
+// reload; the ui scene in Arabic and in Chinese; the platformer's landscape canvas and two fingers
+// at once on its pad and jump button; a page without WebAssembly. A PNG of each step goes to SHOTS.
+// Then the page once more over a throttled link (20 Mbit/s, 40 ms) for the time to the menu's first
+// frame, written with the download sizes to SHOTS/report.json.
 //
 // Environment: CHROMIUM (the browser's executable; default: chromium on the PATH). Playwright gives
 // each run a new profile folder of its own.
@@ -80,7 +81,10 @@ async function shot(page, name) {
 function watchErrors(page, into) {
   page.on("pageerror", (e) => into.push(`page error: ${e.message}`));
   page.on("console", (m) => {
-    if (m.type() === "error") into.push(`console: ${m.text()}`);
+    if (m.type() === "error" && !/Failed to load resource/.test(m.text())) into.push(`console: ${m.text()}`);
+  });
+  page.on("response", (r) => {
+    if (r.status() >= 400) into.push(`HTTP ${r.status()} for ${r.url()}`);
   });
 }
 
@@ -181,6 +185,43 @@ try {
     await ctx.close();
   }
 
+  // Two fingers at once on a landscape phone: one holds the pad's right arrow, the other taps jump.
+  {
+    const ctx = await browser.newContext({ viewport: { width: 768, height: 432 }, hasTouch: true, isMobile: true });
+    const p = await ctx.newPage();
+    const errs = [];
+    watchErrors(p, errs);
+    await p.goto(`${base}?scene=platformer`);
+    await started(p);
+    await sleep(800);  // the hero lands
+    const r = await p.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.width, r.height]; });
+    check(r[0] === 768 && r[1] === 432, `the landscape platformer fills the landscape viewport (canvas ${r})`);
+    const right = await pointOf(p, "Canvas/Pad/Right");
+    const jump = await pointOf(p, "Canvas/Jump");
+    const hero0 = (await object(p, "PlayerSp2")).position;
+    const cdp = await ctx.newCDPSession(p);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", {
+      type, touchPoints: points.map(([pt, id]) => ({ x: pt.x, y: pt.y, id, radiusX: 4, radiusY: 4, force: 1 })),
+    });
+    await touch("touchStart", [[right, 1]]);
+    await sleep(300);
+    await touch("touchStart", [[right, 1], [jump, 2]]);
+    let top = hero0[1];
+    for (let i = 0; i < 8; ++i) {
+      await sleep(50);
+      top = Math.max(top, (await object(p, "PlayerSp2")).position[1]);
+    }
+    await shot(p, "10-two-fingers.png");
+    await touch("touchEnd", [[right, 1]]);
+    await sleep(400);
+    const hero1 = (await object(p, "PlayerSp2")).position;
+    await touch("touchEnd", []);
+    check(hero1[0] > hero0[0] + 0.5, `a finger on the right arrow walks the hero (x ${hero0[0].toFixed(2)} -> ${hero1[0].toFixed(2)})`);
+    check(top > hero0[1] + 0.5, `a second finger on jump meanwhile jumps (y ${hero0[1].toFixed(2)} -> top ${top.toFixed(2)})`);
+    check(errs.length === 0, `no page errors in the platformer (${errs.join("; ")})`);
+    await ctx.close();
+  }
+
   // A browser without WebAssembly gets a clear message.
   {
     const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
@@ -189,7 +230,7 @@ try {
     await p.goto(base);
     const text = await p.textContent("#message");
     check(/WebAssembly/.test(text || "") && await p.isVisible("#message"), `a browser without WebAssembly is told so ("${text}")`);
-    await shot(p, "10-no-webassembly.png");
+    await shot(p, "11-no-webassembly.png");
     await ctx.close();
   }
 
