@@ -123,6 +123,7 @@ function(tumblet_web_finish)
   # Unit test programs read fixtures and write temporary files on the host. Those that do not apply
   # under node (web/test/node-skips.txt) stay out of "all".
   if(TARGET tumblet_test_support)
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TUMBLET_WEB_DIR}/test/node-skips.txt)
     file(STRINGS ${TUMBLET_WEB_DIR}/test/node-skips.txt skipped REGEX "^program ")
     list(TRANSFORM skipped REPLACE "^program +([^ ]+).*" "\\1")
     get_property(test_targets DIRECTORY ${PROJECT_SOURCE_DIR}/tests PROPERTY BUILDSYSTEM_TARGETS)

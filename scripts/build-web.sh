@@ -173,9 +173,7 @@ tests_flag=OFF
 emcmake cmake -S . -B "$cm" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DTUMBLET_WEB_DEPS="$prefix" \
   -DTUMBLET_BUILD_TESTS="$tests_flag" -DTUMBLET_BUILD_BENCH=OFF -DTUMBLET_WEB_SITE="$out" >/dev/null
-if [ "$with_tests" -eq 1 ]; then
-  cmake --build "$cm" -j"$jobs"
-else
-  cmake --build "$cm" -j"$jobs" --target tumblet_web_site
-fi
+# "all" holds the game, its node form and the unit tests; the site target copies the page's files.
+[ "$with_tests" -eq 1 ] && cmake --build "$cm" -j"$jobs"
+cmake --build "$cm" -j"$jobs" --target tumblet_web_site
 echo "web build: $out/index.html"

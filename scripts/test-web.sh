@@ -24,8 +24,10 @@ echo "== unit tests under node"
 # networking on threads, the audio device. Kept in one place: web/test/node-skips.txt.
 skip_programs=$(sed -n 's/^program \([^ ]*\).*/\1/p' web/test/node-skips.txt)
 skip_tests=$(sed -n 's/^test \([^ ]*\).*/\1/p' web/test/node-skips.txt | paste -sd: -)
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+logs="$work/logs"
+mkdir -p "$logs"
 programs=()
 for js in "$cm"/tests/test_*.js; do
   name=$(basename "$js" .js)
@@ -53,7 +55,7 @@ if [ ! -x "$native" ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j"$jobs" --target tumblet
 fi
-play=$(mktemp -d)
+play="$work/play"
 mkdir -p "$play/native" "$play/node"
 opts=(--headless --scene start --seed 5 --frames 900 --input web/test/play-150.json)
 "$native" "${opts[@]}" --data-dir "$play/native" --dump "$play/native.json"
@@ -75,7 +77,6 @@ assert d["scene"] == "150" and objects["Canvas/ResultPanel"]["activeInHierarchy"
     f"the input script did not play a round of 150 to its end (scene {d['scene']}, score {score})"
 PY
 echo "ok   equal dumps and save files ($(wc -c <"$play/native.json") bytes)"
-rm -rf "$play"
 
 echo "== the browser test"
 node web/test/browser.mjs build-web build-web/test-shots
