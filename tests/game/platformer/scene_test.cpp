@@ -152,7 +152,9 @@ TEST_F(Walkthrough, CrossesTheLevelTheSameWayTwice) {
                 EXPECT_EQ(c["fields"]["isGround"], true);
                 EXPECT_EQ(c["fields"]["changeZhongli"], false);
             }
-            if (c["type"] == "PlayerAtkManager") EXPECT_EQ(c["fields"]["isAtk"], false);
+            if (c["type"] == "PlayerAtkManager") {
+                EXPECT_EQ(c["fields"]["isAtk"], false);
+            }
         }
         return;
     }

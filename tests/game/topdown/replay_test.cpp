@@ -31,7 +31,9 @@ TEST(TopdownReplay, AStickDragReplaysToTheSameDumpAndGathersAChain) {
     // Right, down and left along the bottom: three followers met on the way, in that order.
     EXPECT_EQ(chain, nlohmann::json::parse(R"(["Follower6", "Follower5", "Follower3"])"));
     for (const auto& o : doc["objects"])
-        if (o["path"] == "Follower6") EXPECT_GT(static_cast<float>(o["position"][0]), heroX);  // trails it, facing left
+        if (o["path"] == "Follower6") {
+            EXPECT_GT(static_cast<float>(o["position"][0]), heroX);  // trails it, facing left
+        }
     fs::remove_all(dir);
 }
 

@@ -174,7 +174,9 @@ TEST_F(LayerTest, OpenAndCloseTimelinesAtTimeScaleOneAndZero) {
             } else {
                 expectAt(t.maskHidden, c.expected.maskHidden, "the mask's deactivation");
                 // The mask ends dimmed after a Scale opening, clear after a Scale closing.
-                if (c.type == LayerType::Scale && c.withMask) EXPECT_NEAR(r.mask->color().a, c.close ? 0.0f : 0.78f, 1e-4);
+                if (c.type == LayerType::Scale && c.withMask) {
+                    EXPECT_NEAR(r.mask->color().a, c.close ? 0.0f : 0.78f, 1e-4);
+                }
             }
             // Nothing in a layer changes the time scale unless the layer pauses the game.
             EXPECT_EQ(tumblet::Time::timeScale(), timeScale);
