@@ -95,6 +95,18 @@ const report = {};
 try {
   // A phone in portrait: touch and a mouse.
   const context = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true, locale: "en-US" });
+  // Headless chromium lets audio start without a gesture; a phone's browser does not: audio
+  // contexts here begin suspended, as they would there.
+  await context.addInitScript(() => {
+    const Base = window.AudioContext || window.webkitAudioContext;
+    if (!Base) return;
+    window.AudioContext = window.webkitAudioContext = class extends Base {
+      constructor(options) {
+        super(options);
+        this.suspend();
+      }
+    };
+  });
   const page = await context.newPage();
   const errors = [];
   watchErrors(page, errors);
@@ -108,12 +120,20 @@ try {
   await sleep(300);
   await shot(page, "01-menu.png");
 
-  // A tap on "150".
+  // A tap on "150"; the tap also starts the sound (browsers hold audio back until a gesture).
   check(textOf(await object(page, "Canvas/Level150/Label")) === "150", "the menu shows the button 150");
+  const audioState = () => page.evaluate(() => {
+    const sdl = window.Module && window.Module.SDL2;
+    return sdl && sdl.audioContext ? sdl.audioContext.state : "none";
+  });
+  const soundBefore = await audioState();
   const at150 = await pointOf(page, "Canvas/Level150");
   await page.touchscreen.tap(at150.x, at150.y);
   await waitFor(page, () => window.tumbletPage.scene().scene === "150", null, "the level 150");
   check(true, "a tap on 150 opens the level");
+  await sleep(200);
+  const soundAfter = await audioState();
+  check(soundBefore === "suspended" && soundAfter === "running", `the sound starts on the first tap (${soundBefore} -> ${soundAfter})`);
   await sleep(1000);  // the ball settles on the bar
   await shot(page, "02-level.png");
 
@@ -244,7 +264,10 @@ try {
     await cdp.send("Network.emulateNetworkConditions", {
       offline: false, latency: 40, downloadThroughput: (20e6 / 8), uploadThroughput: (20e6 / 8),
     });
-    await p.goto(base);
+    await p.goto(base, { waitUntil: "commit" });
+    await p.waitForFunction(() => parseFloat(document.getElementById("fill").style.width) > 0, null, { timeout: 30000, polling: 20 });
+    await shot(p, "12-loading.png");
+    check(await p.isVisible("#loading"), "a loading bar shows while the data downloads");
     await started(p);
     report.firstFrameMsThrottled = Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs));
     await ctx.close();
