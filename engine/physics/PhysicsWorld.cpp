@@ -435,6 +435,9 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     /// Makes the fixture again if the shape changed (size, scale, offset, pose on its body).
     void refresh(Collider2D& c) {
+        // A static shape waiting for its batch is made there, from the transforms as they are then
+        // (making it here too would leave a second fixture behind, naming the collider after it goes).
+        if (c.m_shapePending) return;
         const ColliderShape s = shapeFor(c);
         if (s == c.m_shape && (c.m_fixture || !usable(s))) return;
         destroyFixture(c, true);

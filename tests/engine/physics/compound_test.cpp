@@ -3,6 +3,7 @@
 
 #include "PhysicsTest.h"
 
+#include <box2d/box2d.h>
 #include <gmock/gmock.h>
 
 #include <string>
@@ -103,6 +104,29 @@ TEST_F(CompoundTest, PartFollowsReparentingAtOnce) {
     EXPECT_NEAR(hull.transform().position().x, x + 1, 1e-6);
     EXPECT_EQ(Physics2D::overlapPoint(hull.transform().position().xy()), &c);
     EXPECT_EQ(shipBody.velocity(), Vec2(2, 0)) << "the ship with no shapes left keeps its motion";
+}
+
+TEST_F(CompoundTest, PartTakenFromItsBodyAndResizedBeforeTheNextStepHasOneShape) {
+    GameObject& ship = engine->createObject("Ship");
+    body(ship, BodyType::Dynamic);
+    GameObject& hull = part("Hull", ship, {0, 1}, {0.5f, 0.5f});
+    frames(1);
+    // Both wait for the next step: the re-parent makes the part static (its shape then waits for
+    // the batch of new static shapes) and the resize asks for its shape to be made again.
+    hull.transform().setParent(nullptr);
+    hull.getComponent<BoxCollider2D>()->setSize({1, 1});
+    frames(1);
+    const auto fixtures = [this] {
+        int n = 0;
+        for (b2Body* b = world().box2d().GetBodyList(); b; b = b->GetNext())
+            for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) ++n;
+        return n;
+    };
+    EXPECT_EQ(fixtures(), 1);
+    EXPECT_EQ(Physics2D::overlapPoint({0.45f, 1.45f}), hull.getComponent<Collider2D>()) << "at its new size";
+    engine->destroy(hull);
+    frames(1);
+    EXPECT_EQ(fixtures(), 0) << "a shape left behind would name a freed collider";
 }
 
 TEST_F(CompoundTest, PartMovedToAnotherBodyKeepsItsContactWithoutANewEnter) {
