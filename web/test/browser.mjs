@@ -216,6 +216,7 @@ try {
     await sleep(800);  // the hero lands
     const r = await p.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.width, r.height]; });
     check(r[0] === 768 && r[1] === 432, `the landscape platformer fills the landscape viewport (canvas ${r})`);
+    check(await p.evaluate(() => window.tumbletPage.refits) === 0, "the canvas has the scene's shape from the first frame");
     const right = await pointOf(p, "Canvas/Pad/Right");
     const jump = await pointOf(p, "Canvas/Jump");
     const hero0 = (await object(p, "PlayerSp2")).position;
