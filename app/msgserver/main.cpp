@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using asio::ip::tcp;
 using tumblet::net::ByteList;
@@ -35,6 +36,11 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+class Session;
+// Every session that has started, so that a shutdown can end the ones still open (each keeps
+// itself alive until its link ends, and nothing else would free them).
+std::vector<std::weak_ptr<Session>> g_sessions;
+
 class Session final : public ByteLink::Receiver, public std::enable_shared_from_this<Session> {
 public:
     explicit Session(std::shared_ptr<ByteLink> link) : m_link(std::move(link)), m_name(m_link->peerName()) {}
@@ -44,7 +50,15 @@ public:
         say(fmt::format("{} connected{}", m_name, m_link->carrier() == "TCP" ? "" : " over WebSocket"));
         // The link holds no reference to its receiver: the session keeps itself until it ends.
         m_self = shared_from_this();
+        std::erase_if(g_sessions, [](const std::weak_ptr<Session>& s) { return s.expired(); });
+        g_sessions.push_back(m_self);
         m_link->start(*this);
+    }
+
+    // Closes the link and lets the session go (shutdown).
+    void end() {
+        m_link->close();
+        m_self.reset();
     }
 
 private:
@@ -67,8 +81,7 @@ private:
             }
         } catch (const FrameError& e) {
             say(fmt::format("{} sent a malformed frame ({}); disconnecting", m_name, e.what()));
-            m_link->close();
-            m_self.reset();
+            end();
         }
     }
     void linkSent(std::size_t) override {}
@@ -154,6 +167,9 @@ int main(int argc, char** argv) {
             std::error_code ignored;
             acceptor.close(ignored);
             if (ws) ws->stop();
+            for (const auto& weak : g_sessions)
+                if (auto session = weak.lock()) session->end();
+            g_sessions.clear();
             io.stop();
         });
         accept(acceptor);
