@@ -21,9 +21,9 @@ SCENE = os.path.join(ROOT, "assets", "scenes", "online.json")
 TEMPLATE = os.path.join(ROOT, "assets", "templates", "PlayerSp.json")
 MAP = os.path.join(ROOT, "assets", "maps", "online.tmj")
 
-spec = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
-platformer = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(platformer)
+source = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
+platformer = importlib.util.module_from_spec(source)
+source.loader.exec_module(platformer)
 
 HERO_LAYER = platformer.HERO_LAYER
 SPAWN = (-2, 0.5)
