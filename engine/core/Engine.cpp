@@ -311,7 +311,7 @@ void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
 void Engine::componentAttached(Component& c) {
     if (auto* b = c.asBehaviour()) {
         const TypeInfo* type = c.typeInfo();
-        const std::uint8_t hooks = type ? type->frameHooks : kAllFrameHooks;
+        const std::uint8_t hooks = type ? type->frameHooks : std::uint8_t{kAllFrameHooks};
         if (hooks & kHookFixedUpdate) m_fixedHooks.push_back(b);
         if (hooks & kHookUpdate) m_updateHooks.push_back(b);
         if (hooks & kHookLateUpdate) m_lateHooks.push_back(b);
