@@ -298,6 +298,7 @@ bool RoomService::connect(const RoomSettings& settings) {
         return false;
     }
     m_connection = std::move(c);
+    ++m_connectionTurn;
     // Connected, or (in the browser) still connecting: then the connection receives once open.
     if (ec) m_connection->receive();
     m_sendClock = 0;
@@ -313,6 +314,7 @@ std::uint16_t RoomService::embeddedServerPort() const {
 
 void RoomService::disconnect() {
     if (!m_connection) return;
+    ++m_connectionTurn;
     m_connection->shutdown();
     m_connection.reset();
     m_connected = false;
@@ -522,6 +524,7 @@ void RoomService::removeRemoteCopies() {
 }
 
 void RoomService::lost() {
+    ++m_connectionTurn;
     m_connection->shutdown();
     m_connection.reset();
     m_connected = false;
@@ -538,10 +541,10 @@ void RoomService::network() {
         messages.swap(m_connection->inbox);
         wasLost = m_connection->lost;
     }
-    const Connection* from = m_connection.get();
+    const std::uint64_t turn = m_connectionTurn;
     for (const room::Message& m : messages) {
         apply(m);
-        if (m_connection.get() != from) return;  // a callback disconnected, or a redirect reconnected
+        if (m_connectionTurn != turn) return;  // a callback disconnected, or a redirect reconnected
     }
     if (wasLost) {
         lost();

@@ -167,6 +167,9 @@ private:
     bool m_masterClient = false;
     std::optional<RoomInfo> m_room;
     std::unique_ptr<Connection> m_connection;
+    // Counts connections made and ended: a message batch stops when it changes under it (a new
+    // connection may sit at the old one's address, so the pointer cannot tell).
+    std::uint64_t m_connectionTurn = 0;
     std::map<int, Copy> m_copies;  // by view id
     int m_nextView = 1;
     std::optional<PendingView> m_pending;

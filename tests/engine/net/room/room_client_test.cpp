@@ -13,8 +13,12 @@
 #include "engine/net/NetworkView.h"
 #include "engine/net/RoomService.h"
 
+#include <asio.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <thread>
 
 namespace tumblet::test {
 namespace {
@@ -253,6 +257,43 @@ TEST_F(RoomClient, ARedirectIsFollowedToTheServerThatHoldsTheRoom) {
     EXPECT_EQ(servers[0]->logCount("sent to 127.0.0.1:"), 1u);
     EXPECT_FALSE(logLinesWith(fmt::format("room \"rooms\" is on 127.0.0.1:{}; connecting there", servers[1]->port())).empty());
     RoomService::get().disconnect();
+}
+
+TEST_F(RoomClient, WhatTheOldServerSentAfterItsRedirectIsNotApplied) {
+    // A server that welcomes, redirects at once and then announces another player's copy, all in
+    // one write: once the client has moved to the new server, the rest of the old one's batch is
+    // stale and must not make a copy here.
+    ServerThread holder;
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    std::thread old([&] {
+        asio::ip::tcp::socket socket = acceptor.accept();
+        std::vector<std::uint8_t> all;
+        auto add = [&all](const std::vector<std::uint8_t>& f) { all.insert(all.end(), f.begin(), f.end()); };
+        add(room::frame(Kind::Welcome, 7, 0));
+        add(room::frame(Kind::Redirect, 0, 0, nlohmann::json{{"room", "rooms"}, {"host", "127.0.0.1"}, {"port", holder.port()}, {"wsPort", 0}}));
+        add(room::frame(Kind::Spawned, 9001, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 5}, {"y", 0}, {"z", 0}}));
+        asio::write(socket, asio::buffer(all));
+        // Until the client hangs up (it leaves for the holder).
+        std::error_code ec;
+        std::array<char, 256> sink{};
+        while (!ec) socket.read_some(asio::buffer(sink), ec);
+    });
+
+    Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+    RoomSettings settings;
+    settings.port = acceptor.local_endpoint().port();
+    settings.embeddedServer = false;
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    const bool joined = framesUntil([&] { return joiner.spawned.get() != nullptr; });
+    frames(5);
+    const std::size_t copies = named("PlayerSp").size();
+    RoomService::get().disconnect();
+    old.join();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected", "joined"}));
+    // Only our own copy: the old server's announcement came after its redirect.
+    EXPECT_EQ(copies, 1u);
 }
 
 TEST_F(RoomClient, AConnectThatEndsLaterJoinsOnceOpenAndARefusedOneIsOneLineAndLeavesTheGameOffline) {
