@@ -4,6 +4,14 @@
 // a sync back. Syncs never overlap: a save during a sync asks for one more when it ends, which
 // then carries every save made meanwhile.
 //
+// A sync lists the stored files before it writes, so its write begins some frames after the save.
+// A page closed or hidden in that time (a tab closed, a phone switching apps, which may freeze or
+// drop the page) would keep only the older save. So when the page becomes hidden (visibilitychange
+// to hidden, pagehide) or the app flushes (settle of every file: the window losing focus), a save
+// not yet stored is written at once: every file of the folder put in one transaction begun in that
+// same event, which the browser lets finish even as the page goes. A sync follows it for what a
+// put cannot carry (a file removed or renamed).
+//
 // Where the page has no IndexedDB (a private window that refuses it) the folder stays in memory:
 // the game runs, and its saves last until the page closes (one log line says so). Under node the
 // folder is the host's (NODERAWFS) or in memory, and nothing is mounted.
@@ -18,10 +26,85 @@
 
 #include <string>
 
-// The state lives on the page's module: {ready, mounted, syncing, again, error}.
+// The state lives on the page's module: {ready, mounted, syncing, again, error, ...}, with the two
+// ways of storing the folder, sync() and flush(). `saves` counts the saves, `stored` the saves that
+// a finished write holds, `flushed` the saves that the last write begun by flush() holds: a save is
+// not stored yet while stored < saves.
 EM_JS(void, tumblet_storage_open, (const char* folderText), {
     var folder = UTF8ToString(folderText);
-    var s = Module.tumbletStorage = {ready: false, mounted: false, syncing: false, again: false, error: ""};
+    var s = Module.tumbletStorage = {ready: false, mounted: false, syncing: false, again: false, error: "",
+                                     mount: null, saves: 0, stored: 0, flushed: 0};
+    var note = function(e) {
+        if (!s.error) s.error = "a save cannot be stored in the browser's storage (" + ((e && e.message) || e) + ")";
+    };
+    // A sync of the folder back to IndexedDB, or one more after the running one.
+    s.sync = function() {
+        if (!s.mounted || !s.ready) return;
+        if (s.syncing) {
+            s.again = true;
+            return;
+        }
+        s.syncing = true;
+        var run = function() {
+            var saves = s.saves;  // the sync lists the folder as it starts: it holds these saves
+            FS.syncfs(false, function(e) {
+                if (e) note(e);
+                else if (saves > s.stored) s.stored = saves;
+                if (s.again) {
+                    s.again = false;
+                    run();
+                } else {
+                    s.syncing = false;
+                }
+            });
+        };
+        run();
+    };
+    // Writes the saves not stored yet at once: every file and folder of the mount put in one
+    // readwrite transaction, begun and committed before this returns (the database is open since
+    // the folder was loaded). The entries are IDBFS's own (timestamp, mode, contents), so the sync
+    // after it finds them equal. Nothing happens when every save is stored or such a write of it
+    // has begun.
+    s.flush = function() {
+        if (!s.mounted || !s.ready || s.stored >= s.saves || s.flushed >= s.saves) return;
+        var db = IDBFS.dbs[s.mount.mountpoint];
+        if (!db) return;
+        var saves = s.saves;
+        var failed = function(e) {
+            note(e);
+            if (s.flushed === saves) s.flushed = 0;  // the next flush tries again
+        };
+        var transaction = null;
+        try {
+            var local = null;
+            IDBFS.getLocalSet(s.mount, function(e, set) {
+                if (e) throw e;
+                local = set;
+            });
+            transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+            var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+            transaction.onabort = function() { failed(transaction.error || "the write was cancelled"); };
+            transaction.oncomplete = function() {
+                if (saves > s.stored) s.stored = saves;
+            };
+            Object.keys(local.entries).sort().forEach(function(path) {
+                IDBFS.loadLocalEntry(path, function(e, entry) {
+                    if (e) throw e;
+                    store.put(entry, path);
+                });
+            });
+            s.flushed = saves;
+            if (transaction.commit) transaction.commit();  // sent now, not when this event's task ends
+        } catch (e) {
+            if (transaction) {
+                try { transaction.abort(); } catch (ignored) {}
+            }
+            failed(e);
+            return;
+        }
+        s.sync();  // for a file removed or renamed since the last sync
+    };
+
     var done = function(e) {
         if (e) s.error = "the save folder cannot be loaded from the browser's storage (" + (e.message || e) + "): saves last until the page closes";
         s.ready = true;
@@ -36,13 +119,18 @@ EM_JS(void, tumblet_storage_open, (const char* folderText), {
     }
     try {
         FS.mkdirTree(folder);
-        FS.mount(IDBFS, {}, folder);
+        s.mount = FS.mount(IDBFS, {}, folder).mount;
     } catch (e) {
         done(e);
         return;
     }
     s.mounted = true;
     FS.syncfs(true, done);
+    // The page going away: hidden (another tab, another app on a phone) or closed.
+    document.addEventListener("visibilitychange", function() {
+        if (document.visibilityState === "hidden") s.flush();
+    });
+    window.addEventListener("pagehide", function() { s.flush(); });
 });
 
 EM_JS(int, tumblet_storage_ready, (), {
@@ -50,26 +138,17 @@ EM_JS(int, tumblet_storage_ready, (), {
     return !s || s.ready ? 1 : 0;
 });
 
+// After each save: counted, and synced.
 EM_JS(void, tumblet_storage_persist, (), {
     var s = Module.tumbletStorage;
     if (!s || !s.mounted || !s.ready) return;
-    if (s.syncing) {
-        s.again = true;
-        return;
-    }
-    s.syncing = true;
-    var run = function() {
-        FS.syncfs(false, function(e) {
-            if (e && !s.error) s.error = "a save cannot be stored in the browser's storage (" + (e.message || e) + ")";
-            if (s.again) {
-                s.again = false;
-                run();
-            } else {
-                s.syncing = false;
-            }
-        });
-    };
-    run();
+    s.saves += 1;
+    s.sync();
+});
+
+EM_JS(void, tumblet_storage_flush, (), {
+    var s = Module.tumbletStorage;
+    if (s) s.flush();
 });
 
 // Hands over the error text noted since the last call (into `out`, at most `capacity` bytes with
@@ -103,7 +182,12 @@ public:
         m_files.save(path, std::move(bytes));
         logStorageError();  // of an earlier sync: the browser's answer comes after the save returns
     }
-    void settle(const std::filesystem::path& path) override { m_files.settle(path); }
+    /// Every file's (the app's flush, as when the window loses focus): a save not stored in the
+    /// browser's storage yet is written there at once.
+    void settle(const std::filesystem::path& path) override {
+        m_files.settle(path);
+        if (path.empty()) tumblet_storage_flush();
+    }
     void open(const std::filesystem::path& folder) override { tumblet_storage_open(folder.string().c_str()); }
     bool ready() override {
         if (!tumblet_storage_ready()) return false;

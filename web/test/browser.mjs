@@ -2,8 +2,9 @@
 // Serves SITE (build-web/) on 127.0.0.1, drives Debian's chromium through playwright-core and plays
 // as a player would: the menu, a tap on "150", a drag and release of the ball, the round to its
 // end; the score label read through the page's hook, the save file's score found again after a
-// reload; the ui scene in Arabic and in Chinese; the platformer's landscape canvas and two fingers
-// at once on its pad and jump button; a page without WebAssembly. A PNG of each step goes to SHOTS.
+// reload; a score saved right before the page is hidden or closed found again in a new page; the
+// ui scene in Arabic and in Chinese; the platformer's landscape canvas and two fingers at once on
+// its pad and jump button; a page without WebAssembly. A PNG of each step goes to SHOTS.
 // Then the page once more over a throttled link (20 Mbit/s, 40 ms) for the time to the menu's first
 // frame, written with the download sizes to SHOTS/report.json.
 //
@@ -174,6 +175,68 @@ try {
   await shot(page, "06-reloaded.png");
   check(errors.length === 0, `no page errors (${errors.join("; ")})`);
   await context.close();
+
+  // A save right before the page goes: hidden (a phone switching apps, which then freezes the
+  // page and may drop it), or the tab closed; or the window loses focus (another window on a
+  // desktop: the game's own flush then). A sync lists the stored files before it writes; here that
+  // listing is held back until the page is gone, as on a busy phone where it ends frames after the
+  // save. The score must come back all the same.
+  for (const how of ["hidden and frozen", "unfocused and frozen", "closed"]) {
+    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true, locale: "en-US" });
+    const p = await ctx.newPage();
+    const errs = [];
+    watchErrors(p, errs);
+    await p.goto(base + "?scene=150&language=en-US&seed=7");
+    await started(p);
+    await sleep(1000);  // the ball settles; the level's first save (score 0) is stored meanwhile
+    await p.evaluate(() => {
+      const open = IDBIndex.prototype.openKeyCursor;
+      const setter = Object.getOwnPropertyDescriptor(IDBRequest.prototype, "onsuccess").set;
+      IDBIndex.prototype.openKeyCursor = function (...args) {
+        const request = open.apply(this, args);
+        Object.defineProperty(request, "onsuccess", { configurable: true, set() { setter.call(request, () => {}); } });
+        return request;
+      };
+    });
+    const at = await pointOf(p, "Ball", true);
+    await p.mouse.move(at.x, at.y);
+    await p.mouse.down();
+    for (let i = 1; i <= 12; ++i) {
+      await p.mouse.move(at.x - 4 * i, at.y);
+      await sleep(16);
+    }
+    await p.mouse.up();
+    const scoreOf = () => {
+      const d = JSON.parse(window.tumbletPage.readData("PlayerDataManger.Json") || "null");
+      return d ? d.fenshu : -1;
+    };
+    await p.evaluate(`window.savedScore = ${scoreOf}`);
+    await waitFor(p, () => window.savedScore() > 0, null, "a point saved", 60000);
+    // Read and hidden in one task: the score is the one saved when the page goes.
+    const last = await p.evaluate((how) => {
+      const score = window.savedScore();
+      if (how.startsWith("hidden")) {
+        Object.defineProperty(document, "visibilityState", { configurable: true, get: () => "hidden" });
+        Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+        document.dispatchEvent(new Event("visibilitychange"));
+      } else if (how.startsWith("unfocused")) {
+        window.dispatchEvent(new FocusEvent("blur"));
+      }
+      return score;
+    }, how);
+    if (how !== "closed") await (await ctx.newCDPSession(p)).send("Page.setWebLifecycleState", { state: "frozen" });
+    check(last > 0, `a point is saved before the page goes (score ${last})`);
+    check(errs.length === 0, `no page errors before the page goes (${errs.join("; ")})`);
+    // A frozen page stays open while the next one loads: what it stored, it stored on hiding.
+    if (how === "closed") await p.close();
+    const q = await ctx.newPage();
+    await q.goto(base + "?language=en-US");
+    await started(q);
+    const kept = JSON.parse(await q.evaluate(() => window.tumbletPage.readData("PlayerDataManger.Json")) || "null");
+    // The round goes on until the page stops: a later point may be kept too, never an older score.
+    check(kept && kept.fenshu >= last, `a page ${how} right after a save keeps it (saved ${last}, kept ${kept && kept.fenshu})`);
+    await ctx.close();
+  }
 
   // The ui scene in Arabic and Chinese: the labels carry the language's texts.
   for (const [tag, name, pattern] of [["ar-SA", "07-ui-arabic.png", /[\u0600-\u06FF]/], ["zh-CN", "08-ui-chinese.png", /[\u4E00-\u9FFF]/]]) {
