@@ -59,19 +59,15 @@ protected:
     void SetUp() override { dir = makeTempDir("tumblet-check"); }
     void TearDown() override { fs::remove_all(dir); }
 
-    /// Runs the game executable with `args`; returns its exit status.
+    /// Runs the game executable with `args` last (a usage case may end on an option that lacks its
+    /// value); returns its exit status.
     int run(const std::string& args) {
         const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet --data-dir " + (dir / "data").string() +
                                 " " + args + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read(const std::string& name) { return readFile(dir / name); }
     static std::string fixture() { return (EngineTest::fixtures() / "checkscene").string(); }
     fs::path dir;
 };

@@ -20,19 +20,8 @@ protected:
     void TearDown() override { fs::remove_all(dir); }
 
     /// Runs the game executable with `args`; returns its exit status.
-    int run(const std::string& args) {
-        const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet " + args + " --data-dir " +
-                                (dir / "data").string() + " >" + (dir / "out.txt").string() + " 2>" +
-                                (dir / "err.txt").string();
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    int run(const std::string& args) { return runGame(dir, args); }
+    std::string read(const std::string& name) { return readFile(dir / name); }
     std::string assets() const { return (EngineTest::fixtures() / "runner").string(); }
     fs::path dir;
 };

@@ -34,7 +34,7 @@ int runGame(const std::filesystem::path& dir, const std::string& args) {
     std::error_code ec;
     std::filesystem::remove_all(dir / "data", ec);
     const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet " + args + " --data-dir " +
-                            (dir / "data").string() + " >/dev/null 2>" + (dir / "err.txt").string();
+                            (dir / "data").string() + " >" + (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -48,7 +48,7 @@ std::filesystem::path makeTempDir(const std::string& prefix);
 std::string readFile(const std::filesystem::path& file);
 
 /// Runs the game executable with `args` and a data folder `dir`/data made afresh, with
-/// standard output dropped and standard error kept in `dir`/err.txt; returns its exit status.
+/// standard output kept in `dir`/out.txt and standard error in `dir`/err.txt; returns its exit status.
 int runGame(const std::filesystem::path& dir, const std::string& args);
 
 } // namespace tumblet::test

@@ -120,26 +120,18 @@ protected:
     void SetUp() override { dir = test::makeTempDir("tumblet-walkthrough"); }
     void TearDown() override { fs::remove_all(dir); }
     int run(const std::string& dump) {
-        fs::remove_all(dir / "data");  // each run starts from a new save (checkpoints are saved)
+        // Each run starts from a new save (checkpoints are saved): runGame makes the data folder afresh.
         const fs::path input = fs::path(__FILE__).parent_path() / "walkthrough.json";
-        const std::string cmd = std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet --headless --scene platformer" +
-                                " --frames 1320 --input " + input.string() + " --data-dir " + (dir / "data").string() +
-                                " --dump " + (dir / dump).string() + " >" + (dir / "out.txt").string() + " 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return test::runGame(dir, "--headless --scene platformer --frames 1320 --input " + input.string() + " --dump " +
+                                          (dir / dump).string());
     }
-    std::string read(const std::string& name) {
-        std::ifstream in(dir / name);
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string read(const std::string& name) { return test::readFile(dir / name); }
     fs::path dir;
 };
 
 TEST_F(Walkthrough, CrossesTheLevelTheSameWayTwice) {
-    ASSERT_EQ(run("a.json"), 0) << read("out.txt");
-    ASSERT_EQ(run("b.json"), 0) << read("out.txt");
+    ASSERT_EQ(run("a.json"), 0) << read("err.txt");
+    ASSERT_EQ(run("b.json"), 0) << read("err.txt");
     const std::string a = read("a.json");
     EXPECT_EQ(a, read("b.json"));
     const auto doc = nlohmann::json::parse(a);
