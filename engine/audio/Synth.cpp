@@ -201,6 +201,152 @@ PcmClip click(int rate) {
     });
 }
 
+/// A band of noise: the difference of two one-pole low-passes, between `lowHz` and `highHz`.
+class NoiseBand {
+public:
+    explicit NoiseBand(std::uint32_t seed) : m_noise(seed) {}
+    double next(double lowHz, double highHz, int rate) {
+        const double n = m_noise.next();
+        m_high += (1 - std::exp(-kTwoPi * highHz / rate)) * (n - m_high);
+        m_low += (1 - std::exp(-kTwoPi * lowHz / rate)) * (n - m_low);
+        return m_high - m_low;
+    }
+
+private:
+    Noise m_noise;
+    double m_high = 0, m_low = 0;
+};
+
+/// A jump: a square-ish blip gliding up from 280 to 760 Hz.
+PcmClip jump(int rate) {
+    Osc a, b;
+    return render(0.16, rate, 0.4, [&](double t) {
+        const double hz = sweep(280, 760, t, 0.12);
+        return pluck(t, 0.004, 0.07) * (a.next(hz, rate) + 0.3 * b.next(3 * hz, rate));
+    });
+}
+
+/// A sword swing: a whoosh of noise whose band rises and falls, loudest in its middle.
+PcmClip swing(int rate) {
+    NoiseBand band(0x5A1Bu);
+    return render(0.2, rate, 0.4, [&](double t) {
+        const double k = std::clamp(t / 0.2, 0.0, 1.0);
+        const double centre = 600 + 2600 * std::sin(3.14159265 * k);
+        const double env = std::sin(3.14159265 * std::pow(k, 0.7));
+        return env * env * band.next(centre * 0.5, centre * 1.6, rate);
+    });
+}
+
+/// A hit that lands: a short low punch under a bright crack.
+PcmClip hit(int rate) {
+    Osc punch;
+    NoiseBand crack(0x0817u);
+    return render(0.14, rate, 0.5, [&](double t) {
+        return punch.next(sweep(180, 60, t, 0.08), rate) * pluck(t, 0.002, 0.04) +
+               0.9 * crack.next(800, 6000, rate) * pluck(t, 0.0005, 0.012);
+    });
+}
+
+/// Getting hurt: a buzzy voice falling from 420 to 180 Hz with a quick wobble.
+PcmClip hurt(int rate) {
+    Osc o[3];
+    Osc wobble;
+    return render(0.3, rate, 0.45, [&](double t) {
+        const double hz = sweep(420, 180, t, 0.26) * (1 + 0.04 * wobble.next(28, rate));
+        const double v = o[0].next(hz, rate) + o[1].next(2 * hz, rate) / 2 + o[2].next(3 * hz, rate) / 3;
+        return v * pluck(t, 0.004, 0.12);
+    });
+}
+
+/// A pick-up: two bright bell notes a fifth apart (E6 then B6).
+PcmClip pickUp(int rate) {
+    Osc osc[2][3];
+    return render(0.32, rate, 0.4, [&](double t) {
+        double v = bell(osc[0][0], osc[0][1], osc[0][2], 1318.51, t, 0.05, rate) * std::clamp((0.09 - t) / 0.03, 0.0, 1.0);
+        if (t >= 0.06) v += bell(osc[1][0], osc[1][1], osc[1][2], 1975.53, t - 0.06, 0.1, rate);
+        return v;
+    });
+}
+
+/// A checkpoint reached: a warm rising arpeggio C5 E5 G5 C6, the last note held.
+PcmClip checkpoint(int rate) {
+    static constexpr double notes[] = {523.25, 659.25, 783.99, 1046.50};
+    Osc osc[4][3];
+    return render(0.7, rate, 0.45, [&](double t) {
+        double v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double local = t - 0.08 * i;
+            if (local >= 0) v += bell(osc[i][0], osc[i][1], osc[i][2], notes[i], local, i == 3 ? 0.22 : 0.1, rate);
+        }
+        return v;
+    });
+}
+
+/// A door: a low wooden thud with a short rumble, then the latch's click.
+PcmClip door(int rate) {
+    Osc thud;
+    NoiseBand rumble(0xD002u), latch(0x1A7Cu);
+    return render(0.36, rate, 0.5, [&](double t) {
+        double v = thud.next(sweep(110, 70, t, 0.1), rate) * pluck(t, 0.003, 0.07);
+        v += 0.8 * rumble.next(60, 500, rate) * pluck(t, 0.002, 0.05);
+        if (t >= 0.2) v += 0.7 * latch.next(1500, 7000, rate) * pluck(t - 0.2, 0.0005, 0.008);
+        return v;
+    });
+}
+
+/// A follower joining the chain: a soft rising two-note blip (A5 then E6).
+PcmClip follower(int rate) {
+    Osc a, b;
+    return render(0.2, rate, 0.4, [&](double t) {
+        const double v = t < 0.08 ? a.next(880, rate) * pluck(t, 0.003, 0.03) : 0.0;
+        return v + (t >= 0.07 ? b.next(1318.51, rate) * pluck(t - 0.07, 0.003, 0.05) : 0.0);
+    });
+}
+
+/// Another player joining the room: a friendly chime of a fourth, G5 then C6, over a soft low C5.
+PcmClip join(int rate) {
+    Osc osc[3][3];
+    return render(0.6, rate, 0.45, [&](double t) {
+        double v = bell(osc[0][0], osc[0][1], osc[0][2], 783.99, t, 0.12, rate);
+        if (t >= 0.12) v += bell(osc[1][0], osc[1][1], osc[1][2], 1046.50, t - 0.12, 0.2, rate);
+        return v + 0.4 * bell(osc[2][0], osc[2][1], osc[2][2], 523.25, t, 0.2, rate);
+    });
+}
+
+/// A rhythm note hit: a crisp wooden tick, short enough for notes close together.
+PcmClip note(int rate) {
+    Osc a, b;
+    NoiseBand tick(0x7071u);
+    return render(0.08, rate, 0.4, [&](double t) {
+        const double body = a.next(1250, rate) + 0.5 * b.next(2730, rate);
+        return body * pluck(t, 0.0005, 0.012) + 0.6 * tick.next(2000, 9000, rate) * pluck(t, 0.0002, 0.003);
+    });
+}
+
+/// A monster beaten: a falling whistle over a puff of noise that fades out.
+PcmClip defeat(int rate) {
+    Osc whistle;
+    NoiseBand puff(0xDEFEu);
+    return render(0.55, rate, 0.45, [&](double t) {
+        const double fall = whistle.next(sweep(700, 140, t, 0.45), rate) * pluck(t, 0.005, 0.18);
+        return fall + 0.9 * puff.next(150, sweep(4000, 600, t, 0.4), rate) * pluck(t, 0.01, 0.12);
+    });
+}
+
+/// Coming back at a checkpoint: a rising shimmer that ends on a bell (G5).
+PcmClip respawn(int rate) {
+    Osc rise, shimmer;
+    Osc b[3];
+    return render(0.65, rate, 0.45, [&](double t) {
+        const double hz = sweep(260, 1050, t, 0.35);
+        double v = t < 0.38 ? rise.next(hz, rate) * (0.3 + 0.7 * (0.5 + 0.5 * shimmer.next(24, rate))) * std::min(1.0, t / 0.05) *
+                                  std::clamp((0.38 - t) / 0.04, 0.0, 1.0) * 0.6
+                            : 0.0;
+        if (t >= 0.34) v += bell(b[0], b[1], b[2], 783.99, t - 0.34, 0.12, rate);
+        return v;
+    });
+}
+
 struct Effect {
     const char* name;
     PcmClip (*make)(int rate);
@@ -208,7 +354,13 @@ struct Effect {
 
 constexpr Effect kEffects[] = {{"place", place},       {"smash", smash},
                                {"powerup", powerUp},   {"gameover", gameOver},
-                               {"congrats", congratulations}, {"click", click}};
+                               {"congrats", congratulations}, {"click", click},
+                               {"jump", jump},         {"swing", swing},
+                               {"hit", hit},           {"hurt", hurt},
+                               {"pickup", pickUp},     {"checkpoint", checkpoint},
+                               {"door", door},         {"follower", follower},
+                               {"join", join},         {"note", note},
+                               {"defeat", defeat},     {"respawn", respawn}};
 
 // --- parsing -------------------------------------------------------------------------------------
 

@@ -16,7 +16,8 @@ inline constexpr int kSynthRate = 22050;
 
 /// Whether `name` is a generator text (starts with "tone:" or "sfx:") rather than a file name.
 bool isGeneratedName(std::string_view name);
-/// The names after "sfx:": place, smash, powerup, gameover, congrats, click.
+/// The names after "sfx:": place, smash, powerup, gameover, congrats, click, jump, swing, hit, hurt,
+/// pickup, checkpoint, door, follower, join, note, defeat, respawn.
 const std::vector<std::string>& effectNames();
 /// Builds the clip; throws std::invalid_argument saying what is wrong with the text.
 PcmClip synthesize(std::string_view name, int sampleRate = kSynthRate);
