@@ -33,6 +33,7 @@ class HeadlessLoop final : public AppLoop {
 public:
     explicit HeadlessLoop(const Options& o) : m_options(o), m_script(m_engine) {
         m_engine.setHeadless(true);
+        if (o.windowWidth > 0) m_engine.setHeadlessScreenSize({static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)});
         m_engine.random().seed(o.seed.value_or(1));
         m_engine.setInputSource(&m_script);
     }

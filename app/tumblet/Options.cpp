@@ -26,6 +26,21 @@ std::string assetsFolderProblem(const std::string& dir) {
     return problem.empty() ? problem : "--assets " + dir + ": " + problem;
 }
 
+/// "WxH" with each side in [kMinSide, kMaxSide] pixels.
+bool parseWindowSize(const std::string& v, int& w, int& h) {
+    constexpr long kMinSide = 64, kMaxSide = 8192;
+    const auto x = v.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= v.size()) return false;
+    const std::string ws = v.substr(0, x), hs = v.substr(x + 1);
+    for (const std::string* part : {&ws, &hs})
+        if (part->size() > 5 || part->find_first_not_of("0123456789") != std::string::npos) return false;
+    const long wl = std::strtol(ws.c_str(), nullptr, 10), hl = std::strtol(hs.c_str(), nullptr, 10);
+    if (wl < kMinSide || wl > kMaxSide || hl < kMinSide || hl > kMaxSide) return false;
+    w = static_cast<int>(wl);
+    h = static_cast<int>(hl);
+    return true;
+}
+
 } // namespace
 
 const char* usage() {
@@ -33,7 +48,7 @@ const char* usage() {
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
            "               [--dump FILE] [--dump-frame N] [--realtime]\n"
            "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
-           "common: [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
+           "common: [--window WxH] [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
            "        [--room-server HOST:PORT]\n";
 }
 
@@ -62,6 +77,10 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         }
         else if (a == "--room-server") {
             if (!value(o.roomServer) || !RoomSettings::parseServerOption(o.roomServer)) return "--room-server needs HOST:PORT (port 1-65535)";
+        }
+        else if (a == "--window") {
+            if (!value(v) || !parseWindowSize(v, o.windowWidth, o.windowHeight))
+                return "--window needs WIDTHxHEIGHT in pixels, each side 64 to 8192 (1080x2400)";
         }
         else if (a == "--frames") {
             if (!value(v)) return "--frames needs a number";

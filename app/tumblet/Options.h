@@ -30,6 +30,9 @@ struct Options {
     std::string roomServer;     ///< HOST:PORT of the room server
     bool realtime = false;
     bool help = false;
+    /// --window WxH: the window's size, or headless the screen the scene lays out for (0: the
+    /// scene's reference resolution, or what fits the desktop).
+    int windowWidth = 0, windowHeight = 0;
     std::string checkScene;     ///< --check-scene NAME: list the scene's faults instead of running it
 };
 

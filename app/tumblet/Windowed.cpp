@@ -99,7 +99,8 @@ public:
         }
         m_sdl = std::make_unique<SdlSession>();
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        const SDL_Point size = windowSizeFor(file.referenceResolution);
+        const SDL_Point size = m_options.windowWidth > 0 ? SDL_Point{m_options.windowWidth, m_options.windowHeight}
+                                                         : windowSizeFor(file.referenceResolution);
         m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!m_sdl->window) {

@@ -53,7 +53,14 @@ void walk(const std::vector<GameObject*>& level, const std::string& prefix, Path
     }
 }
 
+std::vector<SceneDump::ObjectExtra>& extras() {
+    static std::vector<SceneDump::ObjectExtra> list;
+    return list;
+}
+
 } // namespace
+
+void SceneDump::addObjectExtra(ObjectExtra extra) { extras().push_back(std::move(extra)); }
 
 std::string SceneDump::pathOf(const GameObject& object) {
     std::vector<GameObject*> scratch;
@@ -83,6 +90,7 @@ ojson SceneDump::dump(Engine& engine) {
         o["position"] = vec(g->transform().position());
         o["localPosition"] = vec(g->transform().localPosition());
         o["localScale"] = vec(g->transform().localScale());
+        for (const ObjectExtra& extra : extras()) extra(*g, o);
         ojson comps = ojson::array();
         for (const auto& c : g->components()) {
             if (dynamic_cast<const Transform*>(c.get()) || c->isDestroyed()) continue;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 
 namespace tumblet {
@@ -18,6 +19,11 @@ public:
     /// The dump path of an object: names from the root joined by "/", with "[i]" where siblings
     /// share a name ("Field/Box[41]").
     static std::string pathOf(const GameObject& object);
+
+    /// Adds members to each object's entry (after "localScale"): modules above this layer (the
+    /// UI's screen rectangles) register one from a static initialiser.
+    using ObjectExtra = std::function<void(const GameObject&, nlohmann::ordered_json&)>;
+    static void addObjectExtra(ObjectExtra extra);
 };
 
 } // namespace tumblet

@@ -596,7 +596,8 @@ void Engine::loadSceneNow(const std::string& name) {
     unloadScene(scene.roots);
     m_activeScene = name;
     m_sceneSettings = std::move(scene.settings);
-    if (m_headless) m_screenSize = scene.referenceResolution;
+    if (m_headless)
+        m_screenSize = m_headlessScreen.x > 0 && m_headlessScreen.y > 0 ? m_headlessScreen : scene.referenceResolution;
     finishSpawn(scene.roots);
     for (auto& m : m_modules) m->onSceneLoaded();
 }

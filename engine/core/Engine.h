@@ -137,8 +137,15 @@ public:
     /// Screen size in pixels (window size, or the scene's reference resolution headless).
     Vec2 screenSize() const { return m_screenSize; }
     void setScreenSize(Vec2 size) { m_screenSize = size; }
-    /// True headless (no window): the screen follows each scene's reference resolution.
+    /// True headless (no window): the screen follows each scene's reference resolution, or the
+    /// size given to setHeadlessScreenSize.
     bool headless() const { return m_headless; }
+    /// Headless: the screen size every scene lays out for instead of its reference resolution
+    /// (a phone's shape checked without a window); (0, 0) goes back to the reference.
+    void setHeadlessScreenSize(Vec2 size) {
+        m_headlessScreen = size;
+        if (m_headless && size.x > 0 && size.y > 0) m_screenSize = size;
+    }
     void setHeadless(bool headless) { m_headless = headless; }
     /// Converts world to screen pixels through the main camera (set by the drawing module).
     std::function<Vec2(Vec3)> worldToScreen;
@@ -280,6 +287,7 @@ private:
     InputSource* m_inputSource = nullptr;
     RandomSource m_random;
     Vec2 m_screenSize{1080, 1920};
+    Vec2 m_headlessScreen{0, 0};
     bool m_headless = true;
     bool m_quitRequested = false;
     std::uint64_t m_nextCreationIndex = 1;

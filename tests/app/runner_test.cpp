@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace tumblet::test {
@@ -49,6 +50,25 @@ TEST_F(RunnerTest, HeadlessRunWritesTheDumpAndTwoRunsAreIdentical) {
     EXPECT_EQ(nlohmann::json::parse(read("c.json"))["frame"], 20);
 }
 
+// --window sets the screen a headless run lays out for; the dump gives each UI element its place on
+// that screen (window pixels, origin lower left) and whether it takes presses.
+TEST_F(RunnerTest, WindowSizeLaysOutHeadlessAndTheDumpGivesScreenRectangles) {
+    const std::string dump = (dir / "panel.json").string();
+    ASSERT_EQ(run("--headless --assets " + assets() + " --scene panel --frames 2 --window 500x1200 --dump " + dump), 0)
+        << read("err.txt");
+    const auto doc = nlohmann::json::parse(read("panel.json"));
+    std::map<std::string, nlohmann::json> byPath;
+    for (const auto& o : doc["objects"]) byPath[o["path"]] = o;
+    // Width matched: 0.5 screen pixels per reference pixel, the canvas 1000 x 2400 reference pixels.
+    EXPECT_EQ(byPath["Canvas/Corner"]["screenRect"], nlohmann::json::parse("[395.0, 1140.0, 100.0, 50.0]"));
+    EXPECT_EQ(byPath["Canvas/Corner"]["interactive"], true);
+    EXPECT_EQ(byPath["Canvas/Corner/Label"]["screenRect"], byPath["Canvas/Corner"]["screenRect"]);
+    EXPECT_EQ(byPath["Canvas/Corner/Label"]["interactive"], false);
+    EXPECT_EQ(byPath["Canvas/Caption"]["screenRect"], nlohmann::json::parse("[150.0, 0.0, 200.0, 25.0]"));
+    EXPECT_EQ(byPath["Canvas/Hidden"]["interactive"], false);
+    EXPECT_FALSE(byPath["Canvas"].contains("interactive") && byPath["Canvas"]["interactive"] == true);
+}
+
 TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
     struct Case {
         std::string args, expected;
@@ -56,6 +76,12 @@ TEST_F(RunnerTest, BadOptionsAndFilesFailWithAMessage) {
         {"--headless --frames many", "--frames needs a whole number"},
         {"--headless --bogus", "unknown option --bogus"},
         {"--headless --dump-frame 0", "--dump-frame needs a frame number from 1, found 0"},
+        {"--headless --window 1080", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window 1080x", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window x2400", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window 10x2400", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window 1080x99999", "--window needs WIDTHxHEIGHT"},
+        {"--headless --window -5x2400", "--window needs WIDTHxHEIGHT"},
         {"--headless --assets " + assets() + " --scene nowhere", "assets/scenes/nowhere.json: no such scene"},
         {"--headless --assets " + assets() + " --scene ../tree", "refused scene name"},
         {"--headless --assets " + assets() + " --scene tree --input " + (dir / "missing.json").string(),
