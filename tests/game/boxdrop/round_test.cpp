@@ -9,6 +9,8 @@
 #include "engine/core/SceneManager.h"
 #include "game/boxdrop/Box.h"
 #include "game/boxdrop/BuffMsg.h"
+#include "game/boxdrop/DaojishiHuan.h"
+#include "engine/render/SpriteRenderer.h"
 
 #include <gmock/gmock.h>
 
@@ -67,6 +69,62 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundEndCase{149, {"overShow", "overShowBtn", "overShowFs", "guoguan"}},
                       RoundEndCase{150, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}},
                       RoundEndCase{151, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}}));
+
+/// The ring of dots around the ball: how many are lit, and whether it is shown.
+struct RingState {
+    int lit = 0, dots = 0;
+    bool shown = false;
+    float fraction = 0;
+};
+
+RingState ringOf(const GameObject& ring) {
+    RingState r;
+    const auto* h = ring.getComponent<DaojishiHuan>();
+    r.fraction = h->fraction();
+    for (Transform* dot : ring.transform().children()) {
+        ++r.dots;
+        r.shown = dot->gameObject().activeInHierarchy();
+        if (dot->gameObject().getComponent<SpriteRenderer>()->color() == h->litColor ||
+            dot->gameObject().getComponent<SpriteRenderer>()->color() == h->lowColor)
+            ++r.lit;
+    }
+    return r;
+}
+
+TEST_F(RoundTest, TheCountdownRingEmptiesFromWhateverTheTimerWasLastSetTo) {
+    const GameObject& ring = at("Countdown");
+    frames(50);  // 1 s of the 2-second timer: half the ring
+    RingState r = ringOf(ring);
+    ASSERT_EQ(r.dots, 24);
+    EXPECT_TRUE(r.shown);
+    EXPECT_NEAR(r.fraction, 0.5f, 0.03f);
+    EXPECT_NEAR(r.lit, 12, 1);
+
+    ball().changeMsg();  // a strike: 3 s, a full ring
+    frames(1);
+    EXPECT_NEAR(ringOf(ring).fraction, 1.0f, 0.01f);
+    frames(100);  // 2 s of 3: a third left, in the warning colour
+    r = ringOf(ring);
+    EXPECT_NEAR(r.fraction, 1.0f / 3, 0.02f);
+    EXPECT_EQ(ring.transform().children().front()->gameObject().getComponent<SpriteRenderer>()->color(), ring.getComponent<DaojishiHuan>()->lowColor);
+
+    ball().tshijian = 6;  // a replay sets 6 s
+    frames(150);
+    EXPECT_NEAR(ringOf(ring).fraction, 0.5f, 0.02f);
+
+    // The dots stand just outside the ball, whatever its size (the power-ups scale it).
+    ball().transform().setLocalScale({1, 1, 1});
+    frames(1);
+    const Vec3 c = ball().transform().position();
+    for (Transform* dot : ring.transform().children()) {
+        const Vec3 d = dot->position() - c;
+        EXPECT_NEAR(std::hypot(d.x, d.y), 0.5f + 0.1f, 1e-3f);
+    }
+
+    ball().isGameOver = true;  // waiting for the release: no ring
+    frames(1);
+    EXPECT_FALSE(ringOf(ring).shown);
+}
 
 TEST_F(RoundTest, ReachingTheTargetAfterAGameOverShowsBothAtTheNextRoundEnd) {
     setScore(140);
