@@ -49,6 +49,10 @@ std::int64_t bodyLength(const std::uint8_t* data, std::size_t size) {
     std::int32_t length;
     std::memcpy(&length, data, 4);
     if (length < 0) throw FrameError(fmt::format("the frame length {} is negative", length));
+    // The type, `are` and `command` alone take 9 bytes: a shorter body is no frame at all, and the
+    // bytes after it could never be read in step.
+    if (length < kFrameHeader)
+        throw FrameError(fmt::format("the frame length {} is below the {} bytes of its header", length, kFrameHeader));
     if (length > kMaxFrameBody)
         throw FrameError(fmt::format("the frame length {} is above the limit of {} bytes", length, kMaxFrameBody));
     return length;
@@ -91,8 +95,6 @@ SocketModle decodeRecord(std::vector<std::uint8_t> body) {
 std::optional<SocketModle> decodeNextRecord(ByteList& cache) {
     const std::int64_t length = bodyLength(cache.data(), cache.size());
     if (length < 0 || cache.size() - 4 < static_cast<std::size_t>(length)) return std::nullopt;
-    if (length < 9)
-        throw EndOfDataError(fmt::format("unable to read the frame header: the body has {} bytes of 9", length));
     const std::uint8_t* body = cache.data() + 4;
     SocketModle sm;
     sm.type = body[0];

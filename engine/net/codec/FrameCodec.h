@@ -41,13 +41,15 @@ private:
 /// Frame bodies larger than this are refused (a corrupt or hostile length would otherwise make the
 /// client buffer without bound while it waits for the rest).
 inline constexpr std::int32_t kMaxFrameBody = 16 * 1024 * 1024;
+/// The smallest frame body: the type byte, `are` and `command`.
+inline constexpr std::int32_t kFrameHeader = 9;
 
 /// The bytes of one frame. Throws nrbf::NrbfError when the payload's type is not registered.
 std::vector<std::uint8_t> frameBytes(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& message);
 
 /// Cuts one complete frame off the front of the cache and returns its body; nullopt (cache left
-/// unchanged) while no complete frame is cached. Throws FrameError for a negative length or one
-/// above kMaxFrameBody.
+/// unchanged) while no complete frame is cached. Throws FrameError, as soon as the length is
+/// cached, for a length below kFrameHeader or above kMaxFrameBody.
 std::optional<std::vector<std::uint8_t>> decodeFrame(ByteList& cache);
 std::optional<std::vector<std::uint8_t>> decodeFrame(std::vector<std::uint8_t>& cache);
 
@@ -57,7 +59,7 @@ SocketModle decodeRecord(std::vector<std::uint8_t> body);
 
 /// decodeFrame and decodeRecord in one step, without copying the body: the next complete frame's
 /// record, cut off the cache; nullopt while no complete frame is cached. The receive side uses it.
-/// On an error the cache is left as it was.
+/// Throws like decodeFrame for a bad length. On an error the cache is left as it was.
 std::optional<SocketModle> decodeNextRecord(ByteList& cache);
 
 /// How a payload is written to the debug log: a string as its text, none as "null", anything else

@@ -149,6 +149,19 @@ TEST(Frame, BadLengthsAndShortBodiesFail) {
     huge.append(Bytes{0xFF, 0xFF, 0xFF, 0x7F});
     EXPECT_THROW(decodeFrame(huge), FrameError);
     EXPECT_THROW(decodeRecord(Bytes{1, 2, 0, 0, 0, 3, 0, 0}), EndOfDataError);
+    // A body shorter than its 9-byte header is refused as soon as its length is there, by both ways
+    // of cutting, without waiting for bytes that could never make a frame.
+    for (std::uint8_t length : {0, 1, 8}) {
+        SCOPED_TRACE(static_cast<int>(length));
+        ByteList cut, oneStep;
+        cut.append(Bytes{length, 0, 0, 0});
+        oneStep.append(Bytes{length, 0, 0, 0});
+        EXPECT_THROW(decodeFrame(cut), FrameError);
+        EXPECT_THROW(decodeNextRecord(oneStep), FrameError);
+    }
+    ByteList nine;
+    nine.append(Bytes{9, 0, 0, 0});
+    EXPECT_FALSE(decodeFrame(nine));
     EXPECT_THROW(decodeRecord(Bytes{1, 2, 0, 0, 0, 3, 0, 0, 0, 0x42}), tumblet::net::nrbf::NrbfError);
 }
 
