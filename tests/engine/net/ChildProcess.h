@@ -67,6 +67,8 @@ public:
     }
     /// Every line read so far.
     const std::vector<std::string>& lines() const { return m_lines; }
+    /// The program's process id (0 once it has been waited for).
+    pid_t pid() const { return m_pid; }
     void signal(int sig) {
         if (m_pid > 0) ::kill(m_pid, sig);
     }
