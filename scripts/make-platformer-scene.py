@@ -122,6 +122,10 @@ def label(text, size, font, pos=(0, 0), color="#ffffff"):
         {"type": "Text", "text": text, "fontSize": font, "color": color, "alignment": "MiddleCenter", "raycastTarget": False}]}
 
 
+# The pressed look of every on-screen control: a light blue tint and a slight shrink while held.
+PRESS_LOOK = {"type": "PressLook", "pressedColor": "#9fd8ffff", "pressedScale": 0.9}
+
+
 def pad_button(name, method, pos, face, size=150):
     pad = "Canvas/Pad"
     return {
@@ -132,6 +136,7 @@ def pad_button(name, method, pos, face, size=150):
             {"type": "PointerBindings",
              "onPress": [{"target": pad, "component": "AnjianManager", "method": method}],
              "onRelease": [{"target": pad, "component": "AnjianManager", "method": "guanbiChangan"}]},
+            PRESS_LOOK,
         ],
     }
 
@@ -142,7 +147,8 @@ def key_button(name, key, caption, anchor, pos, size=150):
         "components": [
             rect(anchor, pos, (size, size)),
             {"type": "Image", "sprite": "sprites/platformer/ui/key.png", "color": "#ffffff", "raycastTarget": True},
-            {"type": "KeyButton", "key": key},
+            {"type": "KeyButton", "key": key, "pressedColor": PRESS_LOOK["pressedColor"]},
+            dict(PRESS_LOOK, tint=False),
         ],
         "children": [label(key, (size, size * 0.6), int(size * 0.38), (0, size * 0.1)),
                      dict(label(caption, (size, size * 0.35), int(size * 0.18), (0, -size * 0.3), "#cfe3ff"), name="Caption")],
@@ -207,6 +213,7 @@ def canvas():
             rect((1, 0), (-170, 170), (200, 200)),
             {"type": "Image", "sprite": "sprites/platformer/ui/jump.png", "color": "#ffffff", "raycastTarget": True},
             {"type": "PointerBindings", "onPress": [{"target": "Canvas/Pad", "component": "AnjianManager", "method": "jump"}]},
+            PRESS_LOOK,
         ],
     }
     return {

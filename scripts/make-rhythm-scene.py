@@ -100,7 +100,8 @@ for i, x in enumerate(LANE_X):
     buttons.append({"name": f"Key{LETTERS[i]}", "components": [
         rect([x, -800], [136, 150]),
         image([0.32, 0.36, 0.5, 1], "shape:roundbox", raycast=True),
-        {"type": "KeyButton", "key": LETTERS[i]}],
+        {"type": "KeyButton", "key": LETTERS[i], "pressedColor": "#9fd8ffff"},
+        {"type": "PressLook", "tint": False, "pressedScale": 0.9}],
         "children": [{"name": "Label", "components": [rect([0, 0], [136, 150]), text(LETTERS[i], 64)]}]})
 
 lane_paths = lambda prefix: [f"Canvas/Field/{prefix}{l}" for l in LETTERS]

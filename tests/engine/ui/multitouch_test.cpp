@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/ui/KeyButton.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/PressLook.h"
 #include "engine/ui/UiSystem.h"
 
 #include <gmock/gmock.h>
@@ -135,6 +136,36 @@ TEST_F(MultiTouchTest, AKeyButtonHoldsItsKeyWhileAFingerHoldsIt) {
             EXPECT_EQ(o["components"][2]["fields"]["key"], "J");
         }
     }
+}
+
+TEST_F(MultiTouchTest, APressedLookLastsWhileAnyFingerHoldsAndIsUndoneByHiding) {
+    writeAsset("scenes/pad.json",
+               padScene(R"({"type": "PointerBindings"}, {"type": "PressLook", "pressedColor": "#8080ffff", "pressedScale": 0.9})",
+                        R"({"type": "KeyButton", "key": "J", "pressedColor": "#ff0000ff"}, {"type": "PressLook", "tint": false})"));
+    engine->loadSceneNow("pad");
+    GameObject& left = *engine->find("Left");
+    GameObject& jump = *engine->find("Jump");
+    const Graphic& leftImage = *left.getComponent<Graphic>();
+    const Color pressed{128 / 255.0f, 128 / 255.0f, 1, 1};
+    script->pointer(2, PointerAction::Down, kLeft, 0);
+    script->pointer(3, PointerAction::Down, kLeft, 1);  // a second finger on the same element
+    script->pointer(3, PointerAction::Down, kJump, 2);
+    script->pointer(4, PointerAction::Up, kLeft, 0);
+    frames(2);
+    EXPECT_EQ(leftImage.stateTint(), pressed);
+    EXPECT_NEAR(left.transform().localScale().x, 0.9f, 1e-5f);
+    frames(2);
+    EXPECT_EQ(leftImage.stateTint(), pressed) << "finger 1 still holds it";
+    EXPECT_NEAR(left.transform().localScale().x, 0.9f, 1e-5f) << "not shrunk twice";
+    EXPECT_EQ(jump.getComponent<Graphic>()->stateTint(), Color(1, 0, 0, 1)) << "the key button's own tint stays";
+    EXPECT_NEAR(jump.transform().localScale().y, 0.92f, 1e-5f);
+    script->pointer(5, PointerAction::Up, kLeft, 1);
+    frames(1);
+    EXPECT_EQ(leftImage.stateTint(), Color::white());
+    EXPECT_EQ(left.transform().localScale(), Vec3(1, 1, 1));
+    jump.setActive(false);  // hidden while held: back to its resting look
+    EXPECT_EQ(jump.transform().localScale(), Vec3(1, 1, 1));
+    EXPECT_FALSE(jump.getComponent<PressLook>()->held());
 }
 
 TEST_F(MultiTouchTest, AKeyButtonReleasesItsKeyWhenHiddenOrDestroyed) {
