@@ -85,6 +85,9 @@ def scene():
         {"name": "SpawnPoint", "position": [SPAWN[0], SPAWN[1], 0]},
         {"name": "RoomCanvas", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [room_label]},
         {"name": "Lang", "components": [{"type": "Lang", "shengcdian": "SpawnPoint", "z": -10, "text": "RoomCanvas/RoomLabel"}]},
+        # A chime when this game gets into the room and whenever another player comes in.
+        {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [
+            {"name": "Join", "components": [{"type": "AudioSource", "clip": "sounds/join.wav", "volume": 0.8}]}]},
     ]
     return {
         "_": ("The online room: each game joins the room \"rooms\" and spawns its own \"PlayerSp\" at the spawn point; the "

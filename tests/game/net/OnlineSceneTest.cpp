@@ -8,6 +8,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/net/RoomService.h"
 #include "engine/net/NetworkView.h"
@@ -145,6 +146,12 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     EXPECT_NEAR(walkerOwn.object["position"][0].get<float>(), walkerSeen.object["position"][0].get<float>(), 0.05f);
 }
 
+int joinChimes() {
+    int n = 0;
+    for (const auto& play : AudioSystem::playLog()) n += play.clip == "sounds/join.wav";
+    return n;
+}
+
 /// The scene in this process, serving its own room on a free loopback port.
 class OnlineSceneHere : public EngineTest {
 protected:
@@ -164,6 +171,7 @@ TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItA
     GameObject* hero = engine->find("PlayerSp");
     ASSERT_NE(hero, nullptr) << ::testing::PrintToString(Log::lines());
     frames(30);  // lands at the spawn point
+    EXPECT_EQ(joinChimes(), 1);
     const Vec3 start = hero->transform().position();
     EXPECT_NEAR(start.x, kSpawnX, 0.01f);
     EXPECT_NEAR(start.y, 0, 0.1f);
@@ -184,6 +192,7 @@ TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItA
     }
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(theirs->name(), "PlayerSp");
+    EXPECT_EQ(joinChimes(), 2) << "our own join, then the other player's";
     EXPECT_EQ(&PlayerContorl::instance->gameObject(), hero);
     EXPECT_EQ(&PlayerAtkManager::instance->gameObject(), hero);
     EXPECT_EQ(&PlayerAnimatornContorl::instance->gameObject(), hero);

@@ -3,6 +3,8 @@
 
 #include "RoomsTest.h"
 
+#include "engine/audio/AudioSystem.h"
+
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
@@ -111,8 +113,12 @@ TEST_F(RoomSceneTest, TheHeroWalksThroughAnOpenDoorAndTheCameraFollowsToThatRoom
         frames(2);
         RoomManager& m = generator();
         EXPECT_EQ(CameraPmManager::instance->mubiao.get(), &m.roomList[0]->transform()) << "the hero starts in the first room";
+        const std::size_t mark = AudioSystem::playLog().size();
         hold(s.key, 80);  // 1.6 s at 4.5 units a second: well into the next room
         EXPECT_EQ(heroCell(), s.offset);
+        int doors = 0;
+        for (std::size_t i = mark; i < AudioSystem::playLog().size(); ++i) doors += AudioSystem::playLog()[i].clip == "sounds/door.wav";
+        EXPECT_EQ(doors, 1) << "one door sound for the doorway walked through";
         const Room* there = cells(m).at(s.offset);
         EXPECT_EQ(CameraPmManager::instance->mubiao.get(), &there->transform());
         frames(60);

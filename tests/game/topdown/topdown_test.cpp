@@ -3,6 +3,8 @@
 
 #include "tests/support/EngineTest.h"
 
+#include "engine/audio/AudioSystem.h"
+
 #include "engine/assets/Template.h"
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
@@ -130,6 +132,7 @@ protected:
                 {"type": "CircleCollider2D", "radius": 0.4},
                 {"type": "PlayerPmManager", "rid": "Hero", "moveSpeed": 2, "sc": 1},
                 {"type": "PlayerWeibaManager"}]},
+            {"name": "Chime", "components": [{"type": "AudioSource", "clip": "tone:880:0.1"}, {"type": "GensuiYinxiao", "weiba": "Hero", "sound": "Chime"}]},
             {"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider2D", "size": [1, 10]}]}]})");
         engine->loadSceneNow("td");
         frames(1);
@@ -181,6 +184,9 @@ TEST_F(TopdownTest, FollowersJoinOnceAndSettleInAChainThatTurnsWithTheCharacter)
     EXPECT_TRUE(near(b.transform().position(), -2.3f, 0.1f)) << b.transform().position().x;
     EXPECT_TRUE(near(c.transform().position(), -4.6f, 0.2f)) << c.transform().position().x;
     EXPECT_EQ(list.count(), 3);  // touched again while trailing: still listed once
+    int chimes = 0;
+    for (const auto& play : AudioSystem::playLog()) chimes += play.clip == "tone:880:0.1";
+    EXPECT_EQ(chimes, 3) << "one sound per follower joining, none for touching one again";
 
     hero->transform().setLocalScale({-1, 1, 1});
     frames(300);
