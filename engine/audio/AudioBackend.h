@@ -24,6 +24,10 @@ public:
     virtual void prepare(const AudioClip& clip) {}
     /// True when sound reaches a device.
     virtual bool audible() const = 0;
+    /// Holds (true) or goes on with (false) every voice playing now; voices started later play.
+    virtual void setPaused(bool) {}
+    /// A factor (0..1) on every voice's volume, voices playing now included.
+    virtual void setMasterVolume(float) {}
 };
 
 /// No device: nothing is heard, but each voice "plays" for its clip's length in real time (or until

@@ -29,6 +29,7 @@ bool AudioSystem::openSdl() {
     }
     // Voices of the silent backend are dropped: nothing was heard, and loops restart on next play.
     m_backend = std::move(sdl);
+    m_backend->setMasterVolume(m_masterVolume);
     for (AudioSource* s : m_engine.findObjectsOfType<AudioSource>())
         if (s->clip) m_backend->prepare(s->clip);
     return true;
@@ -50,6 +51,17 @@ bool AudioSystem::voicePlaying(int voice) const {
 
 void AudioSystem::setVoiceVolume(int voice, float volume) {
     if (voice >= 0) m_backend->setVolume(voice, volume);
+}
+
+void AudioSystem::setPaused(bool paused) {
+    if (paused == m_paused) return;
+    m_paused = paused;
+    m_backend->setPaused(paused);
+}
+
+void AudioSystem::setMasterVolume(float volume) {
+    m_masterVolume = volume > 0 ? (volume < 1 ? volume : 1.0f) : 0.0f;
+    m_backend->setMasterVolume(m_masterVolume);
 }
 
 void AudioSystem::prepare(const AudioClip& clip) { m_backend->prepare(clip); }

@@ -43,6 +43,14 @@ public:
     /// Sound reaches a device.
     bool audible() const;
     void clearLog() { m_log.clear(); }
+
+    /// Holds every sound playing now (a paused game), or lets them go on. Default: not paused.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
+    /// A factor on every sound's volume, clamped to 0..1 (NaN reads 0): the player's volume, 0
+    /// with sound off. Default 1. Kept when the device opens.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return m_masterVolume; }
     const std::vector<PlayRecord>& log() const { return m_log; }
 
     // --- used by AudioSource ----------------------------------------------------------------------
@@ -62,6 +70,8 @@ private:
     std::unique_ptr<audio::AudioBackend> m_backend;
     std::vector<PlayRecord> m_log;
     bool m_openTried = false;
+    bool m_paused = false;
+    float m_masterVolume = 1;
 };
 
 } // namespace tumblet

@@ -58,6 +58,11 @@ public:
 
     void prepare(const AudioClip& clip) override { chunkFor(clip); }
     bool audible() const override { return true; }
+    void setPaused(bool paused) override {
+        if (paused) Mix_Pause(-1);
+        else Mix_Resume(-1);
+    }
+    void setMasterVolume(float volume) override { Mix_MasterVolume(toMixerVolume(volume)); }
 
 private:
     static int toMixerVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }

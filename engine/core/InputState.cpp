@@ -8,7 +8,7 @@ namespace {
 constexpr const char* kKeyNames[] = {
     "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
     "T", "U", "V", "W", "X", "Y", "Z", "Space", "LeftShift", "RightShift", "LeftAlt", "RightAlt",
-    "LeftControl", "Up", "Down", "Left", "Right", "Escape", "Return", "Backspace", "Tab", "F1", "F2", "F3"};
+    "LeftControl", "Up", "Down", "Left", "Right", "Escape", "Return", "Backspace", "Tab", "F1", "F2", "F3", "Back"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<std::size_t>(Key::Count));
 } // namespace
 
@@ -27,16 +27,20 @@ void InputState::beginFrame() {
     m_down.fill(false);
     m_up.fill(false);
     m_pointerDown = m_pointerUp = false;
+    m_background = false;
     std::erase_if(m_pointers, [](const PointerState& p) { return !p.held; });
     for (PointerState& p : m_pointers) p.down = p.up = false;
     for (const InputEvent& e : m_queue) {
         if (e.kind == InputEvent::Kind::Key) {
             const auto i = index(e.key);
+            if (e.down) m_lastDevice = InputDevice::Keyboard;
             m_keyboard[i] = e.down;
             setHeld(i, m_keyboard[i] || m_holds[i] > 0);
         } else if (e.kind == InputEvent::Kind::Hold) {
             if (e.down) holdKey(e.key);
             else releaseKey(e.key);
+        } else if (e.kind == InputEvent::Kind::Background) {
+            m_background = true;
         } else {
             applyPointer(e);
         }
@@ -99,12 +103,14 @@ void InputState::applyPointer(const InputEvent& e) {
             p = &m_pointers.back();
         }
         if (e.position) p->position = *e.position;
+        m_lastDevice = e.pointerId == kMousePointer ? InputDevice::Mouse : InputDevice::Touch;
         if (!p->held) {
             p->down = true;
             p->downPosition = p->position;
+            p->shielded = m_shield && m_shield(p->position);
         }
         p->held = true;
-        if (!m_pointerHeld) {
+        if (!m_pointerHeld && !p->shielded) {
             m_primary = e.pointerId;
             m_pointerHeld = true;
             m_pointerDown = m_stepPointerDown = true;
@@ -128,7 +134,11 @@ void InputState::applyPointer(const InputEvent& e) {
     }
 }
 
-void InputState::reset() { *this = InputState{}; }
+void InputState::reset() {
+    auto shield = std::move(m_shield);
+    *this = InputState{};
+    m_shield = std::move(shield);
+}
 
 float InputState::axisRaw(std::string_view axis) const {
     float v = 0;

@@ -19,6 +19,7 @@
 #include "engine/core/Math.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,7 @@ enum class Key : int {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Space, LeftShift, RightShift, LeftAlt, RightAlt, LeftControl, Up, Down, Left, Right,
     Escape, Return, Backspace, Tab, F1, F2, F3,
+    Back,  ///< a phone's back key (SDL's AC Back)
     Count
 };
 
@@ -43,7 +45,8 @@ constexpr int kMousePointer = -1;
 
 struct InputEvent {
     /// Hold: a hold of `key` taken (down) or given back (up) by something other than the keyboard.
-    enum class Kind { Key, Pointer, Hold } kind = Kind::Key;
+    /// Background: the app went to the background (its window hidden, minimised or unfocused).
+    enum class Kind { Key, Pointer, Hold, Background } kind = Kind::Key;
     Key key = Key::Space;
     bool down = false;               // key and hold events
     PointerAction pointer = PointerAction::Move;
@@ -59,7 +62,11 @@ struct PointerState {
     bool up = false;        ///< went up this frame
     Vec2 position;          ///< screen pixels, origin lower left
     Vec2 downPosition;      ///< where it last went down
+    bool shielded = false;  ///< went down on a shielding UI element: never the primary pointer
 };
+
+/// What the player last used: keys, the mouse or a finger (None before any input).
+enum class InputDevice { None, Keyboard, Mouse, Touch };
 
 class InputState {
 public:
@@ -99,6 +106,17 @@ public:
     /// The id of the primary pointer (kMousePointer until a finger takes it).
     int primaryPointer() const { return m_primary; }
 
+    /// Decides, for a pointer going down at a screen point, whether the press belongs to the UI
+    /// alone (an on-screen pause button, a modal layer): such a pointer never becomes the primary
+    /// pointer, so the raw pointer state that game code reads does not see it. The UI module
+    /// installs it; empty: no pointer is shielded. Kept by reset().
+    void setPointerShield(std::function<bool(Vec2)> shield) { m_shield = std::move(shield); }
+
+    /// Whether the app went to the background since the last frame.
+    bool wentToBackground() const { return m_background; }
+    /// The device of the last key press or pointer press (a key button's hold is no key press).
+    InputDevice lastDevice() const { return m_lastDevice; }
+
     /// Every pointer held now or released this frame, in the order they went down.
     const std::vector<PointerState>& pointers() const { return m_pointers; }
     /// The pointer of that id if it is held now or was released this frame, else nullptr.
@@ -124,6 +142,9 @@ private:
     int m_primary = kMousePointer;
     std::vector<PointerState> m_pointers;
     std::vector<InputEvent> m_queue;
+    std::function<bool(Vec2)> m_shield;
+    bool m_background = false;
+    InputDevice m_lastDevice = InputDevice::None;
 };
 
 /// Something that feeds input events into the state at the start of each frame.

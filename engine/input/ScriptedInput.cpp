@@ -48,8 +48,11 @@ void ScriptedInput::load(const nlohmann::json& script, const std::string& file) 
             } else {
                 pointer(frame, action, std::nullopt, finger);
             }
+        } else if (e.contains("app")) {
+            if (e["app"] != "background") throw LoadError(where + "\"app\" must be \"background\"");
+            background(frame);
         } else {
-            throw LoadError(where + "expected \"key\" or \"pointer\"");
+            throw LoadError(where + "expected \"key\", \"pointer\" or \"app\"");
         }
     }
 }
@@ -60,6 +63,13 @@ void ScriptedInput::key(int frame, Key k, bool down) {
     e.event.kind = InputEvent::Kind::Key;
     e.event.key = k;
     e.event.down = down;
+    m_events.push_back(e);
+}
+
+void ScriptedInput::background(int frame) {
+    Event e;
+    e.frame = frame;
+    e.event.kind = InputEvent::Kind::Background;
     m_events.push_back(e);
 }
 

@@ -5,7 +5,8 @@
 //        {"frame": 8, "pointer": "move", "screen": [270, 800]},
 //        {"frame": 10, "pointer": "up"},
 //        {"frame": 12, "key": "Space", "action": "down"},
-//        {"frame": 13, "pointer": "down", "finger": 1, "screen": [900, 200]}]
+//        {"frame": 13, "pointer": "down", "finger": 1, "screen": [900, 200]},
+//        {"frame": 20, "app": "background"}]
 // A pointer event without "finger" is the mouse; "finger": N (0..99) is finger N, a pointer of
 // its own (multi-touch). Events apply at the start of their frame (frames count from 1). A world position is turned into
 // screen pixels through the main camera as it stands at that frame.
@@ -37,6 +38,8 @@ public:
     void load(const nlohmann::json& script, const std::string& file = "input");
 
     void key(int frame, Key key, bool down);
+    /// The app goes to the background at `frame` (JSON: {"frame": N, "app": "background"}).
+    void background(int frame);
     /// `pointerId`: kMousePointer or a finger number (0, 1, ...).
     void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt,
                  int pointerId = kMousePointer);

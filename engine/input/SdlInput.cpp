@@ -26,6 +26,7 @@ std::optional<Key> SdlInput::keyFromScancode(int sc) {
     case SDL_SCANCODE_F1: return Key::F1;
     case SDL_SCANCODE_F2: return Key::F2;
     case SDL_SCANCODE_F3: return Key::F3;
+    case SDL_SCANCODE_AC_BACK: return Key::Back;
     default: return std::nullopt;
     }
 }
@@ -58,6 +59,18 @@ Vec2 SdlInput::toScreen(float x, float y) const {
 bool SdlInput::handle(const SDL_Event& e) {
     InputEvent ev;
     switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+        ev.kind = InputEvent::Kind::Background;
+        break;
+    case SDL_WINDOWEVENT:
+        // Losing the focus counts only after the window had it: a display without a window manager
+        // (Xvfb) never gives it, and a window that never had it is not "left".
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_hadFocus = true;
+        if (!(e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_hadFocus) && e.window.event != SDL_WINDOWEVENT_MINIMIZED &&
+            e.window.event != SDL_WINDOWEVENT_HIDDEN)
+            return false;
+        ev.kind = InputEvent::Kind::Background;
+        break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         if (e.key.repeat) return true;

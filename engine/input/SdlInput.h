@@ -33,7 +33,9 @@ public:
 
     /// Window size in SDL's coordinates and the drawing size in pixels (they differ on high-DPI screens).
     void setWindowSize(Vec2 window, Vec2 pixels);
-    /// Takes one SDL event; returns whether it was input.
+    /// Takes one SDL event; returns whether it was input. The window going to the background
+    /// (hidden, minimised, the focus it had lost, or the app about to enter the background) is
+    /// input too: the engine's InputState::wentToBackground().
     bool handle(const SDL_Event& e);
     void poll(InputState& state, int frame) override;
 
@@ -45,6 +47,7 @@ private:
     std::function<void()> m_leaveForeground;
     Vec2 toScreen(float x, float y) const;
     std::vector<InputEvent> m_queue;
+    bool m_hadFocus = false;
     Vec2 m_window{1, 1}, m_pixels{1, 1};
     /// The pointer id of an SDL finger that is down, or -1; `land` gives a fresh one.
     int fingerPointer(std::int64_t finger, bool land);

@@ -4,12 +4,14 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/UiSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tumblet {
 
 TUMBLET_REFLECT(Canvas) {
     t.field("referenceResolution", &Canvas::referenceResolution);
+    t.field("screenMatchMode", &Canvas::screenMatchMode);
     t.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
     t.field("sortingOrder", &Canvas::sortingOrder);
 }
@@ -30,6 +32,8 @@ float Canvas::scaleFactor() const {
     const Vec2 screen = Engine::current().screenSize();
     const Vec2 ref = reference();
     if (screen.x <= 0 || screen.y <= 0) return 1;
+    if (screenMatchMode == ScreenMatchMode::Expand) return std::min(screen.x / ref.x, screen.y / ref.y);
+    if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(screen.x / ref.x, screen.y / ref.y);
     const float m = math::clamp01(matchWidthOrHeight);
     const float lw = std::log2(screen.x / ref.x), lh = std::log2(screen.y / ref.y);
     return std::exp2(lw + (lh - lw) * m);

@@ -5,6 +5,7 @@
 // to the centre. Canvases draw after the world, in ascending sortingOrder, then creation order.
 
 #include "engine/core/Component.h"
+#include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/reflect/TypeRegistry.h"
 
@@ -12,6 +13,14 @@ namespace tumblet {
 
 class Canvas : public Component {
     TUMBLET_COMPONENT(Canvas)
+
+    /// How the reference resolution meets a window of another shape. MatchWidthOrHeight blends the
+    /// width's and the height's scale by matchWidthOrHeight; Expand takes the smaller of the two, so
+    /// the whole reference rectangle is on screen and the canvas grows on the longer side (what is
+    /// anchored to an edge hangs from that edge); Shrink takes the larger, so the reference fills
+    /// the screen and is cut on the longer side.
+    enum class ScreenMatchMode : int { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+    ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
     /// The resolution the UI was laid out for; (0, 0): the scene's "referenceResolution".
     Vec2 referenceResolution{0, 0};
@@ -33,6 +42,15 @@ class Canvas : public Component {
 
     void onEnable() override;
     void onDisable() override;
+};
+
+template <>
+struct EnumNames<Canvas::ScreenMatchMode> {
+    static constexpr std::pair<const char*, Canvas::ScreenMatchMode> values[] = {
+        {"MatchWidthOrHeight", Canvas::ScreenMatchMode::MatchWidthOrHeight},
+        {"Expand", Canvas::ScreenMatchMode::Expand},
+        {"Shrink", Canvas::ScreenMatchMode::Shrink},
+    };
 };
 
 } // namespace tumblet

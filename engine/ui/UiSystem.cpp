@@ -6,6 +6,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/PointerShield.h"
 
 #include <algorithm>
 
@@ -30,7 +31,20 @@ const char* hookName(UiSystem::Hook h) {
 
 } // namespace
 
-UiSystem::UiSystem(Engine& engine) : m_engine(engine) {}
+UiSystem::UiSystem(Engine& engine) : m_engine(engine) {
+    m_engine.input().setPointerShield([this](Vec2 screen) { return shieldsAt(screen); });
+}
+
+UiSystem::~UiSystem() { m_engine.input().setPointerShield({}); }
+
+bool UiSystem::shieldsAt(Vec2 screen) {
+    if (m_canvases.empty()) return false;
+    layout();
+    Graphic* g = hitGraphic(screen);
+    for (Transform* t = g ? &g->transform() : nullptr; t; t = t->parent())
+        if (const auto* s = t->gameObject().getComponent<PointerShield>(); s && s->enabled()) return true;
+    return false;
+}
 
 void UiSystem::addCanvas(Canvas& c) {
     if (std::find(m_canvases.begin(), m_canvases.end(), &c) == m_canvases.end()) m_canvases.push_back(&c);

@@ -20,6 +20,7 @@ class RenderSystem;
 class UiSystem : public EngineModule {
 public:
     explicit UiSystem(Engine& engine);
+    ~UiSystem() override;
     int order() const override { return 100; }
 
     /// The object that takes a press at a screen point (the topmost hit graphic's first ancestor
@@ -27,6 +28,9 @@ public:
     GameObject* pressTargetAt(Vec2 screen);
     /// The topmost graphic under a screen point that takes presses, or nullptr.
     Graphic* graphicAt(Vec2 screen);
+    /// Whether a press at a screen point lands on an element under a PointerShield (the input
+    /// state asks it for each pointer going down). Lays out first.
+    bool shieldsAt(Vec2 screen);
     /// The element holding the primary pointer's press, or nullptr.
     GameObject* captured() const;
     /// The element holding the press of pointer `pointerId` (kMousePointer, finger 0, 1 ...), or nullptr.

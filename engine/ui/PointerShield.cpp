@@ -1,0 +1,7 @@
+#include "engine/ui/PointerShield.h"
+
+namespace tumblet {
+
+TUMBLET_REFLECT(PointerShield) {}
+
+} // namespace tumblet
