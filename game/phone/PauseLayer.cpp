@@ -1,0 +1,82 @@
+#include "game/phone/PauseLayer.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "game/phone/AppSettings.h"
+#include "game/phone/PhoneTexts.h"
+
+using namespace tumblet;
+
+TUMBLET_REFLECT(PauseLayer) {
+    t.base<UIBase>();
+    t.field("backScene", &PauseLayer::backScene);
+    t.method("Pause", &PauseLayer::Pause);
+    t.method("Resume", &PauseLayer::Resume);
+    t.method("Restart", &PauseLayer::Restart);
+    t.method("Back", &PauseLayer::Back);
+    t.method("Toggle", &PauseLayer::Toggle);
+}
+
+bool PauseLayer::isBoxDropLevel(const std::string& scene) {
+    return scene == "150" || scene == "300" || scene == "500" || scene == "1000";
+}
+
+std::string PauseLayer::backTarget() const {
+    if (!backScene.empty()) return backScene;
+    return isBoxDropLevel(SceneManager::activeSceneName()) ? "start" : "games";
+}
+
+void PauseLayer::onCreate() {
+    phone::textTable();
+    AppSettings::applySound();
+    isSuspend = true;
+    UIBase::onCreate();
+}
+
+void PauseLayer::onUpdate() {
+    UIBase::onUpdate();
+    if (Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Back)) Toggle();
+    else if (Engine::current().input().wentToBackground() && !IsOpen()) Pause();
+}
+
+void PauseLayer::onDestroy() {
+    // A scene load that did not come from this layer (a level's own menu button) must not leave
+    // the sounds held.
+    if (IsOpen()) AudioSystem::get().setPaused(false);
+    UIBase::onDestroy();
+}
+
+void PauseLayer::Pause() {
+    if (IsOpen()) return;
+    OpenLayer();
+    AudioSystem::get().setPaused(true);
+}
+
+void PauseLayer::Resume() {
+    if (!IsOpen()) return;
+    CloseLayer();
+    AudioSystem::get().setPaused(false);
+}
+
+void PauseLayer::Toggle() {
+    if (IsOpen()) Resume();
+    else Pause();
+}
+
+void PauseLayer::release() {
+    Time::setTimeScale(1);
+    AudioSystem::get().setPaused(false);
+}
+
+void PauseLayer::Restart() {
+    release();
+    SceneManager::reloadActiveScene();
+}
+
+void PauseLayer::Back() {
+    release();
+    SceneManager::loadScene(backTarget());
+}
