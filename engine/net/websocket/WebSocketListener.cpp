@@ -2,10 +2,12 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -40,6 +42,12 @@ struct WebSocketListener::Impl : std::enable_shared_from_this<WebSocketListener:
     Accepted accepted;
     bool live = false;                     // owner thread: listening, the thread running
     std::vector<std::weak_ptr<Link>> links;  // listener thread
+    std::atomic<std::size_t> open{0};       // sockets open (written on the listener thread)
+    // The pause after a failed accept (listener thread): descriptors run out, and accepting again
+    // at once would spin on the connection waiting in the backlog.
+    bnet::steady_timer acceptRetry{ioc};
+    int failedAccepts = 0;
+    std::chrono::milliseconds acceptPause{0};
 
     void log(std::string line) {
         // From the listener's thread: the line is written on the owner's, like the server's own.
@@ -57,19 +65,26 @@ struct WebSocketListener::Impl : std::enable_shared_from_this<WebSocketListener:
 
 namespace {
 
-std::string reasonOf(const boost::system::error_code& ec, std::size_t maxMessageBytes) {
+std::string reasonOf(const boost::system::error_code& ec, const WebSocketListener::Options& options) {
     if (ec == ws::error::closed || ec == bnet::error::eof) return "disconnected";
-    if (ec == ws::error::message_too_big) return fmt::format("a message over {} bytes", maxMessageBytes);
+    if (ec == ws::error::message_too_big) return fmt::format("a message over {} bytes", options.maxMessageBytes);
+    if (ec == beast::error::timeout)
+        return fmt::format("idle: no answer for {} s", std::chrono::duration<double>(options.idleTimeout).count());
     return ec.message();
 }
 
 struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
     Link(std::shared_ptr<WebSocketListener::Impl> listener, btcp::socket socket)
-        : listener(std::move(listener)), stream(std::move(socket)) {
+        : listener(std::move(listener)), stream(std::move(socket)), closeDeadline(stream.get_executor()) {
+        ++this->listener->open;
         boost::system::error_code ec;
         const auto remote = beast::get_lowest_layer(stream).socket().remote_endpoint(ec);
         peer = ec ? std::string("?") : fmt::format("{}:{}", remote.address().to_string(), remote.port());
         beast::get_lowest_layer(stream).socket().set_option(btcp::no_delay(true), ec);
+    }
+
+    ~Link() override {
+        if (!closed) --listener->open;  // the socket closes with the stream
     }
 
     std::shared_ptr<WebSocketListener::Impl> listener;
@@ -77,6 +92,7 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
 
     // Listener thread.
     ws::stream<beast::tcp_stream> stream;
+    bnet::steady_timer closeDeadline;  // cuts the connection of a link that ended
     std::deque<Bytes> out;
     std::vector<Bytes> writing;  // the blocks of the message being written
     bool closing = false;        // a close was asked for; no new reads or writes
@@ -137,7 +153,8 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
 
     // --- the listener's thread ----------------------------------------------------------------
     void handshake() {
-        stream.set_option(ws::stream_base::timeout{std::chrono::seconds(5), ws::stream_base::none(), false});
+        const auto& o = listener->options;
+        stream.set_option(ws::stream_base::timeout{o.handshakeTimeout, ws::stream_base::none(), false});
         stream.read_message_max(listener->options.maxMessageBytes);
         stream.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.set(beast::http::field::server, "tumblet"); }));
         stream.async_accept([self = shared_from_this()](boost::system::error_code ec) {
@@ -147,6 +164,9 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
                 return;
             }
             self->stream.binary(true);
+            // From now on a link that hears nothing is pinged, then dropped.
+            self->stream.set_option(ws::stream_base::timeout{self->listener->options.handshakeTimeout,
+                                                             self->listener->options.idleTimeout, true});
             self->listener->toOwner([self] {
                 if (self->listener->live && self->listener->accepted) {
                     self->listener->accepted(self);
@@ -162,7 +182,7 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
         stream.async_read(in, [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
             if (self->closing) return;
             if (ec) {
-                self->ended(reasonOf(ec, self->listener->options.maxMessageBytes));
+                self->ended(reasonOf(ec, self->listener->options));
                 self->closeNow();
                 return;
             }
@@ -199,7 +219,7 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
                 return;
             }
             if (ec) {
-                self->ended(reasonOf(ec, self->listener->options.maxMessageBytes));
+                self->ended(reasonOf(ec, self->listener->options));
                 self->closeNow();
                 return;
             }
@@ -212,18 +232,30 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
         if (closing) return;
         closing = true;
         out.clear();
+        // A peer that does not read holds the write under way, and then the close frame, for as
+        // long as it likes: past the deadline the connection is cut, whatever is still unsent.
+        closeDeadline.expires_after(listener->options.closeTimeout);
+        closeDeadline.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+            if (!ec) self->closeNow();
+        });
         if (writing.empty()) finishClose();  // else when the write under way completes
     }
     void finishClose() {
         if (closed) return;
-        // A close frame, then the socket (the handshake timeout bounds a peer that never answers).
+        // A close frame, then the socket.
         stream.async_close(ws::close_code::normal, [self = shared_from_this()](boost::system::error_code) { self->closeNow(); });
     }
     void closeNow() {
         if (closed) return;
         closing = true;
         closed = true;
+        out.clear();
+        closeDeadline.cancel();
+        // Beast's own timer (handshake, idle pings) would keep the listener's thread busy until
+        // it fires: off with it.
+        stream.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
         beast::get_lowest_layer(stream).close();
+        --listener->open;
     }
 };
 
@@ -232,15 +264,27 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
 void WebSocketListener::Impl::accept() {
     acceptor.async_accept([self = shared_from_this()](boost::system::error_code ec, btcp::socket socket) {
         if (ec == bnet::error::operation_aborted || !self->acceptor.is_open()) return;
-        if (!ec) {
-            auto link = std::make_shared<Link>(self, std::move(socket));
-            std::erase_if(self->links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
-            self->links.push_back(link);
-            link->handshake();
-        } else {
-            // A connection reset before it was taken, descriptors run out: only that one is lost.
-            self->log(fmt::format("WebSocket accept failed: {}", ec.message()));
+        if (ec) {
+            // Descriptors run out (or memory): logged once, then tried again after a pause that
+            // grows to half a second, until an accept works again.
+            if (self->failedAccepts++ == 0) {
+                self->log(fmt::format("WebSocket accept failed: {}; trying again, less often, until it works", ec.message()));
+                self->acceptPause = std::chrono::milliseconds(10);
+            } else {
+                self->acceptPause = std::min(self->acceptPause * 2, std::chrono::milliseconds(500));
+            }
+            self->acceptRetry.expires_after(self->acceptPause);
+            self->acceptRetry.async_wait([self](boost::system::error_code waited) {
+                if (!waited && self->acceptor.is_open()) self->accept();
+            });
+            return;
         }
+        if (self->failedAccepts > 0) self->log(fmt::format("WebSocket accepting again after {} failed accepts", self->failedAccepts));
+        self->failedAccepts = 0;
+        auto link = std::make_shared<Link>(self, std::move(socket));
+        std::erase_if(self->links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
+        self->links.push_back(link);
+        link->handshake();
         self->accept();
     });
 }
@@ -284,12 +328,15 @@ std::error_code WebSocketListener::listen(Accepted accepted) {
 
 std::uint16_t WebSocketListener::port() const { return m->boundPort; }
 
+std::size_t WebSocketListener::openConnections() const { return m->open.load(); }
+
 void WebSocketListener::stop() {
     if (!m->live) return;
     m->live = false;
     bnet::post(m->ioc, [impl = m.get()] {
         boost::system::error_code ignored;
         impl->acceptor.close(ignored);
+        impl->acceptRetry.cancel();
         for (const auto& weak : impl->links) {
             auto link = weak.lock();
             if (!link) continue;

@@ -15,6 +15,7 @@
 
 #include "engine/net/room/ByteLink.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,15 @@ public:
         std::uint16_t port = 0;          ///< 0: the system picks one (see port())
         /// Largest message a peer may send; a larger one ends its link.
         std::size_t maxMessageBytes = 64 * 1024;
+        /// Longest the opening handshake may take (and the closing one, when the link ends).
+        std::chrono::milliseconds handshakeTimeout{5000};
+        /// A link that receives nothing for this long ends ("idle"). Halfway through the listener
+        /// pings the peer, and a live peer's pong counts, so only a peer that is gone or does not
+        /// read is dropped.
+        std::chrono::milliseconds idleTimeout{30000};
+        /// Longest a link's connection stays open once the link ends: a peer that does not read
+        /// cannot take the close frame, and the connection is cut.
+        std::chrono::milliseconds closeTimeout{2000};
         /// Where the listener's own lines go (a failed handshake; standard error when empty).
         std::function<void(std::string_view)> log;
     };
@@ -52,6 +62,8 @@ public:
     std::error_code listen(Accepted accepted);
     /// The port listened on (after a successful listen()).
     std::uint16_t port() const;
+    /// Connections whose socket is open now, handshakes under way included (from any thread).
+    std::size_t openConnections() const;
     /// Closes the port and every link's connection and joins the listener's thread. Call it from
     /// the owner's thread (or when the owner is not running), after the server has closed its
     /// links. Links still held keep working as closed links.

@@ -2,6 +2,8 @@
 // Test helper: a program run as a child process (a server the test talks to), its standard output
 // and error read line by line. Killed and waited for when the helper goes.
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -108,7 +110,13 @@ private:
     /// Reads what is there within `timeout` into lines; false at the end of the output or on time-out.
     bool readSome(std::chrono::milliseconds timeout) {
         pollfd p{m_out, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+        int ready = 0;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        do {  // a signal (a child's end) interrupts the wait: wait on for the time left
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0) return false;
         char buffer[4096];
         const ssize_t n = ::read(m_out, buffer, sizeof buffer);
         if (n <= 0) return false;

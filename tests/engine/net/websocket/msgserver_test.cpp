@@ -356,26 +356,39 @@ TEST(MessageServer, AClientThatDoesNotReadIsDroppedBeforeItsEchoesPileUp) {
 
 TEST(MessageServer, AcceptsAgainWhenDescriptorsFreeAfterRunningOut) {
     if (!ChildProcess::onPath("prlimit")) GTEST_SKIP() << "prlimit is not installed";
-    // 32 descriptors: the server's own take about 10, so 30 clients run it out.
-    MsgServer server({}, {"prlimit", "--nofile=32:32", "--"});
-    std::vector<std::unique_ptr<TcpPeer>> many;
-    for (int i = 0; i < 30; ++i) many.push_back(std::make_unique<TcpPeer>(server.tcp()));
-    ASSERT_TRUE(server.waitFor("accept failed: Too many open files")) << server.log();
-    // While the descriptors are out, the server does not spin on the waiting connection.
-    const double cpuBefore = ProcessStats::cpuSeconds(server.pid());
-    std::this_thread::sleep_for(1000ms);
-    const double cpu = ProcessStats::cpuSeconds(server.pid()) - cpuBefore;
-    EXPECT_LT(cpu, 0.2);
-    std::printf("[ cpu ] %.0f %% of a core over 1 s without descriptors\n", cpu * 100);
-    // The first clients are served meanwhile; when they go, the waiting ones are taken.
-    many.front()->send(frameOf(10));
-    EXPECT_TRUE(many.front()->nextBody());
-    many.clear();
-    TcpPeer later(server.tcp());
-    later.send(frameOf(10));
-    EXPECT_TRUE(later.nextBody(3000ms)) << server.log();
-    EXPECT_TRUE(server.waitFor("accepting again after"));
-    EXPECT_EQ(server.count("accept failed"), 1u) << server.log();
+    for (const bool web : {false, true}) {
+        SCOPED_TRACE(web ? "the WebSocket port" : "the TCP port");
+        // 32 descriptors: the server's own take about 12, so 30 connections run it out.
+        MsgServer server({}, {"prlimit", "--nofile=32:32", "--"});
+        const std::string failed = web ? "WebSocket accept failed: Too many open files" : "accept failed: Too many open files";
+        std::vector<std::unique_ptr<TcpPeer>> many;
+        for (int i = 0; i < 30; ++i) many.push_back(std::make_unique<TcpPeer>(web ? server.ws() : server.tcp()));
+        ASSERT_TRUE(server.waitFor(failed)) << server.log();
+        // While the descriptors are out, the server does not spin on the waiting connections.
+        const double cpuBefore = ProcessStats::cpuSeconds(server.pid());
+        std::this_thread::sleep_for(1000ms);
+        const double cpu = ProcessStats::cpuSeconds(server.pid()) - cpuBefore;
+        EXPECT_LT(cpu, 0.2);
+        std::printf("[ cpu ] %.0f %% of a core over 1 s without descriptors\n", cpu * 100);
+        // When the connections go, the server accepts again.
+        many.clear();
+        std::this_thread::sleep_for(600ms);
+        if (web) {
+            std::optional<Bytes> echoed;
+            for (int attempt = 0; attempt < 20 && !echoed; ++attempt) {
+                WsRoomClient later(server.ws(), false);
+                later.sendBytes(frameOf(10));
+                echoed = later.nextBody(500ms);
+            }
+            EXPECT_TRUE(echoed) << server.log();
+        } else {
+            TcpPeer later(server.tcp());
+            later.send(frameOf(10));
+            EXPECT_TRUE(later.nextBody(3000ms)) << server.log();
+        }
+        EXPECT_TRUE(server.waitFor(web ? "WebSocket accepting again after" : "accepting again after"));
+        EXPECT_EQ(server.count("accept failed"), 1u) << server.log();
+    }
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 namespace tumblet::test {
 namespace {
 
@@ -20,10 +23,13 @@ using websocket::WebSocketListener;
 /// A room server on a thread of its own with a WebSocket port beside its TCP port.
 class WsServer {
 public:
-    explicit WsServer(std::size_t maxMessageBytes = 64 * 1024) {
+    explicit WsServer(std::size_t maxMessageBytes = 64 * 1024) : WsServer([&] {
+        WebSocketListener::Options o;
+        o.maxMessageBytes = maxMessageBytes;
+        return o;
+    }()) {}
+    explicit WsServer(WebSocketListener::Options options) {
         m_server.onServerThread([&] {
-            WebSocketListener::Options options;
-            options.maxMessageBytes = maxMessageBytes;
             options.log = [this](std::string_view line) { m_server.record(line); };
             m_ws = std::make_unique<WebSocketListener>([io = &m_server.io()](std::function<void()> f) { asio::post(*io, std::move(f)); },
                                                        options);
@@ -35,6 +41,7 @@ public:
     ~WsServer() { m_server.stop(); }
     std::uint16_t tcpPort() const { return m_server.port(); }
     std::uint16_t wsPort() const { return m_ws->port(); }
+    std::size_t openConnections() const { return m_ws->openConnections(); }
     std::size_t logCount(const std::string& part) const { return m_server.logCount(part); }
     std::vector<std::string> log() const { return m_server.log(); }
 
@@ -154,6 +161,96 @@ TEST(WebSocketPort, BadInputOverWebSocketDropsOnlyItsSender) {
     const auto moved = watcher.expect(Kind::Moved);
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->floats[0], 5);
+}
+
+/// Waits up to `timeout` for `done`; whether it came.
+bool within(std::chrono::milliseconds timeout, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+TEST(WebSocketPort, ALinkThatEndsWhileAPeerDoesNotReadIsCutWithinTheCloseTimeout) {
+    // The owner sends a peer that never reads far more than the sockets hold, then ends the link:
+    // the write under way can never finish, and the connection is cut after the close timeout,
+    // with what was queued for it freed.
+    struct Owner final : room::ByteLink::Receiver {
+        void linkReceived(std::span<const std::uint8_t>) override {}
+        void linkSent(std::size_t n) override { sent += n; }
+        void linkEnded(std::string_view) override {}
+        std::size_t sent = 0;
+    };
+    for (const auto closeTimeout : {300ms, 1000ms}) {
+        SCOPED_TRACE(closeTimeout.count());
+        asio::io_context io;
+        auto work = asio::make_work_guard(io);
+        std::thread owner([&] { io.run(); });
+        Owner receiver;
+        std::shared_ptr<room::ByteLink> link;
+        std::promise<void> accepted;
+        WebSocketListener::Options options;
+        options.closeTimeout = closeTimeout;
+        options.log = [](std::string_view) {};
+        WebSocketListener listener([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
+        ASSERT_FALSE(listener.listen([&](std::shared_ptr<room::ByteLink> l) {
+            link = std::move(l);
+            link->start(receiver);
+            accepted.set_value();
+        }));
+        WsRoomClient deaf(listener.port(), false);
+        accepted.get_future().wait();
+        std::weak_ptr<const std::vector<std::uint8_t>> lastBlock;
+        asio::post(io, [&] {
+            for (int i = 0; i < 64; ++i) {
+                auto block = std::make_shared<const std::vector<std::uint8_t>>(1 << 20, 0x42);
+                lastBlock = block;
+                link->send(std::move(block));
+            }
+        });
+        std::this_thread::sleep_for(300ms);  // the sockets fill up
+        EXPECT_EQ(listener.openConnections(), 1u);
+        const auto ended = std::chrono::steady_clock::now();
+        asio::post(io, [&] { link->close(); });
+        EXPECT_TRUE(within(closeTimeout + 1000ms, [&] { return listener.openConnections() == 0; }));
+        const auto took = std::chrono::steady_clock::now() - ended;
+        EXPECT_GE(took, closeTimeout - 50ms);  // the write under way was given its time
+        asio::post(io, [&] { link.reset(); });
+        EXPECT_TRUE(within(1000ms, [&] { return lastBlock.expired(); }));
+        std::printf("[ memory ] %.1f of 64 MiB went out before the cut; the rest was freed\n", static_cast<double>(receiver.sent) / (1 << 20));
+        listener.stop();
+        work.reset();
+        owner.join();
+    }
+}
+
+TEST(WebSocketPort, APeerThatIsSilentIsDroppedAndOneThatAnswersPingsStays) {
+    WebSocketListener::Options options;
+    options.handshakeTimeout = 500ms;
+    options.idleTimeout = 600ms;
+    WsServer server(options);
+    // A connection that never sends its request, and one that did its handshake and then neither
+    // reads nor answers the server's ping.
+    asio::io_context io;
+    asio::ip::tcp::socket mute(io);
+    mute.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), server.wsPort()));
+    WsRoomClient deaf(server.wsPort());
+    WsRoomClient live(server.wsPort());
+    live.join("rooms");
+    ASSERT_TRUE(live.expect(Kind::Joined));
+    EXPECT_EQ(server.openConnections(), 3u);
+    const auto start = std::chrono::steady_clock::now();
+    live.drain(2000ms);  // reads, so it answers pings, but sends nothing itself
+    EXPECT_TRUE(within(1000ms, [&] { return server.openConnections() == 1; })) << server.openConnections();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
+    EXPECT_EQ(server.logCount("WebSocket handshake failed"), 1u) << ::testing::PrintToString(server.log());
+    EXPECT_EQ(server.logCount(fmt::format("player {} dropped (idle: no answer for 0.6 s)", deaf.id())), 1u)
+        << ::testing::PrintToString(server.log());
+    EXPECT_EQ(server.logCount(fmt::format("player {} dropped", live.id())), 0u);
+    live.join("other");
+    EXPECT_TRUE(live.expect(Kind::Joined));
 }
 
 TEST(WebSocketPort, TheMessageServerEchoesFramesOverWebSocketAndTcp) {
