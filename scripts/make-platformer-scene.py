@@ -141,6 +141,19 @@ def pad_button(name, method, pos, face, size=150):
     }
 
 
+# The key buttons' captions come from the text table in the player's language (the text in the scene
+# is what shows before the first frame).
+CAPTION_KEYS = {"攻击": "KeyAttack", "冲刺": "KeyDash", "翻转": "KeyFlip", "拉远": "KeyZoomOut", "拉近": "KeyZoomIn",
+                "对话": "KeyTalk", "上": "KeyUp", "下": "KeyDown", "左": "KeyLeft", "右": "KeyRight"}
+
+
+def caption_label(caption, size):
+    doc = dict(label(caption, (size, size * 0.35), int(size * 0.18), (0, -size * 0.3), "#cfe3ff"), name="Caption")
+    if caption in CAPTION_KEYS:
+        doc["components"].append({"type": "DuoyuWenben", "key": CAPTION_KEYS[caption]})
+    return doc
+
+
 def key_button(name, key, caption, anchor, pos, size=150):
     return {
         "name": name,
@@ -151,7 +164,7 @@ def key_button(name, key, caption, anchor, pos, size=150):
             dict(PRESS_LOOK, tint=False),
         ],
         "children": [label(key, (size, size * 0.6), int(size * 0.38), (0, size * 0.1)),
-                     dict(label(caption, (size, size * 0.35), int(size * 0.18), (0, -size * 0.3), "#cfe3ff"), name="Caption")],
+                     caption_label(caption, size)],
     }
 
 
@@ -229,9 +242,10 @@ def canvas():
             key_button("KeyV", "V", "拉远", (1, 1), (-250, -90), 120),
             key_button("KeyX", "X", "拉近", (1, 1), (-100, -90), 120),
             {"name": "Hint", "components": [
-                rect((0, 1), (30, -40), (1100, 60), (0, 0.5)),
+                rect((0, 1), (30, -40), (1380, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",
-                 "fontSize": 34, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False}]},
+                 "fontSize": 30, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False},
+                {"type": "DuoyuWenben", "key": "HintPlatformer"}]},
         ],
     }
 

@@ -1,0 +1,89 @@
+#include "game/ui/DuoyuWenben.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/render/TextMesh.h"
+#include "engine/ui/Text.h"
+#include "game/foundation/PlayerDataManager.h"
+#include "game/ui/ReadTextConfig.h"
+#include "game/ui/TextTable.h"
+
+#include <pugixml.hpp>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+using namespace tumblet;
+
+TUMBLET_REFLECT(DuoyuWenben) {
+    t.base<Mono>();
+    t.field("group", &DuoyuWenben::group);
+    t.field("key", &DuoyuWenben::key);
+}
+
+namespace {
+
+/// One column of the shipped table, read once per assets folder and column.
+const TextTable& columnTable(const char* column) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<TextTable>> tables;
+    const std::string cacheKey = Assets::root().native() + '\0' + column;
+    std::lock_guard lock(mutex);
+    auto& slot = tables[cacheKey];
+    if (slot) return *slot;
+    slot = std::make_unique<TextTable>();
+    const std::string file = ReadTextConfig::ResourceFile(ReadTextConfig::kTablePath);
+    std::optional<std::string> xml;
+    try {
+        xml = Assets::tryReadText(file);
+    } catch (const std::exception&) {
+    }
+    pugi::xml_document doc;
+    if (!xml || !doc.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_auto)) {
+        Log::format("text table {}: cannot be read; labels show their keys", file);
+        return *slot;
+    }
+    for (const pugi::xml_node row : doc.child("root").children())
+        if (row.type() == pugi::node_element)
+            slot->add({row.attribute("Type").value(), row.attribute("KEY").value()}, row.attribute(column).value());
+    return *slot;
+}
+
+} // namespace
+
+std::string DuoyuWenben::text(const std::string& type, const std::string& key, SystemLanguage language) {
+    if (const std::string* t = columnTable(ReadTextConfig::ColumnFor(language)).find(type, key); t && !t->empty()) return *t;
+    if (const std::string* t = columnTable("English").find(type, key); t && !t->empty()) return *t;
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (reported.insert(type + ':' + key).second) Log::format("text table: no row {}:{}", type, key);
+    }
+    return key;
+}
+
+SystemLanguage DuoyuWenben::playerLanguage() {
+    const SystemLanguage chosen = PlayerDataManager::Instance().Data().savelanguage;
+    return chosen != SystemLanguage::Afrikaans ? chosen : Application::systemLanguage();
+}
+
+void DuoyuWenben::apply() {
+    m_language = playerLanguage();
+    const std::string words = text(group, key, m_language);
+    if (auto* label = gameObject().getComponent<Text>()) label->setText(words);
+    if (auto* mesh = gameObject().getComponent<TextMesh>()) mesh->setText(words);
+}
+
+void DuoyuWenben::onEnable() {
+    Mono::onEnable();
+    apply();
+}
+
+void DuoyuWenben::onUpdate() {
+    Mono::onUpdate();
+    if (playerLanguage() != m_language) apply();
+}
