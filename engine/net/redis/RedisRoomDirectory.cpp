@@ -24,8 +24,13 @@ constexpr const char* kClaimScript =
 constexpr const char* kReleaseScript =
     "if redis.call('GET', KEYS[1]) == ARGV[1] then return redis.call('DEL', KEYS[1]) end return 0";
 
-/// After a failed connect, requests fail at once for this long instead of each waiting to connect.
+/// After a failed connect or command, requests fail at once for this long instead of each waiting
+/// for a Redis that does not answer.
 constexpr auto kRetryPause = std::chrono::milliseconds(500);
+/// Requests waiting at most; a claim or renewal beyond is answered at once as failed.
+constexpr std::size_t kMaxQueued = 64;
+/// How long the releases still queued at shutdown may take, together.
+constexpr auto kShutdownBudget = std::chrono::milliseconds(500);
 
 struct ReplyDeleter {
     void operator()(redisReply* r) const { freeReplyObject(r); }
@@ -49,38 +54,73 @@ struct RedisRoomDirectory::Impl {
     std::string selfValue;  // this server's entry, compared byte for byte by the scripts
     std::string ttlText;
 
+    /// A request: done by `run` before its deadline, or answered by `fail` without being done
+    /// (the queue is full, or the deadline passed while it waited). A release has no answer.
+    struct Job {
+        Clock::time_point deadline;
+        std::function<void(Clock::time_point deadline)> run;
+        std::function<void(std::string error)> fail;
+        std::string release;  // the room a release gives up (sent even at shutdown)
+    };
+
     // Shared with the callers' threads, under `mutex`.
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
+    std::deque<Job> queue;
     bool stopping = false;
     std::thread thread;
 
     // The directory's thread only.
     redisContext* context = nullptr;
+    bool fresh = false;  // `context` has carried no command yet
     std::string lastError;
     Clock::time_point retryAt{};
 
-    void post(std::function<void()> job) {
+    void post(Job job) {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             if (stopping) return;
-            queue.push_back(std::move(job));
+            // Releases are one per room the server held: they always wait their turn.
+            if (queue.size() < kMaxQueued || !job.release.empty()) {
+                queue.push_back(std::move(job));
+                lock.unlock();
+                wake.notify_one();
+                return;
+            }
         }
-        wake.notify_one();
+        if (job.fail) job.fail(fmt::format("Redis {}:{}: {} requests are waiting already", options.host, options.port, kMaxQueued));
     }
 
     void run() {
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return stopping || !queue.empty(); });
-                if (queue.empty()) break;  // stopping, and everything done
+                if (stopping) break;
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            job();
+            if (Clock::now() >= job.deadline) {
+                // Waited behind a slow Redis: answered now, as the caller could wait no longer.
+                if (job.fail)
+                    job.fail(fmt::format("Redis {}:{}: no answer within {} ms", options.host, options.port, options.timeout.count()));
+                continue;
+            }
+            job.run(job.deadline);
+        }
+        // Stopping: the claims and renewals still queued are dropped (nobody waits for them);
+        // the releases go out together, so that other servers can make those rooms at once.
+        std::vector<std::vector<std::string>> releases;
+        {
+            std::lock_guard lock(mutex);
+            for (const Job& job : queue)
+                if (!job.release.empty()) releases.push_back(releaseCommand(job.release));
+            queue.clear();
+        }
+        if (!releases.empty()) {
+            std::string ignored;  // an entry not deleted expires with its time to live
+            commands(releases, Clock::now() + std::min<Clock::duration>(kShutdownBudget, options.timeout), ignored);
         }
         disconnect();
     }
@@ -90,30 +130,56 @@ struct RedisRoomDirectory::Impl {
         context = nullptr;
     }
 
-    /// A live connection, or null with `lastError` saying why.
-    redisContext* connection() {
+    /// The time left until `deadline`, at least a millisecond.
+    static std::chrono::milliseconds left(Clock::time_point deadline) {
+        return std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+    }
+
+    /// A live connection, or null with `lastError` saying why. `pause`: honour the pause after a
+    /// failure (a retry on a connection found dead does not wait).
+    redisContext* connection(Clock::time_point deadline, bool pause = true) {
         if (context) return context;
-        if (Clock::now() < retryAt) return nullptr;
-        const timeval tv = timevalOf(options.timeout);
-        context = redisConnectWithTimeout(options.host.c_str(), options.port, tv);
+        if (pause && Clock::now() < retryAt) return nullptr;
+        context = redisConnectWithTimeout(options.host.c_str(), options.port, timevalOf(std::min(options.timeout, left(deadline))));
         if (!context || context->err) {
             lastError = fmt::format("Redis {}:{}: {}", options.host, options.port, context ? context->errstr : "out of memory");
             disconnect();
             retryAt = Clock::now() + kRetryPause;
             return nullptr;
         }
-        redisSetTimeout(context, tv);
+        fresh = true;
         return context;
     }
 
-    /// Sends every command in one round trip; their replies, or an error for the whole batch.
-    std::vector<Reply> commands(const std::vector<std::vector<std::string>>& batch, std::string& error) {
+    /// Sends every command in one round trip, answered by `deadline`; their replies, or an error
+    /// for the whole batch. A connection that turns out dead (Redis restarted since it last
+    /// answered) is replaced once at once.
+    std::vector<Reply> commands(const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline, std::string& error) {
         std::vector<Reply> replies;
-        redisContext* c = connection();
-        if (!c) {
-            error = lastError;
-            return replies;
+        error.clear();
+        for (int attempt = 0;; ++attempt) {
+            redisContext* c = connection(deadline, attempt == 0);
+            if (!c) {
+                error = lastError;
+                return replies;
+            }
+            const bool wasFresh = fresh;
+            fresh = false;
+            if (send(c, batch, deadline, replies, error)) return replies;
+            disconnect();  // a broken or timed-out connection is not reused
+            replies.clear();
+            if (wasFresh || attempt > 0 || Clock::now() + std::chrono::milliseconds(10) >= deadline) {
+                lastError = error;  // what the requests failed at once during the pause report
+                retryAt = Clock::now() + kRetryPause;
+                return replies;
+            }
+            error.clear();
         }
+    }
+
+    bool send(redisContext* c, const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline, std::vector<Reply>& replies,
+              std::string& error) {
+        redisSetTimeout(c, timevalOf(left(deadline)));
         for (const auto& args : batch) {
             std::vector<const char*> argv;
             std::vector<std::size_t> lengths;
@@ -127,13 +193,15 @@ struct RedisRoomDirectory::Impl {
             void* raw = nullptr;
             if (redisGetReply(c, &raw) != REDIS_OK) {
                 error = fmt::format("Redis {}:{}: {}", options.host, options.port, c->errstr[0] ? c->errstr : "the connection failed");
-                disconnect();  // a broken or timed-out connection is not reused
-                replies.clear();
-                return replies;
+                return false;
             }
             replies.emplace_back(static_cast<redisReply*>(raw));
         }
-        return replies;
+        return true;
+    }
+
+    std::vector<std::string> releaseCommand(const std::string& name) const {
+        return {"EVAL", kReleaseScript, "1", keyOf(name), selfValue};
     }
 
     std::vector<std::string> claimCommand(const std::string& name) const {
@@ -179,40 +247,58 @@ const room::ServerAddress& RedisRoomDirectory::self() const { return m->options.
 std::chrono::milliseconds RedisRoomDirectory::timeToLive() const { return m->options.timeToLive; }
 
 void RedisRoomDirectory::claim(const std::string& name, std::function<void(Claim)> done) {
-    m->post([impl = m.get(), name, done = std::move(done)] {
+    auto answer = std::make_shared<std::function<void(Claim)>>(std::move(done));
+    Impl::Job job;
+    job.deadline = Clock::now() + m->options.timeout;
+    job.run = [impl = m.get(), name, answer](Clock::time_point deadline) {
         Claim result;
-        auto replies = impl->commands({impl->claimCommand(name)}, result.error);
+        auto replies = impl->commands({impl->claimCommand(name)}, deadline, result.error);
         if (result.error.empty()) {
             result.holder = impl->holderOf(*replies.front(), result.error);
             result.ours = result.error.empty() && !result.holder;
         }
         if (!result.error.empty()) result.holder.reset();
-        done(std::move(result));
-    });
+        (*answer)(std::move(result));
+    };
+    job.fail = [answer](std::string error) {
+        Claim result;
+        result.error = std::move(error);
+        (*answer)(std::move(result));
+    };
+    m->post(std::move(job));
 }
 
 void RedisRoomDirectory::renew(std::vector<std::string> names,
                                std::function<void(std::vector<std::pair<std::string, room::ServerAddress>>, std::string)> done) {
-    m->post([impl = m.get(), names = std::move(names), done = std::move(done)] {
+    auto answer = std::make_shared<decltype(done)>(std::move(done));
+    Impl::Job job;
+    job.deadline = Clock::now() + m->options.timeout;
+    job.run = [impl = m.get(), names = std::move(names), answer](Clock::time_point deadline) {
         std::vector<std::vector<std::string>> batch;
         for (const std::string& name : names) batch.push_back(impl->claimCommand(name));
         std::string error;
-        auto replies = impl->commands(batch, error);
+        auto replies = impl->commands(batch, deadline, error);
         std::vector<std::pair<std::string, room::ServerAddress>> lost;
         for (std::size_t i = 0; i < replies.size(); ++i) {
             std::string itsError;
             if (auto holder = impl->holderOf(*replies[i], itsError)) lost.emplace_back(names[i], *holder);
             if (!itsError.empty() && error.empty()) error = itsError;
         }
-        done(std::move(lost), std::move(error));
-    });
+        (*answer)(std::move(lost), std::move(error));
+    };
+    job.fail = [answer](std::string error) { (*answer)({}, std::move(error)); };
+    m->post(std::move(job));
 }
 
 void RedisRoomDirectory::release(const std::string& name) {
-    m->post([impl = m.get(), name] {
+    Impl::Job job;
+    job.deadline = Clock::now() + m->options.timeout;
+    job.release = name;
+    job.run = [impl = m.get(), name](Clock::time_point deadline) {
         std::string ignored;  // an entry not deleted expires with its time to live
-        impl->commands({{"EVAL", kReleaseScript, "1", keyOf(name), impl->selfValue}}, ignored);
-    });
+        impl->commands({impl->releaseCommand(name)}, deadline, ignored);
+    };
+    m->post(std::move(job));
 }
 
 void RedisRoomDirectory::shutdown() {

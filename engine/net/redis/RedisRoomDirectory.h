@@ -7,8 +7,14 @@
 //
 // The directory has a thread of its own with a blocking Redis connection (hiredis) and a queue of
 // requests, so that a slow or absent Redis never stalls the server's game loop: each call queues
-// its request and returns at once, and its completion runs on the directory's thread. A request
-// that fails (no Redis, a time-out) reports the error; the next request connects again.
+// its request and returns at once, and its completion runs on the directory's thread. Every
+// request has a deadline, `timeout` after it was made, which bounds its connect and its command
+// together; one still waiting at its deadline (behind a stalled Redis) is answered as failed
+// without being sent, and one made while 64 wait is answered as failed at once (on the caller's
+// thread). A request that fails (no Redis, a time-out) reports the error, and for half a second
+// the next ones fail at once rather than wait for a Redis that does not answer; then they connect
+// again. A connection that turns out dead when used (Redis restarted) is replaced at once, so the
+// first request after a restart is served.
 
 #include "engine/net/room/RoomDirectory.h"
 
@@ -25,7 +31,8 @@ public:
         std::uint16_t port = 6379;
         room::ServerAddress self;        ///< what this server advertises for its rooms
         std::chrono::milliseconds timeToLive{10000};
-        /// Longest a connect or a command may take before it counts as failed.
+        /// Longest a request (its connect and its command, and its wait in the queue) may take
+        /// before it counts as failed.
         std::chrono::milliseconds timeout{1000};
     };
 
@@ -39,6 +46,9 @@ public:
     void renew(std::vector<std::string> names,
                std::function<void(std::vector<std::pair<std::string, room::ServerAddress>> lost, std::string error)> done) override;
     void release(const std::string& name) override;
+    /// Waits for the request under way (bounded by its deadline), sends the releases still queued
+    /// within half a second and drops the other requests unanswered: at most 1.5 s with the
+    /// default timeout.
     void shutdown() override;
 
     /// The key of room `name`.

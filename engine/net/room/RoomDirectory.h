@@ -49,8 +49,8 @@ public:
                        std::function<void(std::vector<std::pair<std::string, ServerAddress>> lost, std::string error)> done) = 0;
     /// Gives up this server's claim on `name` (its last player went), when it is still ours.
     virtual void release(const std::string& name) = 0;
-    /// Does what is queued (releases included, each bounded by the directory's timeout) and stops:
-    /// no completion runs after this returns. Later calls do nothing.
+    /// Sends the releases queued (within a bounded time) and stops; requests not done by then are
+    /// dropped unanswered, and no completion runs after this returns. Later calls do nothing.
     virtual void shutdown() = 0;
 };
 

@@ -30,9 +30,7 @@ public:
     RedisServer() {
         for (int attempt = 0; attempt < 5 && !m_process; ++attempt) {
             const std::uint16_t port = freePort();
-            auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
-                "redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"});
-            if (p->waitForLine("Ready to accept connections")) {
+            if (auto p = start(port)) {
                 m_process = std::move(p);
                 m_port = port;
             }
@@ -40,14 +38,45 @@ public:
         if (!m_process) throw std::runtime_error("redis-server did not start");
     }
     std::uint16_t port() const { return m_port; }
+    /// Stops it (SIGSTOP: it holds its connections and answers nothing) or lets it go on.
+    void pause() { m_process->signal(SIGSTOP); }
+    void resume() { m_process->signal(SIGCONT); }
+    /// Kills it; start() brings up an empty one on the same port.
+    void kill() {
+        m_process.reset();
+    }
+    void restart() {
+        kill();
+        for (int attempt = 0; attempt < 20 && !m_process; ++attempt) {
+            m_process = start(m_port);
+            if (!m_process) std::this_thread::sleep_for(100ms);
+        }
+        if (!m_process) throw std::runtime_error("redis-server did not start again");
+    }
+    /// Runs one command through redis-cli; its output.
+    std::string cli(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{"redis-cli", "-p", std::to_string(m_port)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess p(argv);
+        const auto line = p.waitForLine("", 3000ms);
+        p.wait();
+        return line.value_or("");
+    }
 
 private:
+    static std::unique_ptr<ChildProcess> start(std::uint16_t port) {
+        auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"});
+        if (!p->waitForLine("Ready to accept connections", 3000ms)) return nullptr;
+        return p;
+    }
     std::unique_ptr<ChildProcess> m_process;
     std::uint16_t m_port = 0;
 };
 
 std::shared_ptr<RedisRoomDirectory> directoryFor(std::uint16_t redisPort, std::uint16_t serverPort, std::chrono::milliseconds ttl) {
     RedisRoomDirectory::Options o;
+    o.host = "127.0.0.1";
     o.port = redisPort;
     o.self = room::ServerAddress{"127.0.0.1", serverPort, 0};
     o.timeToLive = ttl;
@@ -147,6 +176,63 @@ TEST_F(RedisDirectory, TwoServersClaimingOneRoomAtOnceGetItForOne) {
         EXPECT_EQ(joined, 1) << round;
         EXPECT_EQ(redirected, 1) << round;
     }
+}
+
+TEST_F(RedisDirectory, AStalledRedisHasEveryJoinAnsweredInTimeAndTheServerStopsQuickly) {
+    auto server = std::make_unique<ServerThread>();
+    server->onServerThread([&] { server->server().useDirectory(directoryFor(m_redis->port(), server->port(), 10000ms)); });
+    std::unique_ptr<RawRoomClient> first;
+    auto m = askFor(server->port(), first);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Joined);  // the directory's connection is up
+
+    // Redis stops answering; 60 joins of rooms the server lacks each get an answer, a refusal,
+    // within about the directory's timeout of 1 s, however many wait.
+    m_redis->pause();
+    std::vector<std::unique_ptr<RawRoomClient>> joiners;
+    const auto asked = std::chrono::steady_clock::now();
+    for (int i = 0; i < 60; ++i) {
+        joiners.push_back(std::make_unique<RawRoomClient>(server->port()));
+        joiners.back()->join(fmt::format("stalled{}", i));
+    }
+    std::chrono::steady_clock::duration slowest{};
+    for (auto& j : joiners) {
+        const auto answer = j->expect(Kind::JoinRefused, 5000ms);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->fields["reason"], "the room directory cannot be reached");
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+    }
+    EXPECT_LT(slowest, 2500ms);
+    std::printf("[ time ] 60 joins against a stalled Redis: the last answered after %.2f s\n",
+                std::chrono::duration<double>(slowest).count());
+
+    // With 60 more joins waiting, one of them sent to the stalled Redis, the server stops within
+    // 2 s (giving up its room "rooms" on the way, which Redis does not answer either).
+    std::this_thread::sleep_for(600ms);
+    for (auto& j : joiners) j->join("another");
+    std::this_thread::sleep_for(100ms);
+    const auto stopping = std::chrono::steady_clock::now();
+    server->stop();
+    const auto stopTook = std::chrono::steady_clock::now() - stopping;
+    EXPECT_LT(stopTook, 2000ms);
+    std::printf("[ time ] stopped in %.2f s with 60 joins waiting\n", std::chrono::duration<double>(stopTook).count());
+    m_redis->resume();
+}
+
+TEST_F(RedisDirectory, TheFirstJoinAfterRedisRestartsIsServed) {
+    ServerThread server;
+    server.onServerThread([&] { server.server().useDirectory(directoryFor(m_redis->port(), server.port(), 10000ms)); });
+    std::unique_ptr<RawRoomClient> first, second;
+    auto m = askFor(server.port(), first);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Joined);
+    // The directory's connection is dead once Redis restarts; the next join still reaches it.
+    m_redis->restart();
+    second = std::make_unique<RawRoomClient>(server.port());
+    second->join("after");
+    m = second->expect(Kind::Joined);
+    ASSERT_TRUE(m) << ::testing::PrintToString(server.log());
+    EXPECT_EQ(m->fields["description"], "after 1/4");
 }
 
 TEST(RedisDirectoryDown, AJoinIsRefusedAtOnceWhenRedisIsNotThere) {
