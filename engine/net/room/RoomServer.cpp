@@ -57,6 +57,7 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     std::map<std::int32_t, std::shared_ptr<Session>> sessions;
     std::map<std::string, std::shared_ptr<Room>> rooms;
     bool stopped = false;
+    bool directoryFailing = false;  // the last renewal failed: renew often until it answers
 
     void log(const std::string& line) const {
         if (options.log) {
@@ -75,6 +76,8 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     void claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit, const RoomDirectory::Claim& claim);
     void refuseJoin(Session& s, const std::string& roomName, const std::string& reason);
     void beat();
+    void renewed(const std::vector<std::pair<std::string, ServerAddress>>& lost, const std::string& error);
+    void handOver(const std::string& roomName, const ServerAddress& holder);
     void leave(Session& s);
     void spawn(Session& s, const Message& m);
     void move(Session& s, const Message& m);
@@ -321,8 +324,11 @@ void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit)
 
 void RoomServer::Impl::beat() {
     if (!directory || stopped) return;
-    // Renewed a few times within the time to live, so that one late beat loses nothing.
-    heartbeat.expires_after(directory->timeToLive() / 3);
+    // Renewed a few times within the time to live, so that one late beat loses nothing; while the
+    // directory fails, every quarter second, so that the rooms are claimed again as soon as it
+    // answers (a Redis that restarted empty has forgotten them).
+    const std::chrono::milliseconds period = directory->timeToLive() / 3;
+    heartbeat.expires_after(directoryFailing ? std::min(period, std::chrono::milliseconds(250)) : period);
     heartbeat.async_wait([weak = weak_from_this()](std::error_code ec) {
         auto self = weak.lock();
         if (ec || !self || self->stopped) return;
@@ -332,15 +338,48 @@ void RoomServer::Impl::beat() {
             self->directory->renew(std::move(names), [weak, &io = self->io](auto lost, std::string error) {
                 asio::post(io, [weak, lost = std::move(lost), error = std::move(error)] {
                     auto impl = weak.lock();
-                    if (!impl || impl->stopped) return;
-                    if (!error.empty()) impl->log(fmt::format("room directory: {}", error));
-                    for (const auto& [name, holder] : lost)
-                        impl->log(fmt::format("room \"{}\" is held by {}:{} now; its players here stay", name, holder.host, holder.port));
+                    if (impl && !impl->stopped) impl->renewed(lost, error);
                 });
             });
         }
         self->beat();
     });
+}
+
+void RoomServer::Impl::renewed(const std::vector<std::pair<std::string, ServerAddress>>& lost, const std::string& error) {
+    const bool failing = !error.empty();
+    if (failing && !directoryFailing) log(fmt::format("room directory: {}; renewing every 0.25 s until it answers", error));
+    if (!failing && directoryFailing) log("room directory: answering again; this server's rooms are claimed again");
+    if (failing != directoryFailing) {
+        directoryFailing = failing;
+        heartbeat.cancel();  // the next beat at the new pace
+        beat();
+    }
+    for (const auto& [name, holder] : lost) handOver(name, holder);
+}
+
+void RoomServer::Impl::handOver(const std::string& roomName, const ServerAddress& holder) {
+    // Another server claimed the room while the directory had lost our claim (Redis restarted
+    // empty, or stalled past the time to live): its room is the one joiners find, so ours goes
+    // and its players are sent there. Players beyond its limit are refused there as from a full
+    // room.
+    const auto it = rooms.find(roomName);
+    if (it == rooms.end()) return;
+    const std::shared_ptr<Room> room = it->second;
+    rooms.erase(it);  // the directory's entry is the holder's: nothing of ours to give up
+    log(fmt::format("room \"{}\" is held by {}:{} now; its {} players here are sent there", roomName, holder.host, holder.port,
+                    room->members.size()));
+    const Frame redirect = share(frame(Kind::Redirect, 0, 0,
+                                       nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}}));
+    // Each leaves the room here, its copies with it (it spawns them again in the holder's room).
+    // The list is taken first: a send may drop its member, which must not change it meanwhile.
+    const std::vector<std::shared_ptr<Session>> members = std::move(room->members);
+    room->members.clear();
+    for (const auto& member : members) {
+        member->room.reset();
+        member->views.clear();
+        member->send(redirect);
+    }
 }
 
 void RoomServer::Impl::leave(Session& s) {

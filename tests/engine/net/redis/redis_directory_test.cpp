@@ -235,6 +235,85 @@ TEST_F(RedisDirectory, TheFirstJoinAfterRedisRestartsIsServed) {
     EXPECT_EQ(m->fields["description"], "after 1/4");
 }
 
+TEST_F(RedisDirectory, AHolderThatFindsItsRoomTakenSendsItsPlayersToTheNewHolder) {
+    // Redis restarts empty and a join through server B claims "rooms" while A still has four
+    // players in it: within one heartbeat A sends them to B, where three fit and one is refused as
+    // from a full room. The room is one again.
+    ServerThread a, b;
+    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 1500ms)); });
+    std::vector<std::unique_ptr<RawRoomClient>> onA;
+    for (int i = 0; i < 4; ++i) {
+        onA.push_back(std::make_unique<RawRoomClient>(a.port()));
+        onA.back()->join("rooms");
+        ASSERT_TRUE(onA.back()->expect(Kind::Joined)) << i;
+    }
+    m_redis->restart();
+    // B's claim wins the race with A's next renewal (set by hand, so that the test need not race).
+    m_redis->cli({"SET", RedisRoomDirectory::keyOf("rooms"), fmt::format(R"({{"host":"127.0.0.1","port":{},"wsPort":0}})", b.port()), "PX",
+                  "10000"});
+    RawRoomClient onB(b.port());
+    onB.join("rooms");
+    const auto made = onB.expect(Kind::Joined);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->fields["description"], "rooms 1/4");
+    const auto split = std::chrono::steady_clock::now();
+
+    int joined = 0, refused = 0;
+    std::vector<std::unique_ptr<RawRoomClient>> followed;
+    for (auto& c : onA) {
+        const auto redirect = c->expect(Kind::Redirect, 3000ms);
+        ASSERT_TRUE(redirect) << ::testing::PrintToString(a.log());
+        EXPECT_LT(std::chrono::steady_clock::now() - split, 1500ms);  // one heartbeat of 0.5 s, and slack
+        EXPECT_EQ(redirect->fields["port"], b.port());
+        EXPECT_EQ(redirect->fields["room"], "rooms");
+        followed.push_back(std::make_unique<RawRoomClient>(b.port()));
+        followed.back()->join("rooms");
+        std::optional<room::Message> m;
+        while ((m = followed.back()->next()) && m->kind != Kind::Joined && m->kind != Kind::JoinRefused) {}
+        ASSERT_TRUE(m);
+        joined += m->kind == Kind::Joined;
+        if (m->kind == Kind::JoinRefused) {
+            ++refused;
+            EXPECT_EQ(m->fields["reason"], "full (4/4)");
+        }
+    }
+    EXPECT_EQ(joined, 3);
+    EXPECT_EQ(refused, 1);
+    std::size_t roomsOnA = 1;
+    a.onServerThread([&] { roomsOnA = a.server().roomCount(); });
+    EXPECT_EQ(roomsOnA, 0u);
+    EXPECT_EQ(a.logCount("room \"rooms\" is held by 127.0.0.1:" + std::to_string(b.port()) + " now; its 4 players here are sent there"), 1u)
+        << ::testing::PrintToString(a.log());
+}
+
+TEST_F(RedisDirectory, AHolderClaimsItsRoomsAgainAsSoonAsRedisAnswers) {
+    // Redis is gone over a heartbeat (every 2 s) and comes back empty: the holder, renewing every
+    // quarter second while it fails, has its room's entry back well before its next heartbeat,
+    // so a join through another server is sent to it rather than making a second room.
+    ServerThread a, b;
+    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 6000ms)); });
+    std::unique_ptr<RawRoomClient> first, second;
+    auto m = askFor(a.port(), first);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->kind, Kind::Joined);
+    m_redis->kill();
+    std::this_thread::sleep_for(2500ms);
+    m_redis->restart();
+    const auto back = std::chrono::steady_clock::now();
+    std::string entry;
+    while (std::chrono::steady_clock::now() - back < 3s && (entry = m_redis->cli({"GET", RedisRoomDirectory::keyOf("rooms")})).empty())
+        std::this_thread::sleep_for(50ms);
+    const auto took = std::chrono::steady_clock::now() - back;
+    EXPECT_NE(entry.find(fmt::format("\"port\":{}", a.port())), std::string::npos) << entry;
+    EXPECT_LT(took, 1500ms);
+    std::printf("[ time ] the room's entry was back %.2f s after Redis\n", std::chrono::duration<double>(took).count());
+    m = askFor(b.port(), second);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, Kind::Redirect);
+    EXPECT_EQ(a.logCount("room directory: answering again"), 1u) << ::testing::PrintToString(a.log());
+    EXPECT_EQ(a.logCount("renewing every 0.25 s until it answers"), 1u);
+}
+
 TEST(RedisDirectoryDown, AJoinIsRefusedAtOnceWhenRedisIsNotThere) {
     ServerThread server;
     server.onServerThread([&] { server.server().useDirectory(directoryFor(freePort(), server.port(), 1000ms)); });
