@@ -88,6 +88,8 @@ def scene():
         # A chime when this game gets into the room and whenever another player comes in.
         {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [
             {"name": "Join", "components": [{"type": "AudioSource", "clip": "sounds/join.wav", "volume": 0.8}]}]},
+        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ]
     return {
         "_": ("The online room: each game joins the room \"rooms\" and spawns its own \"PlayerSp\" at the spawn point; the "

@@ -265,6 +265,8 @@ def scene():
          "components": [{"type": "TileMap", "map": "maps/platformer.tmj"}]},
         hero(),
         canvas(),
+        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ]
     return {
         "_": "The side-view platformer: walk, jump the gaps, dash, attack and turn gravity upside down. Written by scripts/make-platformer-scene.py.",

@@ -137,6 +137,8 @@ scene = {
             "timeList": gaps,
             "speed": [s[2] for s in spawns],
         }]},
+        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ],
 }
 

@@ -63,11 +63,11 @@ bool SdlInput::handle(const SDL_Event& e) {
         ev.kind = InputEvent::Kind::Background;
         break;
     case SDL_WINDOWEVENT:
-        // Losing the focus counts only after the window had it: a display without a window manager
-        // (Xvfb) never gives it, and a window that never had it is not "left".
+        // Hidden, minimised or unfocused counts only once the window has had the focus: a window
+        // being opened is hidden and shown again before it first gets it.
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) m_hadFocus = true;
-        if (!(e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_hadFocus) && e.window.event != SDL_WINDOWEVENT_MINIMIZED &&
-            e.window.event != SDL_WINDOWEVENT_HIDDEN)
+        if (!m_hadFocus || (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST && e.window.event != SDL_WINDOWEVENT_MINIMIZED &&
+                            e.window.event != SDL_WINDOWEVENT_HIDDEN))
             return false;
         ev.kind = InputEvent::Kind::Background;
         break;
