@@ -52,7 +52,7 @@ std::string AppSettings::toJson() const {
     nlohmann::ordered_json j;
     if (language) j["language"] = static_cast<int>(*language);
     j["sound"] = soundOn;
-    j["volume"] = std::round(volume * 100.0f) / 100.0f;
+    j["volume"] = std::round(static_cast<double>(volume) * 100.0) / 100.0;
     return j.dump();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "game/phone/AppSettings.h"
 #include "game/ui/GameManager.h"
 #include "game/ui/ReadTextConfig.h"
 
@@ -11,7 +12,10 @@ void UiDemoScene::onCreate() {
     Mono::onCreate();
     if (!followDevice) return;
     ReadTextConfig& table = *ReadTextConfig::_instance;
-    table.TextLanguage = Application::systemLanguage();
+    // The language the player chose on the settings screen wins over the device's: this scene's
+    // own text table must not undo that choice.
+    const auto& chosen = AppSettings::current().language;
+    table.TextLanguage = chosen ? *chosen : Application::systemLanguage();
     table.ReloadConfigFile();
 }
 
