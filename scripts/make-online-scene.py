@@ -74,6 +74,8 @@ def scene():
     objects = [
         {"name": "Main Camera", "tag": "MainCamera", "position": [SPAWN[0], SPAWN[1] + 2, -10], "components": [
             {"type": "Camera", "orthographicSize": 4.5, "backgroundColor": "#79b4ea"},
+            # The view of the reference shape stays whole on any screen: the hero with room ahead.
+            {"type": "CameraFit"},
             {"type": "OwnHeroCamera", "camera": "Main Camera"},
             {"type": "CameraManager", "x": 0, "y": 2, "speed": 0.12, "suofangsudu": 0.03, "juli": 0.2,
              "minSize": 2, "maxSize": 7.5}],

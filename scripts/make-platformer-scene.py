@@ -254,6 +254,8 @@ def scene():
     objects = [
         {"name": "Main Camera", "tag": "MainCamera", "position": [2, 2.5, -10], "components": [
             {"type": "Camera", "orthographicSize": 4.5, "backgroundColor": "#79b4ea"},
+            # The view of the reference shape stays whole on any screen: the hero with room ahead.
+            {"type": "CameraFit"},
             {"type": "CameraManager", "trgger": "PlayerSp2", "player": "PlayerSp2", "x": 2, "y": 2.5,
              "speed": 0.12, "suofangsudu": 0.03, "juli": 0.2, "minSize": 2, "maxSize": 7.5}],
          # The sky's pieces ride with the camera, far behind the level.

@@ -488,6 +488,9 @@ TEST_F(TileMaps, AMapReSavedByTheEditorLoadsToTheSameScene) {
 
 TEST_F(EngineTest, TheDemoMapReSavedByTheEditorLoadsToTheSameScene) {
     if (!haveTiled()) GTEST_SKIP() << "the map editor \"tiled\" is not installed (scripts/install-deps.sh installs it)";
+    // Loaded twice, so that what the scene keeps across loads (the text table of its pause layer)
+    // stands where it stands after the reload below.
+    engine->loadSceneNow("animdemo");
     engine->loadSceneNow("animdemo");
     const json before = sceneContent(*engine);
     ASSERT_FALSE(engine->findObjectsOfType<TileLayer>().empty());

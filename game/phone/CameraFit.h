@@ -1,0 +1,31 @@
+#pragma once
+// CameraFit: fits the camera on its object to the window's shape, so that the playfield the scene
+// was laid out to show stays whole instead of being cropped on a longer or narrower screen: the box-
+// drop shaft between its walls, the rooms' current room, the platformer's hero with room ahead. It
+// sets the orthographic size once when the scene loads and again when the window changes shape;
+// anything that zooms the camera meanwhile (the platformer's zoom keys) goes on from there.
+//
+// The area kept whole is `width` x `height` world units; 0 (the default) takes the camera's view as
+// authored at the scene's reference resolution.
+
+#include "engine/core/Math.h"
+#include "game/foundation/Mono.h"
+
+class CameraFit : public Mono {
+    TUMBLET_COMPONENT(CameraFit)
+
+    float width = 0;
+    float height = 0;
+
+    /// The orthographic size that shows `area` whole on a screen of `screen` pixels.
+    static float sizeFor(tumblet::Vec2 area, tumblet::Vec2 screen);
+
+protected:
+    void onCreate() override;
+    void onUpdate() override;
+
+private:
+    void fit();
+    tumblet::Vec2 m_area{0, 0};
+    tumblet::Vec2 m_fittedScreen{0, 0};
+};
