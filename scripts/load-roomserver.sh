@@ -31,8 +31,9 @@ done
 
 log=$(mktemp)
 trap 'kill "$server" 2>/dev/null || true; rm -f "$log"' EXIT
-# --port 0: the system picks the port; the server names it on its first line.
-"$server_bin" --port 0 2>"$log" &
+# --port 0: the system picks the port; the server names it on its first line. Every client comes
+# from loopback: no cap on connections from one address.
+"$server_bin" --port 0 --max-per-address 0 2>"$log" &
 server=$!
 port=""
 for _ in $(seq 100); do

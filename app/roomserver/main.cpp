@@ -7,10 +7,13 @@
 //
 //   tumblet-roomserver [--host ADDRESS] [--port PORT] [--ws-port PORT]
 //                      [--redis HOST:PORT [--public-address HOST:PORT] [--directory-ttl SECONDS]]
+//                      [--max-connections N] [--max-per-address N]
 //
-// One flushed line on standard error per event (listening, connect, join, refusal, redirect,
-// drop). Stops on Ctrl-C (SIGINT) or SIGTERM, giving up its rooms in the directory.
+// One line on standard error per event (listening, connect, join, refusal, redirect, drop),
+// written by the log's own thread: a stalled reader of standard error never holds up the rooms
+// (lines it cannot take are dropped and counted). Stops on Ctrl-C (SIGINT) or SIGTERM, giving up its rooms in the directory.
 
+#include "engine/core/Log.h"
 #include "engine/net/redis/RedisRoomDirectory.h"
 #include "engine/net/room/RoomServer.h"
 #include "engine/net/websocket/WebSocketListener.h"
@@ -28,6 +31,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tumblet-roomserver [--host ADDRESS] [--port PORT] [--ws-port PORT]\n"
     "                          [--redis HOST:PORT [--public-address HOST:PORT] [--directory-ttl SECONDS]]\n"
+    "                          [--max-connections N] [--max-per-address N]\n"
     "  --host ADDRESS            address to listen on (default 127.0.0.1, loopback only)\n"
     "  --port PORT               TCP port, 0 for one the system picks (default 5055)\n"
     "  --ws-port PORT            also listen for WebSocket clients (binary messages) on PORT\n"
@@ -36,6 +40,8 @@ constexpr const char* kUsage =
     "                            the TCP port bound)\n"
     "  --directory-ttl SECONDS   how long a room's entry lasts without this server's heartbeat\n"
     "                            (default 10; renewed three times within it)\n"
+    "  --max-connections N       connections served at once; more are closed (default 1000, 0: no limit)\n"
+    "  --max-per-address N       connections served at once from one address (default 32, 0: no limit)\n"
     "  --help                    print this and exit\n";
 
 std::optional<std::uint16_t> portOf(std::string_view v) {
@@ -74,7 +80,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         const bool takesValue = a == "--host" || a == "--port" || a == "--ws-port" || a == "--redis" || a == "--public-address" ||
-                                a == "--directory-ttl";
+                                a == "--directory-ttl" || a == "--max-connections" || a == "--max-per-address";
         if (!takesValue) return usageError("unknown option \"" + a + "\"");
         if (i + 1 >= argc) return usageError(a + ": a value is missing");
         const std::string v = argv[++i];
@@ -88,6 +94,12 @@ int main(int argc, char** argv) {
             const auto address = addressOf(v);
             if (!address) return usageError(a + ": expected HOST:PORT, found \"" + v + "\"");
             (a == "--redis" ? redis : publicAddress) = address;
+        } else if (a == "--max-connections" || a == "--max-per-address") {
+            unsigned n = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size() || n > 1000000)
+                return usageError(a + ": expected a number from 0 to 1000000, found \"" + v + "\"");
+            (a == "--max-connections" ? options.maxConnections : options.maxConnectionsPerAddress) = n;
         } else {
             char* end = nullptr;
             ttlSeconds = std::strtod(v.c_str(), &end);
@@ -113,8 +125,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tumblet-roomserver: WebSocket %s:%u: %s\n", options.host.c_str(), *wsPort, ec.message().c_str());
             return 1;
         }
-        std::fprintf(stderr, "listening for WebSocket on %s:%u\n", options.host.c_str(), ws->port());
-        std::fflush(stderr);
+        tumblet::Log::format("listening for WebSocket on {}:{}", options.host, ws->port());
     }
     if (redis) {
         tumblet::redis::RedisRoomDirectory::Options d;
@@ -125,9 +136,8 @@ int main(int argc, char** argv) {
         d.self.wsPort = ws ? ws->port() : 0;
         d.timeToLive = std::chrono::milliseconds(static_cast<std::int64_t>(ttlSeconds * 1000));
         server.useDirectory(std::make_shared<tumblet::redis::RedisRoomDirectory>(d));
-        std::fprintf(stderr, "room directory: Redis %s:%u, advertising %s:%u, entries live %g s\n", d.host.c_str(), d.port,
-                     d.self.host.c_str(), d.self.port, ttlSeconds);
-        std::fflush(stderr);
+        tumblet::Log::format("room directory: Redis {}:{}, advertising {}:{}, entries live {} s", d.host, d.port, d.self.host, d.self.port,
+                             ttlSeconds);
     }
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](std::error_code, int) {

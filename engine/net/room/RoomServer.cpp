@@ -4,6 +4,7 @@
 #include "engine/net/room/RoomDirectory.h"
 #include "engine/net/room/RoomProtocol.h"
 #include "engine/net/room/TcpLink.h"
+#include "engine/core/Log.h"
 #include "engine/net/codec/FrameCodec.h"
 
 #include <asio.hpp>
@@ -15,7 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace tumblet::room {
 namespace {
@@ -26,6 +30,55 @@ using Frame = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 Frame share(std::vector<std::uint8_t> bytes) { return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)); }
 
+/// The size of the largest update relayed (a Moved message with the most numbers allowed): what a
+/// copy may add to a joiner's first burst besides its spawn.
+std::size_t largestMove() {
+    static const std::size_t size = frame(Kind::Moved, 0, 0, std::vector<float>(kMaxTransformFloats)).size();
+    return size;
+}
+
+/// A budget: a token bucket that holds one second's allowance and refills at `rate` a second, so
+/// a burst within that allowance passes however it is spread over the second.
+struct Bucket {
+    double tokens = -1;  // below 0: not used yet (starts full)
+    Clock::time_point last;
+    bool take(double cost, double rate, Clock::time_point now) {
+        if (tokens < 0) {
+            tokens = rate;
+        } else {
+            tokens = std::min(rate, tokens + rate * std::chrono::duration<double>(now - last).count());
+        }
+        last = now;
+        if (tokens < cost) return false;
+        tokens -= cost;
+        return true;
+    }
+};
+
+/// One log line at most each second for an event that a peer can repeat at will; the lines held
+/// back are counted in the next.
+struct Throttle {
+    Clock::time_point last{};
+    std::size_t held = 0;
+    template <typename Log>
+    void operator()(const Log& log, const std::string& line) {
+        const Clock::time_point now = Clock::now();
+        if (last != Clock::time_point{} && now - last < std::chrono::seconds(1)) {
+            ++held;
+            return;
+        }
+        log(held ? fmt::format("{} ({} more like it not logged)", line, held) : line);
+        last = now;
+        held = 0;
+    }
+};
+
+/// "ADDRESS" of a peer name "ADDRESS:PORT".
+std::string addressOf(const std::string& peer) {
+    const auto colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
+
 struct Session;
 
 /// One networked copy as the room keeps it: what a later joiner is sent.
@@ -33,43 +86,61 @@ struct View {
     std::int32_t id = 0;
     nlohmann::json spawn;  // the fields of the Spawned message
     std::vector<float> transform;
+    std::size_t cost = 0;  // what it adds to a joiner's first burst, at most (its share of the room)
 };
 
-struct Room {
-    std::string name;
-    int maxPlayers = 0;
-    std::vector<std::shared_ptr<Session>> members;  // in order of joining
-    std::string description() const { return fmt::format("{} {}/{}", name, members.size(), maxPlayers); }
-};
+struct Room;
 
 } // namespace
 
 struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
-    Impl(asio::io_context& io, Options o) : io(io), options(std::move(o)), acceptor(io), heartbeat(io) {}
+    Impl(asio::io_context& io, Options o) : io(io), options(std::move(o)), acceptor(io), heartbeat(io), sweeper(io), acceptRetry(io) {}
 
     asio::io_context& io;
     Options options;
     tcp::acceptor acceptor;
     asio::steady_timer heartbeat;  // renews the directory's claims on our rooms
+    asio::steady_timer sweeper;    // looks for connections whose bytes stopped going out
+    asio::steady_timer acceptRetry;  // the next accept after a failed one
     std::shared_ptr<RoomDirectory> directory;  // none: a server of its own
     std::uint16_t boundPort = 0;
     std::int32_t nextPlayer = 1;
+    std::uint64_t nextTicket = 0;  // join tickets, unique in the server's run (numbers are used again)
     std::map<std::int32_t, std::shared_ptr<Session>> sessions;
     std::map<std::string, std::shared_ptr<Room>> rooms;
+    // Connections open (dropped ones no longer count), in all and by address.
+    std::size_t connections = 0;
+    std::map<std::string, std::size_t> byAddress;
+    // Sessions dropped this turn: taken out of their rooms and the session list once the turn's
+    // loops over members are done (a drop may come from inside one).
+    std::deque<std::shared_ptr<Session>> dropped;
+    bool dropsPosted = false;
+    bool sweeping = false;
+    // Accepting after a failure (descriptors run out): the next wait, and the failures since the
+    // last accept that worked.
+    std::chrono::milliseconds acceptBackoff{0};
+    std::size_t failedAccepts = 0;
+    Throttle fullLog, addressLog, numberLog;
     bool stopped = false;
     bool directoryFailing = false;  // the last renewal failed: renew often until it answers
 
     void log(const std::string& line) const {
+        // What peers send (room and template names) is in the lines: its control characters are
+        // escaped so that a line can be neither forged nor cut.
+        const std::string safe = Log::escaped(line);
         if (options.log) {
-            options.log(line);
+            options.log(safe);
         } else {
-            std::fprintf(stderr, "%s\n", line.c_str());
-            std::fflush(stderr);
+            Log::line(safe);
         }
     }
     void accept();
+    void acceptFailed(const std::error_code& ec);
     void serve(std::shared_ptr<ByteLink> link);
+    std::optional<std::int32_t> takeNumber() ;
     void drop(Session& s, std::string_view reason);
+    void finishDrops();
+    void sweep();
     void handle(Session& s, const Message& m);
     void join(Session& s, const Message& m);
     void enter(Session& s, const std::string& roomName, int limit);
@@ -91,38 +162,40 @@ namespace {
 
 struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver {
     Session(std::shared_ptr<RoomServer::Impl> server, std::shared_ptr<ByteLink> link, std::int32_t id)
-        : server(std::move(server)), link(std::move(link)), id(id), name(fmt::format("{} player {}", this->link->peerName(), id)) {}
+        : server(std::move(server)), link(std::move(link)), id(id), name(fmt::format("{} player {}", this->link->peerName(), id)),
+          address(addressOf(this->link->peerName())) {}
     ~Session() override { link->close(); }
 
     std::shared_ptr<RoomServer::Impl> server;
     std::shared_ptr<ByteLink> link;
     std::int32_t id;
     std::string name;
-    bool open = true;
+    std::string address;
+    bool open = true;  // false once dropped: nothing more is sent or handled
     std::shared_ptr<Room> room;
     std::map<std::int32_t, View> views;  // this player's copies in its room
+    std::size_t stateBytes = 0;          // what those copies add to a joiner's first burst
     std::uint64_t joinTicket = 0;        // the latest join sent to the directory
     net::ByteList cache;
     std::size_t pendingBytes = 0;
-    Clock::time_point windowStart = Clock::now();
-    int windowMessages = 0;
-    std::size_t windowBytes = 0;
+    Clock::time_point lastSent = Clock::now();  // when bytes last went out (or began to wait)
+    Bucket messages, bytesIn;
 
     void linkEnded(std::string_view reason) override { server->drop(*this, reason); }
-    void linkSent(std::size_t n) override { pendingBytes -= std::min(n, pendingBytes); }
+    void linkSent(std::size_t n) override {
+        pendingBytes -= std::min(n, pendingBytes);
+        lastSent = Clock::now();
+    }
 
     // Cuts and handles every complete frame; the first fault drops the connection.
     void linkReceived(std::span<const std::uint8_t> bytes) override {
+        if (!open) return;
         auto keep = shared_from_this();
+        const RoomServer::Options& o = server->options;
         const Clock::time_point now = Clock::now();
-        if (now - windowStart >= std::chrono::seconds(1)) {
-            windowStart = now;
-            windowMessages = 0;
-            windowBytes = 0;
-        }
-        windowBytes += bytes.size();
-        if (windowBytes > server->options.bytesPerSecond) {
-            server->drop(*this, fmt::format("flood: more than {} bytes in a second", server->options.bytesPerSecond));
+        // Each read costs at least minBytesPerRead: a trickle of tiny reads is a flood too.
+        if (!bytesIn.take(static_cast<double>(std::max(bytes.size(), o.minBytesPerRead)), static_cast<double>(o.bytesPerSecond), now)) {
+            server->drop(*this, fmt::format("flood: more than {} bytes in a second", o.bytesPerSecond));
             return;
         }
         cache.append(bytes);
@@ -133,8 +206,8 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
                 if (length < 9 || length > kMaxBody) throw ProtocolError(fmt::format("a frame length of {}", length));
                 std::optional<std::vector<std::uint8_t>> body = net::decodeFrame(cache);
                 if (!body) break;
-                if (++windowMessages > server->options.messagesPerSecond)
-                    throw std::length_error(fmt::format("flood: more than {} messages in a second", server->options.messagesPerSecond));
+                if (!messages.take(1, o.messagesPerSecond, now))
+                    throw std::length_error(fmt::format("flood: more than {} messages in a second", o.messagesPerSecond));
                 if (!sentByClient((*body)[0])) throw ProtocolError(fmt::format("an unknown message kind {}", (*body)[0]));
                 server->handle(*this, parse(*body));
                 if (!open) return;
@@ -148,6 +221,7 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
 
     void send(const Frame& frame) {
         if (!open) return;
+        if (pendingBytes == 0) lastSent = Clock::now();  // the wait for these bytes starts now
         pendingBytes += frame->size();
         if (pendingBytes > server->options.maxPendingBytes) {
             server->drop(*this, "too slow: its messages piled up");
@@ -162,40 +236,147 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
     }
 };
 
+struct Room {
+    std::string name;
+    int maxPlayers = 0;
+    // In order of joining. A dropped member stays until the end of the turn (closed, sent nothing).
+    std::vector<std::shared_ptr<Session>> members;
+    std::size_t present() const {
+        return static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [](const auto& m) { return m->open; }));
+    }
+    nlohmann::json players() const {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& member : members)
+            if (member->open) out.push_back(member->id);
+        return out;
+    }
+    std::string description() const { return fmt::format("{} {}/{}", name, present(), maxPlayers); }
+};
+
+bool accessError(const std::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system || ec == asio::error::no_buffer_space ||
+           ec == asio::error::no_memory;
+}
+
 } // namespace
 
 void RoomServer::Impl::accept() {
     acceptor.async_accept([self = shared_from_this()](std::error_code ec, tcp::socket socket) {
-        if (self->stopped) return;
+        if (self->stopped || ec == asio::error::operation_aborted) return;
         if (ec) {
-            // A failed accept (a connection reset before it was taken, descriptors run out) ends
-            // only that connection.
-            if (ec != asio::error::operation_aborted) self->log(fmt::format("accept failed: {}", ec.message()));
-            if (ec != asio::error::operation_aborted) self->accept();
+            self->acceptFailed(ec);
             return;
+        }
+        if (self->failedAccepts > 0) {
+            self->log(fmt::format("accepting again, after {} failed accepts", self->failedAccepts));
+            self->failedAccepts = 0;
+            self->acceptBackoff = std::chrono::milliseconds(0);
         }
         self->serve(std::make_shared<TcpLink>(std::move(socket)));
         self->accept();
     });
 }
 
+void RoomServer::Impl::acceptFailed(const std::error_code& ec) {
+    // Descriptors run out (or a connection was reset before it was taken): the listener stays
+    // ready, so accepting again at once would spin. Wait, longer each time up to a second, and
+    // say it once for the whole episode; the connections waiting are taken once it works again.
+    if (failedAccepts++ == 0)
+        log(fmt::format("accept failed: {}{}", ec.message(),
+                        accessError(ec) ? " (trying again, less often, until descriptors free)" : " (trying again)"));
+    acceptBackoff = std::clamp(acceptBackoff * 2, std::chrono::milliseconds(10), std::chrono::milliseconds(1000));
+    acceptRetry.expires_after(acceptBackoff);
+    acceptRetry.async_wait([weak = weak_from_this()](std::error_code e) {
+        auto self = weak.lock();
+        if (!e && self && !self->stopped) self->accept();
+    });
+}
+
+std::optional<std::int32_t> RoomServer::Impl::takeNumber() {
+    // Fresh numbers first, then (past the largest) those of players gone, oldest first: numbers
+    // stay small enough for 32-bit view ids however many connections come and go.
+    const std::int32_t top = std::max<std::int32_t>(1, std::min(options.maxPlayerNumber, RoomServer::kMaxPlayerNumber));
+    for (std::size_t tries = 0; tries <= sessions.size(); ++tries) {
+        const std::int32_t n = nextPlayer;
+        nextPlayer = nextPlayer >= top ? 1 : nextPlayer + 1;
+        if (!sessions.count(n)) return n;
+    }
+    return std::nullopt;
+}
+
 void RoomServer::Impl::serve(std::shared_ptr<ByteLink> link) {
-    const std::int32_t id = nextPlayer++;
-    auto session = std::make_shared<Session>(shared_from_this(), std::move(link), id);
-    sessions[id] = session;
+    const std::string peer = link->peerName();
+    const std::string address = addressOf(peer);
+    auto turnAway = [&](Throttle& throttle, const std::string& why) {
+        throttle([this](const std::string& l) { log(l); }, fmt::format("{} turned away: {}", peer, why));
+        link->close();
+    };
+    if (options.maxConnections && connections >= options.maxConnections)
+        return turnAway(fullLog, fmt::format("{} connections, the most served at once", connections));
+    if (options.maxConnectionsPerAddress && byAddress[address] >= options.maxConnectionsPerAddress)
+        return turnAway(addressLog, fmt::format("{} connections from {}, the most served from one address", byAddress[address], address));
+    const std::optional<std::int32_t> id = takeNumber();
+    if (!id) return turnAway(numberLog, "no player number free");
+    auto session = std::make_shared<Session>(shared_from_this(), std::move(link), *id);
+    sessions[*id] = session;
+    ++connections;
+    ++byAddress[address];
     const bool tcp = session->link->carrier() == "TCP";
     log(fmt::format("{} connected{}", session->name, tcp ? "" : fmt::format(" over {}", session->link->carrier())));
     session->link->start(*session);
-    session->send(share(frame(Kind::Welcome, id, 0)));
+    session->send(share(frame(Kind::Welcome, *id, 0)));
 }
 
 void RoomServer::Impl::drop(Session& s, std::string_view reason) {
     if (!s.open) return;
     log(fmt::format("{} dropped ({})", s.name, reason));
-    auto keep = s.shared_from_this();
-    leave(s);
     s.close();
-    sessions.erase(s.id);
+    --connections;
+    if (auto it = byAddress.find(s.address); it != byAddress.end() && --it->second == 0) byAddress.erase(it);
+    // Out of its room and the session list later in this turn: the drop may come from a loop over
+    // the room's members (a relay that found it too slow) or over the sessions.
+    dropped.push_back(s.shared_from_this());
+    if (!dropsPosted) {
+        dropsPosted = true;
+        asio::post(io, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) self->finishDrops();
+        });
+    }
+}
+
+void RoomServer::Impl::finishDrops() {
+    dropsPosted = false;
+    while (!dropped.empty()) {
+        std::shared_ptr<Session> s = std::move(dropped.front());
+        dropped.pop_front();
+        if (stopped) continue;
+        leave(*s);  // may drop others (too slow for the Removed): they join the queue
+        if (auto it = sessions.find(s->id); it != sessions.end() && it->second == s) sessions.erase(it);
+    }
+}
+
+void RoomServer::Impl::sweep() {
+    if (stopped) {
+        sweeping = false;
+        return;
+    }
+    sweeping = true;
+    const auto timeout = options.sendStallTimeout;
+    sweeper.expires_after(std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(timeout / 4), std::chrono::milliseconds(10),
+                                     std::chrono::milliseconds(1000)));
+    sweeper.async_wait([weak = weak_from_this(), timeout](std::error_code ec) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (ec) {
+            self->sweeping = false;
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        for (const auto& [id, s] : self->sessions)  // drop() leaves the list as it is until later
+            if (s->open && s->pendingBytes > 0 && now - s->lastSent > timeout)
+                self->drop(*s, fmt::format("not reading: nothing went out to it for {} ms", timeout.count()));
+        self->sweep();
+    });
 }
 
 void RoomServer::Impl::refuse(Session& s, Kind kind, std::string_view reason) {
@@ -209,9 +390,7 @@ void RoomServer::Impl::toOthers(const Room& room, const Session& except, const F
 }
 
 void RoomServer::Impl::roomChanged(const Room& room) {
-    nlohmann::json players = nlohmann::json::array();
-    for (const auto& member : room.members) players.push_back(member->id);
-    const Frame f = share(frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", room.description()}, {"players", players}}));
+    const Frame f = share(frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", room.description()}, {"players", room.players()}}));
     for (const auto& member : room.members) member->send(f);
 }
 
@@ -255,7 +434,7 @@ void RoomServer::Impl::join(Session& s, const Message& m) {
         refuseJoin(s, roomName, "already in it");
         return;
     }
-    ++s.joinTicket;  // an answer of the directory to an earlier join no longer counts
+    s.joinTicket = ++nextTicket;  // an answer of the directory to an earlier join no longer counts
     if (!directory || rooms.count(roomName)) {
         enter(s, roomName, static_cast<int>(limit));
         return;
@@ -274,7 +453,7 @@ void RoomServer::Impl::join(Session& s, const Message& m) {
 void RoomServer::Impl::claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit,
                                const RoomDirectory::Claim& claim) {
     const auto it = sessions.find(sessionId);
-    if (it == sessions.end() || it->second->joinTicket != ticket) return;  // gone, or asked again since
+    if (it == sessions.end() || !it->second->open || it->second->joinTicket != ticket) return;  // gone, or asked again since
     Session& s = *it->second;
     if (!claim.error.empty()) {
         log(fmt::format("room directory: {}", claim.error));
@@ -293,8 +472,8 @@ void RoomServer::Impl::claimed(std::int32_t sessionId, std::uint64_t ticket, con
 
 void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit) {
     std::shared_ptr<Room>& slot = rooms[roomName];
-    if (slot && static_cast<int>(slot->members.size()) >= slot->maxPlayers) {
-        refuseJoin(s, roomName, fmt::format("full ({}/{})", slot->members.size(), slot->maxPlayers));
+    if (slot && static_cast<int>(slot->present()) >= slot->maxPlayers) {
+        refuseJoin(s, roomName, fmt::format("full ({}/{})", slot->present(), slot->maxPlayers));
         return;
     }
     std::shared_ptr<Room> room = slot;
@@ -306,14 +485,13 @@ void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit)
     if (s.room) leave(s);
     room->members.push_back(s.shared_from_this());
     s.room = room;
-    log(fmt::format("{} joined room \"{}\" ({}/{})", s.name, room->name, room->members.size(), room->maxPlayers));
-    nlohmann::json players = nlohmann::json::array();
-    for (const auto& member : room->members) players.push_back(member->id);
+    log(fmt::format("{} joined room \"{}\" ({}/{})", s.name, room->name, room->present(), room->maxPlayers));
     s.send(share(frame(Kind::Joined, s.id, 0,
-                       nlohmann::json{{"room", room->name}, {"description", room->description()}, {"maxPlayers", room->maxPlayers}, {"players", players}})));
-    // The copies already in the room, where they are now.
+                       nlohmann::json{{"room", room->name}, {"description", room->description()}, {"maxPlayers", room->maxPlayers}, {"players", room->players()}})));
+    // The copies already in the room, where they are now. (Each member's share of the room's state
+    // bounds this burst: see spawn().)
     for (const auto& member : room->members) {
-        if (member.get() == &s) continue;
+        if (member.get() == &s || !member->open) continue;
         for (const auto& [id, view] : member->views) {
             s.send(share(frame(Kind::Spawned, id, member->id, view.spawn)));
             if (!view.transform.empty()) s.send(share(frame(Kind::Moved, id, member->id, view.transform)));
@@ -389,6 +567,7 @@ void RoomServer::Impl::leave(Session& s) {
     std::erase_if(room->members, [&](const auto& member) { return member.get() == &s; });
     for (const auto& [id, view] : s.views) toOthers(*room, s, share(frame(Kind::Removed, id, s.id)));
     s.views.clear();
+    s.stateBytes = 0;
     if (room->members.empty()) {
         rooms.erase(room->name);
         if (directory) directory->release(room->name);
@@ -418,15 +597,27 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
         refuse(s, Kind::Spawn, fmt::format("template \"{}\" is not allowed", templateName.substr(0, 64)));
         return;
     }
+    // Each number is checked in the type it ends in: the client makes floats of the position and
+    // a 32-bit int of the group, so a double beyond float range (1e39 is finite, but infinity as a
+    // float) drops the sender like any other bad input.
     nlohmann::json fields{{"template", templateName}};
     for (const char* key : {"x", "y", "z", "rotation"}) {
         const auto v = m.fields.find(key);
         const double d = v != m.fields.end() && v->is_number() ? v->get<double>() : 0.0;
-        if (!std::isfinite(d)) throw ProtocolError("a spawn at a position that is not finite");
+        if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+            throw ProtocolError(fmt::format("a spawn with {} = {} outside float range", key, d));
         fields[key] = d;
     }
-    const auto group = m.fields.find("group");
-    fields["group"] = group != m.fields.end() && group->is_number_integer() ? group->get<std::int64_t>() : 0;
+    std::int64_t groupValue = 0;
+    if (const auto group = m.fields.find("group"); group != m.fields.end() && group->is_number_integer()) {
+        const bool fits = group->is_number_unsigned()
+                              ? group->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                              : group->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                                    group->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        if (!fits) throw ProtocolError(fmt::format("a spawn with a group {} outside 32 bits", group->dump()));
+        groupValue = group->get<std::int64_t>();
+    }
+    fields["group"] = groupValue;
     const auto data = m.fields.find("data");
     if (data != m.fields.end() && !data->is_null()) {
         if (data->dump().size() > kMaxExtraData) {
@@ -435,10 +626,22 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
         }
         fields["data"] = *data;
     }
+    Frame spawned = share(frame(Kind::Spawned, viewId, s.id, fields));
+    // What the room keeps for later joiners is bounded, each member holding an equal share, so
+    // that one member's copies cannot push a joiner's first burst past what a joiner may have
+    // waiting (it would be dropped as too slow before it got in).
+    const std::size_t cost = spawned->size() + largestMove();
+    const std::size_t allowed = options.maxRoomStateBytes / static_cast<std::size_t>(std::max(1, s.room->maxPlayers));
+    if (s.stateBytes + cost > allowed) {
+        refuse(s, Kind::Spawn, fmt::format("no room for more copies: a player's copies may take {} bytes here", allowed));
+        return;
+    }
+    s.stateBytes += cost;
     View& view = s.views[viewId];
     view.id = viewId;
-    view.spawn = fields;
-    toOthers(*s.room, s, share(frame(Kind::Spawned, viewId, s.id, fields)));
+    view.spawn = std::move(fields);
+    view.cost = cost;
+    toOthers(*s.room, s, spawned);
 }
 
 void RoomServer::Impl::move(Session& s, const Message& m) {
@@ -457,10 +660,13 @@ void RoomServer::Impl::move(Session& s, const Message& m) {
 }
 
 void RoomServer::Impl::despawn(Session& s, const Message& m) {
-    if (!s.views.erase(m.are)) {
+    const auto it = s.views.find(m.are);
+    if (it == s.views.end()) {
         refuse(s, Kind::Despawn, fmt::format("a removal of view {}, not a copy of player {}'s", m.are, s.id));
         return;
     }
+    s.stateBytes -= std::min(s.stateBytes, it->second.cost);
+    s.views.erase(it);
     toOthers(*s.room, s, share(frame(Kind::Removed, m.are, s.id)));
 }
 
@@ -474,6 +680,9 @@ std::error_code RoomServer::listen() {
     if (ec) return ec;
     const tcp::endpoint endpoint(address, m->options.port);
     m->acceptor.open(endpoint.protocol(), ec);
+    // A restart within a minute finds the port's last connections in TIME_WAIT (the server closed
+    // them first): reusing the address lets it listen again at once.
+    if (!ec) m->acceptor.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec) m->acceptor.bind(endpoint, ec);
     if (!ec) m->acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) {
@@ -486,6 +695,7 @@ std::error_code RoomServer::listen() {
     m->log(fmt::format("listening on {}:{}", m->options.host, m->boundPort));
     m->accept();
     m->beat();
+    if (!m->sweeping) m->sweep();
     return {};
 }
 
@@ -500,6 +710,7 @@ void RoomServer::adopt(std::shared_ptr<ByteLink> link) {
         link->close();
         return;
     }
+    if (!m->sweeping) m->sweep();
     m->serve(std::move(link));
 }
 
@@ -511,6 +722,8 @@ void RoomServer::stop() {
     std::error_code ignored;
     m->acceptor.close(ignored);
     m->heartbeat.cancel();
+    m->sweeper.cancel();
+    m->acceptRetry.cancel();
     // Closing every connection breaks the server-session cycle; pending handlers see `open` false.
     auto sessions = std::move(m->sessions);
     m->sessions.clear();
@@ -518,6 +731,9 @@ void RoomServer::stop() {
         s->room.reset();
         s->close();
     }
+    m->dropped.clear();
+    m->connections = 0;
+    m->byAddress.clear();
     // Our rooms are gone: the directory lets other servers make them at once.
     if (m->directory) {
         for (const auto& [name, room] : m->rooms) m->directory->release(name);

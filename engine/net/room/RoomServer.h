@@ -19,6 +19,7 @@
 // template not allowed, an update of a copy the sender does not own, a room name too long) is
 // answered with a refusal. Each event is one line through Options::log.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ class RoomDirectory;
 
 class RoomServer {
 public:
+    /// The largest player number whose view ids (number × 1000 + 999) fit in 32 bits.
+    static constexpr std::int32_t kMaxPlayerNumber = 2147483647 / 1000 - 1;
+
     struct Options {
         std::string host = "127.0.0.1";  ///< address to listen on (loopback by default)
         std::uint16_t port = 0;          ///< 0: the system picks one (see port())
@@ -45,11 +49,28 @@ public:
         std::vector<std::string> allowedTemplates{"PlayerSp"};
         /// Largest player limit a room may ask for.
         int maxPlayersCap = 16;
-        /// Per-connection budget over each second; overrunning it drops the connection.
+        /// Per-connection budgets, token buckets that refill at these rates and hold one second's
+        /// allowance (a burst within it passes); overrunning one drops the connection.
         int messagesPerSecond = 200;
         std::size_t bytesPerSecond = 64 * 1024;
+        /// Bytes each read costs at least against the byte budget, so that a trickle of tiny reads
+        /// (each a system call and a handler) is bounded like a flood of bytes.
+        std::size_t minBytesPerRead = 256;
         /// Bytes waiting to be sent to one connection beyond which it is dropped as too slow.
         std::size_t maxPendingBytes = 1024 * 1024;
+        /// A connection with bytes waiting for it and none gone out for this long is dropped as not
+        /// reading (a peer whose network vanished, or a frozen game).
+        std::chrono::milliseconds sendStallTimeout{15000};
+        /// What one room keeps for later joiners (every copy's spawn and largest update) is bounded
+        /// by this, shared equally by the room's player limit; a spawn beyond a player's share is
+        /// refused. It bounds a joiner's first burst well below maxPendingBytes.
+        std::size_t maxRoomStateBytes = 256 * 1024;
+        /// Connections served at once, in all and from one address (0: no limit); more are closed
+        /// at once.
+        std::size_t maxConnections = 1000;
+        std::size_t maxConnectionsPerAddress = 32;
+        /// Largest player number handed out; numbers of players gone are used again after it.
+        std::int32_t maxPlayerNumber = kMaxPlayerNumber;
         /// Where the one line per event goes (standard error, flushed, when empty).
         std::function<void(std::string_view)> log;
     };

@@ -5,6 +5,10 @@
 #include <asio/write.hpp>
 #include <fmt/format.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace tumblet::room {
 
 TcpLink::TcpLink(asio::ip::tcp::socket socket) : m_socket(std::move(socket)) {
@@ -13,6 +17,12 @@ TcpLink::TcpLink(asio::ip::tcp::socket socket) : m_socket(std::move(socket)) {
     m_peer = ec ? std::string("?") : fmt::format("{}:{}", peer.address().to_string(), peer.port());
     // Relayed updates are small and late ones are worthless: no Nagle delay.
     m_socket.set_option(asio::ip::tcp::no_delay(true), ec);
+#ifdef TCP_USER_TIMEOUT
+    // A peer whose network vanished (no FIN, no RST) leaves sent bytes unacknowledged: the kernel
+    // ends the connection after 20 s of that instead of retrying for many minutes.
+    const unsigned userTimeoutMs = 20000;
+    ::setsockopt(m_socket.native_handle(), IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+#endif
 }
 
 TcpLink::~TcpLink() {
