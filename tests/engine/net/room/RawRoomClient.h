@@ -23,10 +23,18 @@ namespace tumblet::test {
 
 using namespace std::chrono_literals;
 
+/// The options of a test server: every client of a test comes from loopback, so there is no cap
+/// on connections from one address unless a test sets one.
+inline room::RoomServer::Options loopbackOptions() {
+    room::RoomServer::Options options;
+    options.maxConnectionsPerAddress = 0;
+    return options;
+}
+
 /// A room server on loopback (a port the system picks), on its own thread.
 class ServerThread {
 public:
-    explicit ServerThread(room::RoomServer::Options options = {}) {
+    explicit ServerThread(room::RoomServer::Options options = loopbackOptions()) {
         options.host = "127.0.0.1";
         options.port = 0;
         options.log = [this](std::string_view line) { record(line); };
