@@ -71,6 +71,12 @@ def scene():
     room_label = {"name": "RoomLabel", "components": [
         platformer.rect((0, 1), (30, -105), (1100, 60), (0, 0.5)),
         {"type": "Text", "text": "当前房间:", "fontSize": 40, "color": "#fff6c8", "alignment": "MiddleLeft", "raycastTarget": False}]}
+    # What went wrong with the room, in the player's language, under the room label (which keeps
+    # its last text).
+    net_error = {"name": "NetError", "components": [
+        platformer.rect((0, 1), (30, -165), (1400, 60), (0, 0.5)),
+        {"type": "Text", "text": "", "fontSize": 36, "color": "#ff8c80", "alignment": "MiddleLeft", "raycastTarget": False},
+        {"type": "WangluoTishi", "label": "RoomCanvas/NetError", "room": True}]}
     objects = [
         {"name": "Main Camera", "tag": "MainCamera", "position": [SPAWN[0], SPAWN[1] + 2, -10], "components": [
             {"type": "Camera", "orthographicSize": 4.5, "backgroundColor": "#79b4ea"},
@@ -85,7 +91,7 @@ def scene():
         {"name": "Level", "position": [MAP_ORIGIN[0], MAP_ORIGIN[1], 0],
          "components": [{"type": "TileMap", "map": "maps/online.tmj"}]},
         {"name": "SpawnPoint", "position": [SPAWN[0], SPAWN[1], 0]},
-        {"name": "RoomCanvas", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [room_label]},
+        {"name": "RoomCanvas", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [room_label, net_error]},
         {"name": "Lang", "components": [{"type": "Lang", "shengcdian": "SpawnPoint", "z": -10, "text": "RoomCanvas/RoomLabel"}]},
         # A chime when this game gets into the room and whenever another player comes in.
         {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [

@@ -282,6 +282,7 @@ bool RoomService::connect(const RoomSettings& settings) {
         if (!loopback) {
             Log::format("room server {}:{}: {}", settings.host, settings.port, ec->message());
             c->shutdown();
+            m_fault = Fault::Unreachable;
             return false;
         }
         // No server answers: this game serves the room on the connection's own I/O thread.
@@ -295,6 +296,7 @@ bool RoomService::connect(const RoomSettings& settings) {
     if (ec && *ec) {
         Log::format("room server {}:{}: {}", settings.host, settings.port, ec->message());
         c->shutdown();
+        m_fault = Fault::Unreachable;
         return false;
     }
     m_connection = std::move(c);
@@ -427,10 +429,12 @@ void RoomService::apply(const room::Message& m) {
         m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
         m_room = std::move(info);
         m_redirects = 0;
+        m_fault = Fault::None;
         raise("onJoinedRoom", [](RoomCallbacks& cb) { cb.onJoinedRoom(); });
         break;
     }
     case Kind::JoinRefused:
+        m_fault = Fault::Refused;
         Log::format("room \"{}\" refused: {}", m.fields.value("room", std::string()), m.fields.value("reason", std::string()));
         break;
     case Kind::RoomChanged:
@@ -547,6 +551,8 @@ void RoomService::network() {
         if (m_connectionTurn != turn) return;  // a callback disconnected, or a redirect reconnected
     }
     if (wasLost) {
+        // Never welcomed: the connect itself failed (the browser's ends here, later).
+        m_fault = m_connected ? Fault::Lost : Fault::Unreachable;
         lost();
         return;
     }

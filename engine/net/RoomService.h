@@ -94,6 +94,12 @@ public:
     static int localPlayerId() { return get().m_localPlayerId; }
     static void setLocalPlayerId(int id) { get().m_localPlayerId = id; }
 
+    /// What last went wrong with the room, for a message the player can read; None once a room
+    /// is joined again. Unreachable: no connection could be made; Lost: the connection ended;
+    /// Refused: the server would not let this player into the room.
+    enum class Fault { None, Unreachable, Lost, Refused };
+    static Fault fault() { return get().m_fault; }
+
     /// This player runs the room's own objects (views owned by no player). Default: false.
     static bool isMasterClient() { return get().m_masterClient; }
     static void setMasterClient(bool master) { get().m_masterClient = master; }
@@ -165,6 +171,7 @@ private:
     bool m_connected = false;
     int m_localPlayerId = 1;
     bool m_masterClient = false;
+    Fault m_fault = Fault::None;
     std::optional<RoomInfo> m_room;
     std::unique_ptr<Connection> m_connection;
     // Counts connections made and ended: a message batch stops when it changes under it (a new

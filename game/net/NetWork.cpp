@@ -46,6 +46,7 @@ void NetWork::connected(std::error_code ec) {
     } catch (const std::exception& e) {
         const auto* se = dynamic_cast<const std::system_error*>(&e);
         Log::line(se ? se->code().message() : e.what());
+        m_fault = Fault::Connect;
     }
 }
 
@@ -73,6 +74,7 @@ void NetWork::ReceiveCallBack(std::error_code ec, std::size_t n) {
         beginReceive();
     } catch (...) {  // whatever ends the receive ends the connection, never the I/O loop
         Log::line(kServerClosed);
+        m_fault = Fault::Lost;
         bylist.clear();
         socket->close();
     }
@@ -100,7 +102,11 @@ void NetWork::onData() {
 void NetWork::write(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& meassage) {
     const std::vector<std::uint8_t> frame = frameBytes(type, are, command, meassage);
     std::error_code ec = m_closed ? std::make_error_code(std::errc::not_connected) : socket->send(frame);
-    if (ec) Log::format("{}{}", kSendFailed, ec.message());
+    if (ec) {
+        Log::format("{}{}", kSendFailed, ec.message());
+        // A send on a connection that never opened or has ended keeps that reason.
+        if (m_fault == Fault::None) m_fault = Fault::Send;
+    }
 }
 
 } // namespace tumblet::net

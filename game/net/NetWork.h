@@ -57,6 +57,11 @@ public:
     /// Received records waiting for dispatch, oldest first.
     MessageQueue smlist;
 
+    /// What last went wrong, for a message the player can read: Connect (no connection was
+    /// made), Lost (the server closed it or a receive failed), Send (a message could not be sent).
+    /// Any thread may ask.
+    enum class Fault { None, Connect, Lost, Send };
+    Fault fault() const { return m_fault.load(); }
     const std::string& host() const { return ip; }
     std::uint16_t serverPort() const { return port; }
 
@@ -75,6 +80,7 @@ private:
     std::array<std::uint8_t, 1024> readBuff{};
     std::vector<SocketModle> m_batch;  // records cut by one onData, appended under one lock
     std::atomic<bool> m_closed{false};
+    std::atomic<Fault> m_fault{Fault::None};
 };
 
 } // namespace tumblet::net

@@ -26,24 +26,30 @@ TUMBLET_REFLECT(DuoyuWenben) {
 
 namespace {
 
-/// One column of the shipped table, read once per assets folder and column.
+/// One column of the table, parsed once per table contents and column (labels ask only when they
+/// are enabled or the language changes, so reading the file each time costs little, and a table
+/// replaced on disk, a test's own for example, is read afresh).
 const TextTable& columnTable(const char* column) {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<TextTable>> tables;
-    const std::string cacheKey = Assets::root().native() + '\0' + column;
-    std::lock_guard lock(mutex);
-    auto& slot = tables[cacheKey];
-    if (slot) return *slot;
-    slot = std::make_unique<TextTable>();
+    static std::map<std::pair<std::size_t, std::string>, std::unique_ptr<TextTable>> tables;
+    static const TextTable empty;
     const std::string file = ReadTextConfig::ResourceFile(ReadTextConfig::kTablePath);
     std::optional<std::string> xml;
     try {
         xml = Assets::tryReadText(file);
     } catch (const std::exception&) {
     }
-    pugi::xml_document doc;
-    if (!xml || !doc.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_auto)) {
+    if (!xml) {
         Log::format("text table {}: cannot be read; labels show their keys", file);
+        return empty;
+    }
+    std::lock_guard lock(mutex);
+    auto& slot = tables[{std::hash<std::string>{}(*xml), column}];
+    if (slot) return *slot;
+    slot = std::make_unique<TextTable>();
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml->data(), xml->size(), pugi::parse_default, pugi::encoding_auto)) {
+        Log::format("text table {}: not an XML document; labels show their keys", file);
         return *slot;
     }
     for (const pugi::xml_node row : doc.child("root").children())

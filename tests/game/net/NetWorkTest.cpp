@@ -153,9 +153,11 @@ TEST_F(NetWorkTest, ServerCloseIsLoggedOnceAndEndsReceiving) {
     EXPECT_EQ(after, 2);  // the first receive and the one after the frame; none after the close
     EXPECT_EQ(logCount("远程服务器主动断开连接"), 1u);
     EXPECT_EQ(nw.smlist.size(), 1u);  // records already queued stay
-    // Sending now fails and is logged, without reconnecting.
+    EXPECT_EQ(nw.fault(), NetWork::Fault::Lost);
+    // Sending now fails and is logged, without reconnecting; the fault stays the lost connection.
     nw.write(1, 2, 3);
     EXPECT_EQ(logCount("网络错误，请重新登陆Bad file descriptor"), 1u);
+    EXPECT_EQ(nw.fault(), NetWork::Fault::Lost);
 }
 
 TEST_F(NetWorkTest, MalformedFrameDropsTheConnectionAfterTheGoodOnes) {
@@ -174,6 +176,7 @@ TEST_F(NetWorkTest, WriteSendsOneFrame) {
     NetWork nw(settings());
     tcp::socket peer = accept();
     nw.write(1, 2, 3);
+    EXPECT_EQ(nw.fault(), NetWork::Fault::None);
     nw.write(9, -5, 6, List<std::string>{"a", "b"});
     Bytes got(13);
     asio::read(peer, asio::buffer(got));
@@ -190,6 +193,7 @@ TEST_F(NetWorkTest, NoServerListeningLogsTheConnectErrorAndEachSend) {
     NetWork nw(s);
     EXPECT_EQ(logCount("Connection refused"), 1u);
     EXPECT_EQ(logCount("连接成功"), 0u);
+    EXPECT_EQ(nw.fault(), NetWork::Fault::Connect);
     nw.write(1, 2, 3);
     nw.write(1, 2, 3, std::string("x"));
     const auto lines = Log::lines();
