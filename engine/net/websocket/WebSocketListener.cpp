@@ -48,6 +48,7 @@ struct WebSocketListener::Impl : std::enable_shared_from_this<WebSocketListener:
     bnet::steady_timer acceptRetry{ioc};
     int failedAccepts = 0;
     std::chrono::milliseconds acceptPause{0};
+    std::size_t refused = 0;  // connections closed at once, over the limit, since one was taken
 
     void log(std::string line) {
         // From the listener's thread: the line is written on the owner's, like the server's own.
@@ -281,6 +282,16 @@ void WebSocketListener::Impl::accept() {
         }
         if (self->failedAccepts > 0) self->log(fmt::format("WebSocket accepting again after {} failed accepts", self->failedAccepts));
         self->failedAccepts = 0;
+        if (self->open >= self->options.maxConnections) {
+            if (self->refused++ == 0)
+                self->log(fmt::format("WebSocket connections refused: {} are open, the limit", self->options.maxConnections));
+            boost::system::error_code ignored;
+            socket.close(ignored);
+            self->accept();
+            return;
+        }
+        if (self->refused > 0) self->log(fmt::format("WebSocket connections taken again after {} refused", self->refused));
+        self->refused = 0;
         auto link = std::make_shared<Link>(self, std::move(socket));
         std::erase_if(self->links, [](const std::weak_ptr<Link>& w) { return w.expired(); });
         self->links.push_back(link);

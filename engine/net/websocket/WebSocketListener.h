@@ -41,6 +41,9 @@ public:
         /// Longest a link's connection stays open once the link ends: a peer that does not read
         /// cannot take the close frame, and the connection is cut.
         std::chrono::milliseconds closeTimeout{2000};
+        /// Connections open at most (each may hold a message of up to maxMessageBytes being
+        /// received); one more is closed at once.
+        std::size_t maxConnections = 1000;
         /// Where the listener's own lines go (a failed handshake; standard error when empty).
         std::function<void(std::string_view)> log;
     };

@@ -253,6 +253,31 @@ TEST(WebSocketPort, APeerThatIsSilentIsDroppedAndOneThatAnswersPingsStays) {
     EXPECT_TRUE(live.expect(Kind::Joined));
 }
 
+TEST(WebSocketPort, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+    WebSocketListener::Options options;
+    options.maxConnections = 3;
+    WsServer server(options);
+    std::vector<std::unique_ptr<WsRoomClient>> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<WsRoomClient>(server.wsPort()));
+    for (int i = 0; i < 2; ++i) {
+        asio::io_context io;
+        asio::ip::tcp::socket extra(io);
+        extra.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), server.wsPort()));
+        std::uint8_t byte = 0;
+        std::error_code ec;
+        extra.read_some(asio::buffer(&byte, 1), ec);  // the server closes it: the read ends
+        EXPECT_TRUE(ec);
+    }
+    EXPECT_EQ(server.logCount("WebSocket connections refused: 3 are open, the limit"), 1u) << ::testing::PrintToString(server.log());
+    // One goes; the next is served.
+    clients.front()->close();
+    EXPECT_TRUE(within(2000ms, [&] { return server.openConnections() == 2; }));
+    WsRoomClient next(server.wsPort());
+    next.join("rooms");
+    EXPECT_TRUE(next.expect(Kind::Joined));
+    EXPECT_EQ(server.logCount("WebSocket connections taken again after 2 refused"), 1u);
+}
+
 TEST(WebSocketPort, TheMessageServerEchoesFramesOverWebSocketAndTcp) {
     ChildProcess server({TUMBLET_BINARY_DIR "/app/msgserver/tumblet-msgserver", "--port", "0", "--ws-port", "0"});
     const auto wsLine = server.waitForLine("listening for WebSocket on 127.0.0.1:");
