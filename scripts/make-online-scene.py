@@ -60,6 +60,10 @@ def template():
     marker = {"name": "Marker", "position": [0, 1.85, 0], "components": [
         {"type": "TextMesh", "text": "▼", "fontSize": 4, "color": "#ffe066", "sortingOrder": 12}]}
     hero["components"].insert(0, {"type": "NetworkView", "localOnly": ["PlayerSp/Controls", "PlayerSp/Marker"]})
+    # Each player's hero in a colour of its own, and our own copy stepped aside from the spawn point.
+    hero["components"].append({"type": "ZaixianWanjia", "step": 1.2,
+                               "tinted": ["PlayerSp/Body", "PlayerSp/Trail/Ghost0", "PlayerSp/Trail/Ghost1", "PlayerSp/Trail/Ghost2"],
+                               "colors": ["#ffffffff", "#ff9a8cff", "#8cf0a0ff", "#ffd966ff"]})
     hero["children"] += [marker, controls]
     hero["_"] = ("The networked hero of the scene \"online\": the platformer's hero with its touch controls, which only "
                  "its owner's copy keeps. Written by scripts/make-online-scene.py.")

@@ -12,6 +12,8 @@
 #include "engine/core/Log.h"
 #include "engine/net/RoomService.h"
 #include "engine/net/NetworkView.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/net/ZaixianWanjia.h"
 #include "engine/ui/UiSystem.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
@@ -123,9 +125,12 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
         EXPECT_EQ(labelText(*dump), "当前房间:rooms 2/4");
         // The walker's hero went about 6 units right (in both games); the other stayed at the spawn point.
         const float walkedX = (walks ? ours : theirs).object["position"][0].get<float>();
-        const float stoodX = (walks ? theirs : ours).object["position"][0].get<float>();
+        const HeroCopy& stood = walks ? theirs : ours;
+        const float stoodX = stood.object["position"][0].get<float>();
         EXPECT_GT(walkedX, kSpawnX + 4);
-        EXPECT_NEAR(stoodX, kSpawnX, 0.5f);
+        // It stands where it spawned, stepped aside by its player number.
+        EXPECT_NEAR(stoodX, kSpawnX + net::ZaixianWanjia::offsetFor(stood.owner, 1.2f), 0.5f);
+        EXPECT_NE(ours.owner == 1, theirs.owner == 1) << "one of the two is player 1, which stays at the spawn point";
         EXPECT_EQ((walks ? ours : theirs).object["localScale"][0], -1) << "facing left after the tap";
         EXPECT_EQ((walks ? theirs : ours).object["localScale"][0], 1);
         for (const HeroCopy* copy : {&ours, &theirs}) {
@@ -150,6 +155,39 @@ int joinChimes() {
     int n = 0;
     for (const auto& play : AudioSystem::playLog()) n += play.clip == "sounds/join.wav";
     return n;
+}
+
+TEST(OnlineHeroes, OurOwnCopyStepsAsideByPlayerNumberKeepingItsHeightAndZ) {
+    EXPECT_EQ(net::ZaixianWanjia::offsetFor(1, 1.2f), 0);
+    EXPECT_FLOAT_EQ(net::ZaixianWanjia::offsetFor(2, 1.2f), 1.2f);
+    EXPECT_FLOAT_EQ(net::ZaixianWanjia::offsetFor(3, 1.2f), -1.2f);
+    EXPECT_FLOAT_EQ(net::ZaixianWanjia::offsetFor(4, 1.2f), 2.4f);
+}
+
+class OnlineHeroHere : public EngineTest {
+protected:
+    void TearDown() override {
+        RoomService::setLocalPlayerId(1);
+        EngineTest::TearDown();
+    }
+    GameObject& hero(int owner, Vec3 at) {
+        GameObject& g = engine->createObject("Hero");
+        g.setActive(false);
+        g.transform().setLocalPosition(at);
+        g.addComponent<NetworkView>().ownerId = owner;
+        g.addComponent<net::ZaixianWanjia>().step = 1.2f;
+        g.setActive(true);
+        return g;
+    }
+};
+
+TEST_F(OnlineHeroHere, OnlyOurOwnCopyIsStepped) {
+    RoomService::setLocalPlayerId(3);
+    GameObject& ours = hero(3, {-2, 0.5f, -10});
+    GameObject& theirs = hero(2, {-2, 0.5f, -10});
+    frames(1);
+    EXPECT_EQ(ours.transform().localPosition(), (Vec3{-3.2f, 0.5f, -10}));
+    EXPECT_EQ(theirs.transform().localPosition(), (Vec3{-2, 0.5f, -10})) << "another's copy goes where its owner puts it";
 }
 
 /// The scene in this process, serving its own room on a free loopback port.
@@ -193,6 +231,12 @@ TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItA
     ASSERT_NE(theirs, nullptr);
     EXPECT_EQ(theirs->name(), "PlayerSp");
     EXPECT_EQ(joinChimes(), 2) << "our own join, then the other player's";
+    // Each hero in its player's colour: ours (player 1) as drawn, the other's in the second colour.
+    const auto& colours = hero->getComponent<net::ZaixianWanjia>()->colors;
+    ASSERT_GE(colours.size(), 2u);
+    frames(1);
+    EXPECT_EQ(hero->transform().find("Body")->gameObject().getComponent<SpriteRenderer>()->color(), colours[0]);
+    EXPECT_EQ(theirs->transform().find("Body")->gameObject().getComponent<SpriteRenderer>()->color(), colours[1]);
     EXPECT_EQ(&PlayerContorl::instance->gameObject(), hero);
     EXPECT_EQ(&PlayerAtkManager::instance->gameObject(), hero);
     EXPECT_EQ(&PlayerAnimatornContorl::instance->gameObject(), hero);

@@ -11,9 +11,12 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/platformer/hero/PlayerWeibaManager.h"
+#include "game/topdown/ChaoxiangJiantou.h"
 #include "game/topdown/GensuiPlayerManager.h"
 #include "game/topdown/MovePlayers.h"
 #include "game/topdown/PlayerPmManager.h"
@@ -263,6 +266,65 @@ TEST_F(TopdownTest, TheStickHoldsTheKeysThatMoveAndTurnTheCharacter) {
     EXPECT_FALSE(engine->input().key(Key::D));
     EXPECT_FALSE(engine->input().key(Key::W));
     EXPECT_EQ(at("Canvas/Stick/Knob").transform().localPosition(), (Vec3{}));
+}
+
+/// The shipped scene "topdown": the heading arrow and the marker kept on the arena floor.
+class TopdownSceneTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine->loadSceneNow("topdown");
+        frames(2);
+    }
+    void hold(std::initializer_list<Key> keys, bool down) {
+        for (Key k : keys) script->key(engine->time().frameCount + 1, k, down);
+    }
+};
+
+TEST_F(TopdownSceneTest, TheHeadingArrowPointsAwayFromTheBodyInEveryDirection) {
+    GameObject& hero = at("Player");
+    GameObject& arrow = at("Heading");
+    struct Way {
+        std::initializer_list<Key> keys;
+        Vec2 dir;
+    };
+    const float d = 0.70710678f;
+    const Way ways[] = {{{Key::Left}, {-1, 0}},         {{Key::Right}, {1, 0}},          {{Key::Up}, {0, 1}},
+                        {{Key::Down}, {0, -1}},         {{Key::Left, Key::Up}, {-d, d}}, {{Key::Right, Key::Up}, {d, d}},
+                        {{Key::Left, Key::Down}, {-d, -d}}, {{Key::Right, Key::Down}, {d, -d}}};
+    for (const Way& w : ways) {
+        SCOPED_TRACE(::testing::Message() << w.dir.x << "," << w.dir.y);
+        hero.transform().setPosition({0, 0, 0});  // room to walk each way
+        hold(w.keys, true);
+        frames(6);
+        hold(w.keys, false);
+        frames(3);  // stopped: the arrow keeps the last heading
+        const Vec3 c = hero.transform().position();
+        const Vec3 a = arrow.transform().position();
+        EXPECT_NEAR(a.x - c.x, w.dir.x * 0.42f, 0.02f);
+        EXPECT_NEAR(a.y - c.y, w.dir.y * 0.42f, 0.02f);
+        // The triangle's tip (its +y) points the same way: away from the body.
+        const Vec3 tip = arrow.transform().rotation() * Vec3{0, 1, 0};
+        EXPECT_NEAR(tip.x, w.dir.x, 0.02f);
+        EXPECT_NEAR(tip.y, w.dir.y, 0.02f);
+    }
+}
+
+TEST_F(TopdownSceneTest, TheMarkerStaysOnTheArenaFloor) {
+    GameObject& marker = at("Canvas/Marker");
+    const auto& floor = *at("Floor").getComponent<SpriteRenderer>();
+    Camera& cam = *Camera::main();
+    const Vec3 lo = cam.worldToScreenPoint(floor.transform().position() - Vec3{floor.size.x / 2, floor.size.y / 2, 0});
+    const Vec3 hi = cam.worldToScreenPoint(floor.transform().position() + Vec3{floor.size.x / 2, floor.size.y / 2, 0});
+    for (const Vec3 far : {Vec3{-5000, -5000, 0}, Vec3{5000, 5000, 0}, Vec3{-5000, 300, 0}}) {
+        marker.transform().setPosition(far);
+        frames(1);
+        const Vec3 p = marker.transform().position();
+        EXPECT_GT(p.x, lo.x);
+        EXPECT_LT(p.x, hi.x);
+        EXPECT_GT(p.y, lo.y);
+        EXPECT_LT(p.y, hi.y);
+    }
 }
 
 } // namespace
