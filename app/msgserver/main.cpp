@@ -24,6 +24,7 @@
 // Stops on Ctrl-C (SIGINT) or SIGTERM. One line per connection, per drop and per echoed frame on
 // stdout.
 
+#include "engine/core/Log.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/ByteLink.h"
 #include "engine/net/room/TcpLink.h"
@@ -53,10 +54,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
+// One line of the log on standard output, through the engine's log: its own thread writes the
+// lines, so a reader of standard output that stalls never holds up the clients (lines it cannot
+// take are dropped and counted). What clients sent is escaped: it can neither forge nor cut a line.
+void say(const std::string& line) { tumblet::Log::line(tumblet::Log::escaped(line)); }
 
 /// What each client may cost; the defaults are those of the room server's budgets.
 struct Limits {
@@ -347,6 +348,7 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
+    tumblet::Log::setOutput(1);
     std::string host = "127.0.0.1";
     double port = 300;
     std::optional<double> wsPort;
@@ -407,7 +409,7 @@ int main(int argc, char** argv) {
         server.acceptor.set_option(asio::socket_base::reuse_address(true));
         server.acceptor.bind(endpoint);
         server.acceptor.listen(asio::socket_base::max_listen_connections);
-        std::printf("listening on %s:%u\n", host.c_str(), server.acceptor.local_endpoint().port());
+        say(fmt::format("listening on {}:{}", host, server.acceptor.local_endpoint().port()));
         std::optional<tumblet::websocket::WebSocketListener> ws;
         if (wsPort) {
             tumblet::websocket::WebSocketListener::Options options;
@@ -419,7 +421,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%g: %s\n", host.c_str(), *wsPort, ec.message().c_str());
                 return 1;
             }
-            std::printf("listening for WebSocket on %s:%u\n", host.c_str(), ws->port());
+            say(fmt::format("listening for WebSocket on {}:{}", host, ws->port()));
         }
         std::fflush(stdout);
         asio::signal_set signals(io, SIGINT, SIGTERM);

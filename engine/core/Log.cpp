@@ -37,25 +37,27 @@ LogStore& store() {
 
 std::atomic<bool> g_silenced{false};
 std::atomic<bool> g_echo{true};
+std::atomic<int> g_output{2};
 
+#ifndef __EMSCRIPTEN__
 std::string lostNotice(std::size_t n) {
     return fmt::format("({} log lines dropped: the log's output was not taken fast enough)\n", n);
 }
 
-// Writes all of `bytes` to standard error; gives up on an error other than an interruption.
+// Writes all of `bytes` to the log's output; gives up on an error other than an interruption.
 void writeOut(const std::string& bytes) {
+    const int fd = g_output.load();
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const ssize_t n = ::write(2, bytes.data() + at, bytes.size() - at);
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
         if (n > 0) {
             at += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EINTR) {
+        } else if (n == 0 || errno != EINTR) {
             return;
         }
     }
 }
 
-#ifndef __EMSCRIPTEN__
 void writerLoop() {
     LogStore& s = store();
     std::unique_lock lock(s.mutex);
@@ -81,8 +83,9 @@ void writerLoop() {
 // Hands one line to standard error's side (the store's lock held).
 void queueLine(LogStore& s, std::string_view text) {
 #ifdef __EMSCRIPTEN__
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fputc('\n', stderr);
+    std::FILE* out = g_output.load() == 1 ? stdout : stderr;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fputc('\n', out);
     (void)s;
 #else
     if (s.queued.size() + text.size() + 1 > Log::kMaxQueued) {
@@ -168,5 +171,6 @@ void Log::clear() {
 void Log::setSilenced(bool silenced) { g_silenced.store(silenced); }
 bool Log::silenced() { return g_silenced.load(); }
 void Log::setEcho(bool echo) { g_echo.store(echo); }
+void Log::setOutput(int fd) { g_output.store(fd); }
 
 } // namespace tumblet

@@ -44,6 +44,10 @@ public:
     /// When false, lines are kept in memory but not printed to standard error. Default: true.
     static void setEcho(bool echo);
 
+    /// Where the lines go: standard error (2, the default) or another open descriptor, such as
+    /// standard output (1) for a program whose log is its output.
+    static void setOutput(int fd);
+
     /// Waits until every line written so far has gone out, at most `timeout`; false on time-out.
     static bool flush(std::chrono::milliseconds timeout = std::chrono::seconds(1));
 

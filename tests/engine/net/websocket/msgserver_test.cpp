@@ -391,5 +391,27 @@ TEST(MessageServer, AcceptsAgainWhenDescriptorsFreeAfterRunningOut) {
     }
 }
 
+TEST(MsgServerLog, AStandardOutputNobodyReadsDoesNotStopTheEchoes) {
+    MsgServer server({"--messages-per-second", "5000", "--bytes-per-second", "1000000"});
+    // From here on nobody reads the server's output, while echoes write a line each: far more
+    // than a pipe holds.
+    std::vector<std::unique_ptr<TcpPeer>> noisy;
+    Bytes many;
+    for (int i = 0; i < 3000; ++i) {
+        const Bytes f = frameOf(9);
+        many.insert(many.end(), f.begin(), f.end());
+    }
+    for (int i = 0; i < 4; ++i) {
+        noisy.push_back(std::make_unique<TcpPeer>(server.tcp()));
+        noisy.back()->send(many);
+    }
+    TcpPeer client(server.tcp());
+    for (int i = 0; i < 20; ++i) {
+        client.send(frameOf(12));
+        ASSERT_TRUE(client.nextBody(2000ms)) << i;
+    }
+    EXPECT_TRUE(server.waitFor("log lines dropped"));
+}
+
 } // namespace
 } // namespace tumblet::test
