@@ -64,7 +64,14 @@ def template():
     hero["components"].append({"type": "ZaixianWanjia", "step": 1.2,
                                "tinted": ["PlayerSp/Body", "PlayerSp/Trail/Ghost0", "PlayerSp/Trail/Ghost1", "PlayerSp/Trail/Ghost2"],
                                "colors": ["#ffffffff", "#ff9a8cff", "#8cf0a0ff", "#ffd966ff"]})
-    hero["children"] += [marker, controls]
+    # Our own hero's jump and swings are heard: each entry into those animation states plays its sound.
+    hero["components"].append({"type": "DonghuaYinxiao", "animator": "PlayerSp",
+                               "states": ["jump", "atk1", "atk2", "atk3"],
+                               "sounds": ["PlayerSp/Sounds/Jump", "PlayerSp/Sounds/Swing", "PlayerSp/Sounds/Swing", "PlayerSp/Sounds/Swing"]})
+    sounds = {"name": "Sounds", "children": [
+        {"name": "Jump", "components": [{"type": "AudioSource", "clip": "sounds/jump.wav", "volume": 0.7}]},
+        {"name": "Swing", "components": [{"type": "AudioSource", "clip": "sounds/swing.wav", "volume": 0.7}]}]}
+    hero["children"] += [marker, controls, sounds]
     hero["_"] = ("The networked hero of the scene \"online\": the platformer's hero with its touch controls, which only "
                  "its owner's copy keeps. Written by scripts/make-online-scene.py.")
     return {"_": hero.pop("_"), **hero}

@@ -151,11 +151,12 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     EXPECT_NEAR(walkerOwn.object["position"][0].get<float>(), walkerSeen.object["position"][0].get<float>(), 0.05f);
 }
 
-int joinChimes() {
+int plays(const std::string& clip) {
     int n = 0;
-    for (const auto& play : AudioSystem::playLog()) n += play.clip == "sounds/join.wav";
+    for (const auto& play : AudioSystem::playLog()) n += play.clip == clip;
     return n;
 }
+int joinChimes() { return plays("sounds/join.wav"); }
 
 TEST(OnlineHeroes, OurOwnCopyStepsAsideByPlayerNumberKeepingItsHeightAndZ) {
     EXPECT_EQ(net::ZaixianWanjia::offsetFor(1, 1.2f), 0);
@@ -264,13 +265,17 @@ TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItA
     };
     press({"Controls", "Pad", "Right"}, 30);
     EXPECT_GT(hero->transform().position().x, back.x + 1);
+    const int jumpsBefore = plays("sounds/jump.wav"), swingsBefore = plays("sounds/swing.wav");
     press({"Controls", "Jump"}, 1);
     frames(7);
     EXPECT_GT(hero->transform().position().y, start.y + 0.5);
+    EXPECT_EQ(plays("sounds/jump.wav"), jumpsBefore + 1);
     frames(60);
     press({"Controls", "KeyJ"}, 1);
     frames(1);
     EXPECT_EQ(hero->getComponent<Animator>()->currentStateName(), "atk1");
+    frames(1);
+    EXPECT_EQ(plays("sounds/swing.wav"), swingsBefore + 1);
     frames(60);
     const Vec3 camera = at("Main Camera").transform().position();
     EXPECT_NEAR(camera.x, hero->transform().position().x, 0.2f) << "the camera follows our hero";
