@@ -102,7 +102,7 @@ def scene():
         {"name": "Level", "position": [MAP_ORIGIN[0], MAP_ORIGIN[1], 0],
          "components": [{"type": "TileMap", "map": "maps/online.tmj"}]},
         {"name": "SpawnPoint", "position": [SPAWN[0], SPAWN[1], 0]},
-        {"name": "RoomCanvas", "components": [{"type": "Canvas", "sortingOrder": 1}], "children": [room_label, net_error]},
+        {"name": "RoomCanvas", "components": [{"type": "Canvas", "screenMatchMode": "Expand", "sortingOrder": 1}], "children": [room_label, net_error]},
         {"name": "Lang", "components": [{"type": "Lang", "shengcdian": "SpawnPoint", "z": -10, "text": "RoomCanvas/RoomLabel"}]},
         # A chime when this game gets into the room and whenever another player comes in.
         {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [

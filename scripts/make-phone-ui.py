@@ -127,7 +127,7 @@ def games_scene():
     top = [
         button("BackButton", (0, 1), (SAFE, -SAFE), (240, 120), GREY, [call(shell, "PhoneShell", "Back")],
                [label("Back", (220, 110), 44)], pivot=(0, 1)),
-        label("Games", (560, 120), 64, pos=(0, -SAFE - 60), anchor=(0.5, 1), color="#ffd25a"),
+        label("Games", (460, 120), 64, pos=(0, -SAFE - 60), anchor=(0.5, 1), color="#ffd25a"),
         button("SettingsButton", (1, 1), (-SAFE, -SAFE), (120, 120), GREY,
                [call("Canvas/Settings", "SettingsLayer", "OpenLayer")], [
             {"name": "Picture", "components": [rect((0.5, 0.5), (0, 0), (96, 96)),

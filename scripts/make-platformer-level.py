@@ -358,9 +358,10 @@ def level_setup(scene, spawns, next_scene, module=None):
     canvas["children"].append(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130))
     # The arrows drive the control module: where there is one, a phone player needs them.
     for name, key, arrow, caption, pos in [] if not module else (
-            ("KeyUp", "Up", "↑", "上", (-250, -300)), ("KeyDown", "Down", "↓", "下", (-250, -520)),
-            ("KeyLeft", "Left", "←", "左", (-360, -410)), ("KeyRight", "Right", "→", "右", (-140, -410))):
-        button = base.key_button(name, key, caption, (1, 1), pos, 100)
+            # A cross of touch-sized keys whose corners meet, clear of C below and the zoom keys above.
+            ("KeyUp", "Up", "↑", "上", (-260, -280)), ("KeyDown", "Down", "↓", "下", (-260, -520)),
+            ("KeyLeft", "Left", "←", "左", (-380, -400)), ("KeyRight", "Right", "→", "右", (-140, -400))):
+        button = base.key_button(name, key, caption, (1, 1), pos, 120)
         # An arrow instead of the key's name, which does not fit a small button.
         button["children"][0]["components"][1]["text"] = arrow
         canvas["children"].append(button)

@@ -148,7 +148,7 @@ CAPTION_KEYS = {"攻击": "KeyAttack", "冲刺": "KeyDash", "翻转": "KeyFlip",
 
 
 def caption_label(caption, size):
-    doc = dict(label(caption, (size, size * 0.35), int(size * 0.18), (0, -size * 0.3), "#cfe3ff"), name="Caption")
+    doc = dict(label(caption, (size, size * 0.35), max(30, int(size * 0.2)), (0, -size * 0.3), "#cfe3ff"), name="Caption")
     if caption in CAPTION_KEYS:
         doc["components"].append({"type": "DuoyuWenben", "key": CAPTION_KEYS[caption]})
     return doc
@@ -231,7 +231,8 @@ def canvas():
     }
     return {
         "name": "Canvas",
-        "components": [{"type": "Canvas"}],
+        # Expanding: the whole reference stays on screen and the corner controls hang from their corners.
+        "components": [{"type": "Canvas", "screenMatchMode": "Expand"}],
         "children": [
             {"name": "Pad", "components": [rect((0, 0), (0, 0), (0, 0), (0, 0)), {"type": "AnjianManager", "tran": "PlayerSp2"}],
              "children": pad_children},
@@ -239,8 +240,9 @@ def canvas():
             key_button("KeyJ", "J", "攻击", (1, 0), (-420, 150)),
             key_button("KeyC", "C", "冲刺", (1, 0), (-170, 420)),
             key_button("KeyZ", "Z", "翻转", (1, 0), (-420, 390)),
-            key_button("KeyV", "V", "拉远", (1, 1), (-250, -90), 120),
-            key_button("KeyX", "X", "拉近", (1, 1), (-100, -90), 120),
+            # The top-right corner is the pause button's: the zoom keys sit beside it.
+            key_button("KeyV", "V", "拉远", (1, 1), (-430, -90), 120),
+            key_button("KeyX", "X", "拉近", (1, 1), (-280, -90), 120),
             {"name": "Hint", "components": [
                 rect((0, 1), (30, -40), (1380, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",

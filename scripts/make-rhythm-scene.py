@@ -113,10 +113,10 @@ scene = {
         {"name": "Main Camera", "position": [0, 0, -10],
          "components": [{"type": "Camera", "orthographicSize": 9.6, "backgroundColor": [0.07, 0.08, 0.13, 1]}]},
         {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/rhythm.wav", "volume": 0.7, "playOnAwake": True}]},
-        {"name": "Canvas", "components": [{"type": "Canvas"}, rect([0, 0], [1080, 1920])], "children": [
-            {"name": "Title", "components": [rect([0, 880], [1000, 90]), text("节奏 · Rhythm", 60),
+        {"name": "Canvas", "components": [{"type": "Canvas", "screenMatchMode": "Expand"}, rect([0, 0], [1080, 1920])], "children": [
+            {"name": "Title", "components": [rect([0, 880], [760, 90]), text("节奏 · Rhythm", 60),
                                              {"type": "DuoyuWenben", "key": "RhythmTitle"}]},
-            {"name": "Hint", "components": [rect([0, 810], [1000, 50]),
+            {"name": "Hint", "components": [rect([0, 810], [760, 50]),
                                             text("Q W E R J K L", 34, (0.75, 0.8, 0.92, 1)),
                                             {"type": "DuoyuWenben", "key": "RhythmHint"}]},
             {"name": "Field", "components": [rect([0, 0], [1080, 1920])], "children": field_children},
