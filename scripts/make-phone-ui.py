@@ -77,11 +77,16 @@ def pause_template():
         rect((0.5, 0.5), (0, 0), (700, 860)), {"type": "Image", "sprite": "shape:roundbox", "color": PANEL},
         {"type": "PointerShield"}],
         "children": [label("Paused", (640, 120), 60, pos=(0, 320))] + buttons}
+    # Shown while the window's orientation is not the scene's (a landscape game on a portrait phone).
+    turn = {"name": "TurnHint", "active": False, "components": [
+        rect((0.5, 1), (0, -200), (900, 150), pivot=(0.5, 1)),
+        {"type": "Image", "sprite": "shape:roundbox", "color": [0.1, 0.12, 0.2, 0.85], "raycastTarget": False}],
+        "children": [label("TurnPhone", (860, 140), 44)]}
     return {"name": me, "components": [
         {"type": "Canvas", "referenceResolution": [1080, 1080], "screenMatchMode": "Expand", "sortingOrder": 900},
         {"type": "PauseLayer", "layerType": "Scale", "isSuspend": True, "mask": me + "/Mask",
-         "activeLayer": me + "/Panel"}],
-        "children": [pause_button, mask, panel]}
+         "activeLayer": me + "/Panel", "turnHint": me + "/TurnHint"}],
+        "children": [pause_button, turn, mask, panel]}
 
 
 # --- the games list ----------------------------------------------------------------------------

@@ -247,7 +247,9 @@ def canvas():
                 rect((0, 1), (30, -40), (1380, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",
                  "fontSize": 30, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False},
-                {"type": "DuoyuWenben", "key": "HintPlatformer"}]},
+                {"type": "DuoyuWenben", "key": "HintPlatformer"},
+                # Speaks of the on-screen controls until a key is used.
+                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]},
         ],
     }
 

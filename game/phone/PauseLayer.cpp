@@ -13,6 +13,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(PauseLayer) {
     t.base<UIBase>();
     t.field("backScene", &PauseLayer::backScene);
+    t.field("turnHint", &PauseLayer::turnHint);
     t.method("Pause", &PauseLayer::Pause);
     t.method("Resume", &PauseLayer::Resume);
     t.method("Restart", &PauseLayer::Restart);
@@ -36,8 +37,22 @@ void PauseLayer::onCreate() {
     UIBase::onCreate();
 }
 
+bool PauseLayer::turnedAway(Vec2 screen, Vec2 reference) {
+    if (screen.x <= 0 || screen.y <= 0 || reference.x <= 0 || reference.y <= 0) return false;
+    return (screen.y >= screen.x) != (reference.y >= reference.x);
+}
+
 void PauseLayer::onUpdate() {
     UIBase::onUpdate();
+    if (turnHint) {
+        Vec2 reference{0, 0};
+        const auto& s = Engine::current().sceneSettings();
+        if (auto it = s.find("referenceResolution");
+            it != s.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
+            reference = {(*it)[0].get<float>(), (*it)[1].get<float>()};
+        const bool away = turnedAway(Engine::current().screenSize(), reference);
+        if (turnHint->activeSelf() != away) turnHint->setActive(away);
+    }
     if (Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Back)) Toggle();
     else if (Engine::current().input().wentToBackground() && !IsOpen()) Pause();
 }

@@ -18,6 +18,11 @@ class PauseLayer : public UIBase {
 
     /// Where Back goes; empty (the default): "start" from a box-drop level, else "games".
     std::string backScene;
+    /// Shown while the window's orientation is not the scene's: the hint to turn the phone.
+    tumblet::Ref<tumblet::GameObject> turnHint;
+
+    /// Whether a screen of `screen` pixels shows a scene laid out for `reference` the wrong way round.
+    static bool turnedAway(tumblet::Vec2 screen, tumblet::Vec2 reference);
 
     void Pause();
     void Resume();
