@@ -4,6 +4,7 @@
 #include "PhoneTest.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/UiSystem.h"
 
 #include <gmock/gmock.h>
 
@@ -86,6 +87,51 @@ TEST_F(PhoneTest, TheListSpeaksTheDeviceLanguage) {
     EXPECT_EQ(label("Canvas/Tiles/Tile_rhythm/I18n_GameRhythm"), "节奏");
     load("start");
     EXPECT_EQ(label("Canvas/MoreGames/I18n_MoreGames"), "更多游戏");
+}
+
+} // namespace
+} // namespace phone_test
+
+namespace phone_test {
+namespace {
+
+class TouchWalk : public PhoneTest {
+protected:
+    /// A finger's tap on an element's centre: down at the next frame, up at the one after.
+    void tap(const std::string& path) {
+        engine->module<UiSystem>().layout();
+        const Vec2 p = at(path).transform().position().xy();
+        const int next = engine->time().frameCount + 1;
+        script->pointer(next, PointerAction::Down, p, 0);
+        script->pointer(next + 1, PointerAction::Up, p, 0);
+        frames(2);
+        frames(40);  // layer animations, scene loads
+    }
+};
+
+TEST_F(TouchWalk, FromTheTitleMenuIntoAGamePauseResumeRestartAndBackByFingerOnly) {
+    engine->setHeadlessScreenSize({1080, 2400});
+    load("start");
+    tap("Canvas/MoreGames");
+    ASSERT_EQ(engine->activeSceneName(), "games");
+    for (const char* tile : {"Tiles/Tile_rooms", "Tiles/Tile_rhythm"}) {
+        tap(std::string("Canvas/") + tile);
+        const std::string game = engine->activeSceneName();
+        ASSERT_NE(game, "games") << tile;
+        tap("PauseLayer/PauseButton");
+        EXPECT_TRUE(shown("PauseLayer/Panel")) << game;
+        tap("PauseLayer/Panel/ResumeButton");
+        EXPECT_FALSE(shown("PauseLayer/Panel")) << game;
+        tap("PauseLayer/PauseButton");
+        tap("PauseLayer/Panel/RestartButton");
+        EXPECT_EQ(engine->activeSceneName(), game);
+        EXPECT_FALSE(shown("PauseLayer/Panel")) << game;
+        tap("PauseLayer/PauseButton");
+        tap("PauseLayer/Panel/BackButton");
+        EXPECT_EQ(engine->activeSceneName(), "games");
+    }
+    tap("Canvas/BackButton");
+    EXPECT_EQ(engine->activeSceneName(), "start");
 }
 
 } // namespace
