@@ -45,7 +45,9 @@ TEST_P(TurnTest, AWindowTurnedAwayFromTheSceneAsksToTurnThePhone) {
     load(GetParam().scene);
     frames(1);
     EXPECT_EQ(shown("PauseLayer/TurnHint"), GetParam().hint);
-    if (GetParam().hint) EXPECT_EQ(label("PauseLayer/TurnHint/I18n_TurnPhone"), "Turn your phone to see the whole game");
+    if (GetParam().hint) {
+        EXPECT_EQ(label("PauseLayer/TurnHint/I18n_TurnPhone"), "Turn your phone to see the whole game");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TurnTest,
