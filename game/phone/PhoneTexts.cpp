@@ -1,6 +1,7 @@
 #include "game/phone/PhoneTexts.h"
 
 #include "engine/core/Engine.h"
+#include "game/foundation/PlayerDataManager.h"
 #include "game/phone/AppSettings.h"
 #include "game/ui/ReadTextConfig.h"
 
@@ -8,12 +9,14 @@ using namespace tumblet;
 
 namespace phone {
 
-namespace {
-SystemLanguage wantedLanguage() {
+SystemLanguage playerLanguage() {
+    // The save record holds the last choice made through ChangeLanguage, on the settings screen or
+    // by any other language switch (the ui scene's); the settings file keeps the settings screen's.
+    const SystemLanguage recorded = PlayerDataManager::Instance().Data().savelanguage;
+    if (recorded != SystemLanguage::Afrikaans) return recorded;
     const auto& chosen = AppSettings::current().language;
     return chosen ? *chosen : Application::systemLanguage();
 }
-} // namespace
 
 ReadTextConfig& textTable() {
     if (!ReadTextConfig::_instance) {
@@ -27,7 +30,7 @@ ReadTextConfig& textTable() {
 void followPlayerLanguage() {
     ReadTextConfig* table = ReadTextConfig::_instance.get();
     if (!table) return;
-    const SystemLanguage want = wantedLanguage();
+    const SystemLanguage want = playerLanguage();
     if (table->TextLanguage == want) return;
     table->TextLanguage = want;
     table->ReloadConfigFile();

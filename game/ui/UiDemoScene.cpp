@@ -2,7 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
-#include "game/phone/AppSettings.h"
+#include "game/phone/PhoneTexts.h"
 #include "game/ui/GameManager.h"
 #include "game/ui/ReadTextConfig.h"
 
@@ -14,8 +14,7 @@ void UiDemoScene::onCreate() {
     ReadTextConfig& table = *ReadTextConfig::_instance;
     // The language the player chose on the settings screen wins over the device's: this scene's
     // own text table must not undo that choice.
-    const auto& chosen = AppSettings::current().language;
-    table.TextLanguage = chosen ? *chosen : Application::systemLanguage();
+    table.TextLanguage = phone::playerLanguage();
     table.ReloadConfigFile();
 }
 

@@ -16,8 +16,8 @@
 class UiDemoScene : public Mono {
     TUMBLET_COMPONENT(UiDemoScene)
 
-    /// When true, creation switches the text table to the language the player chose on the settings
-    /// screen, else to Application::systemLanguage().
+    /// When true, creation switches the text table to the language the player chose (recorded by a
+    /// language switch or the settings screen), else to Application::systemLanguage().
     bool followDevice = true;
     /// A layer to open on the first frame; empty (the default) opens nothing.
     tumblet::Ref<UIBase> openOnStart;

@@ -41,6 +41,16 @@ TEST_F(SettingsTest, ALanguageButtonChangesTheLanguageRecordsItAndRelabelsWhatSh
     EXPECT_EQ(label("Canvas/MoreGames/I18n_MoreGames"), "ألعاب أخرى");
 }
 
+TEST_F(SettingsTest, ALanguageChosenInTheUiSceneHoldsInTheNextGame) {
+    load("ui");
+    click("Canvas/Language2");  // ChangeLanguage(2): Arabic, recorded in the save record
+    ASSERT_EQ(PlayerDataManager::Instance().Data().savelanguage, SystemLanguage::Arabic);
+    load("150");
+    key(Key::Escape);
+    frames(40);
+    EXPECT_EQ(label("PauseLayer/Panel/BackButton/I18n_Back"), "رجوع");
+}
+
 TEST_F(SettingsTest, SoundAndVolumeAreHeardAtOnceAndKept) {
     load("games");
     open();
