@@ -106,6 +106,15 @@ LANGUAGES = [(0, "LangEnglish"), (8, "LangChinese"), (2, "LangArabic"), (1, "Lan
              (10, "LangIndonesian"), (11, "LangThai")]
 
 
+def turn_hint():
+    """The hint to turn the phone, shown by the menu's PhoneShell while the window is landscape: in the
+    free band left of the menu, which an expanding canvas has only then."""
+    return {"name": "TurnHint", "active": False, "components": [
+        rect((0, 0.5), (60, 0), (900, 300), pivot=(0, 0.5)),
+        {"type": "Image", "sprite": "shape:roundbox", "color": [0.1, 0.12, 0.2, 0.9], "raycastTarget": False}],
+        "children": [label("TurnPhone", (860, 280), 56)]}
+
+
 def games_scene():
     shell = "Canvas"
     tiles = []
@@ -144,11 +153,11 @@ def games_scene():
     canvas = {"name": "Canvas", "components": [
         {"type": "Canvas", "screenMatchMode": "Expand"},
         # With backScene set the shell never opens its layer: its panel is the list itself.
-        {"type": "PhoneShell", "backScene": "start", "activeLayer": "Canvas/Tiles"}],
+        {"type": "PhoneShell", "backScene": "start", "activeLayer": "Canvas/Tiles", "turnHint": "Canvas/TurnHint"}],
         "children": top + [{"name": "Tiles", "components": [rect((0.5, 0.5), (0, 0), (1080, 1320))],
                             "children": tiles},
                            {"name": "Demos", "components": [stretch()], "children": demos},
-                           settings]}
+                           turn_hint(), settings]}
     return {"_": "The games list: a tile per game and a row of demos, the way back to the title menu and "
                  "the settings. Written by scripts/make-phone-ui.py.",
             "settings": {"referenceResolution": [1080, 1920]},

@@ -42,15 +42,18 @@ bool PauseLayer::turnedAway(Vec2 screen, Vec2 reference) {
     return (screen.y >= screen.x) != (reference.y >= reference.x);
 }
 
+Vec2 PauseLayer::sceneReference() {
+    const auto& s = Engine::current().sceneSettings();
+    if (auto it = s.find("referenceResolution");
+        it != s.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
+        return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+    return {0, 0};
+}
+
 void PauseLayer::onUpdate() {
     UIBase::onUpdate();
     if (turnHint) {
-        Vec2 reference{0, 0};
-        const auto& s = Engine::current().sceneSettings();
-        if (auto it = s.find("referenceResolution");
-            it != s.end() && it->is_array() && it->size() == 2 && (*it)[0].is_number() && (*it)[1].is_number())
-            reference = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-        const bool away = turnedAway(Engine::current().screenSize(), reference);
+        const bool away = turnedAway(Engine::current().screenSize(), sceneReference());
         if (turnHint->activeSelf() != away) turnHint->setActive(away);
     }
     if (Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Back)) Toggle();

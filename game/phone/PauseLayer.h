@@ -23,6 +23,8 @@ class PauseLayer : public UIBase {
 
     /// Whether a screen of `screen` pixels shows a scene laid out for `reference` the wrong way round.
     static bool turnedAway(tumblet::Vec2 screen, tumblet::Vec2 reference);
+    /// The active scene's reference resolution, or (0, 0) when it gives none.
+    static tumblet::Vec2 sceneReference();
 
     void Pause();
     void Resume();

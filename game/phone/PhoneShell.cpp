@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/phone/AppSettings.h"
+#include "game/phone/PauseLayer.h"
 #include "game/phone/PhoneTexts.h"
 
 using namespace tumblet;
@@ -12,6 +13,7 @@ using namespace tumblet;
 TUMBLET_REFLECT(PhoneShell) {
     t.base<UIBase>();
     t.field("backScene", &PhoneShell::backScene);
+    t.field("turnHint", &PhoneShell::turnHint);
     t.method("Back", &PhoneShell::Back);
     t.method("OpenScene", &PhoneShell::OpenScene);
     t.method("QuitNow", &PhoneShell::QuitNow);
@@ -26,6 +28,10 @@ void PhoneShell::onCreate() {
 
 void PhoneShell::onUpdate() {
     UIBase::onUpdate();
+    if (turnHint) {
+        const bool away = PauseLayer::turnedAway(Engine::current().screenSize(), PauseLayer::sceneReference());
+        if (turnHint->activeSelf() != away) turnHint->setActive(away);
+    }
     if (!Input::getKeyDown(Key::Escape) && !Input::getKeyDown(Key::Back)) return;
     // An open screen over the menu (the settings) closes first.
     for (UIBase* layer : Engine::current().findObjectsOfType<UIBase>())

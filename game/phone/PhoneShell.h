@@ -14,6 +14,9 @@ class PhoneShell : public UIBase {
 
     /// Where back goes; empty: ask before quitting.
     std::string backScene;
+    /// Shown while the window's orientation is not the menu's (a portrait menu on a landscape
+    /// phone): the hint to turn the phone. Optional.
+    tumblet::Ref<tumblet::GameObject> turnHint;
 
     /// What Escape and the back key do.
     void Back();

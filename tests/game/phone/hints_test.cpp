@@ -50,6 +50,19 @@ TEST_P(TurnTest, AWindowTurnedAwayFromTheSceneAsksToTurnThePhone) {
     }
 }
 
+TEST_F(PhoneTest, TheMenusAskToTurnThePhoneInLandscapeBesideTheMenu) {
+    for (const char* menu : {"start", "games"}) {
+        engine->setHeadlessScreenSize({2400, 1080});
+        load(menu);
+        frames(1);
+        EXPECT_TRUE(shown("Canvas/TurnHint")) << menu;
+        engine->setHeadlessScreenSize({1080, 2400});
+        load(menu);
+        frames(1);
+        EXPECT_FALSE(shown("Canvas/TurnHint")) << menu;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TurnTest,
                          ::testing::Values(TurnCase{"platformer", 1080, 2400, true}, TurnCase{"platformer", 2400, 1080, false},
                                            TurnCase{"150", 2400, 1080, true}, TurnCase{"150", 1080, 2400, false},
