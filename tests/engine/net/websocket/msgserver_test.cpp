@@ -356,6 +356,11 @@ TEST(MessageServer, AClientThatDoesNotReadIsDroppedBeforeItsEchoesPileUp) {
 
 TEST(MessageServer, AcceptsAgainWhenDescriptorsFreeAfterRunningOut) {
     if (!ChildProcess::onPath("prlimit")) GTEST_SKIP() << "prlimit is not installed";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtime opens descriptors of its own to check memory (a pipe per check):
+    // without any, it reports faults that are not there.
+    GTEST_SKIP() << "a server without descriptors cannot run under a sanitizer";
+#endif
     for (const bool web : {false, true}) {
         SCOPED_TRACE(web ? "the WebSocket port" : "the TCP port");
         // 32 descriptors: the server's own take about 12, so 30 connections run it out.
