@@ -28,6 +28,8 @@ public:
     virtual void setPaused(bool) {}
     /// A factor (0..1) on every voice's volume, voices playing now included.
     virtual void setMasterVolume(float) {}
+    /// The bytes of memory the decoded clips take (0 for the silent backend).
+    virtual std::size_t decodedBytes() const { return 0; }
 };
 
 /// No device: nothing is heard, but each voice "plays" for its clip's length in real time (or until

@@ -17,6 +17,7 @@ bool AudioSystem::openDevice() { return get().openSdl(); }
 const std::vector<PlayRecord>& AudioSystem::playLog() { return get().m_log; }
 
 bool AudioSystem::audible() const { return m_backend->audible(); }
+std::size_t AudioSystem::decodedBytes() const { return m_backend->decodedBytes(); }
 
 bool AudioSystem::openSdl() {
     if (m_openTried) return audible();

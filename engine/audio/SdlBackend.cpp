@@ -1,6 +1,6 @@
 // The SDL mixer backend: one mixer channel per playing voice; clips are decoded into chunks once
-// (files through the mixer's loader, generated clips from an in-memory WAV) and kept until the
-// device closes.
+// (files through the mixer's loader, generated clips from an in-memory WAV), each shrunk to its
+// samples, and kept until the device closes.
 
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioBackend.h"
@@ -11,7 +11,13 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tumblet::audio {
 namespace {
@@ -63,6 +69,18 @@ public:
         else Mix_Resume(-1);
     }
     void setMasterVolume(float volume) override { Mix_MasterVolume(toMixerVolume(volume)); }
+    std::size_t decodedBytes() const override {
+        std::size_t sum = 0;
+        for (const auto& [name, chunk] : m_chunks) {
+            if (!chunk) continue;
+#if defined(__GLIBC__)
+            sum += chunk->allocated ? malloc_usable_size(chunk->abuf) : chunk->alen;
+#else
+            sum += chunk->alen;
+#endif
+        }
+        return sum;
+    }
 
 private:
     static int toMixerVolume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
@@ -87,8 +105,20 @@ private:
         }
         // A clip the mixer cannot decode is reported once and stays silent.
         if (!chunk) Log::format("audio: cannot load \"{}\": {}", name, Mix_GetError());
+        else compact(*chunk);
         m_chunks[name] = chunk;
         return chunk;
+    }
+
+    /// The mixer keeps the buffer its converter worked in, up to 16 times the clip's samples before
+    /// conversion and 4 times what it plays; the chunk keeps a copy of just the samples instead.
+    static void compact(Mix_Chunk& chunk) {
+        if (!chunk.allocated || !chunk.abuf || chunk.alen == 0) return;
+        auto* samples = static_cast<Uint8*>(SDL_malloc(chunk.alen));
+        if (!samples) return;  // keeps the larger buffer
+        std::memcpy(samples, chunk.abuf, chunk.alen);
+        SDL_free(chunk.abuf);  // Mix_FreeChunk frees the copy the same way
+        chunk.abuf = samples;
     }
 
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;

@@ -190,6 +190,19 @@ TEST_F(AudioTest, MixerPlaysFilesAndGeneratedClipsOnTheDummyDevice) {
     EXPECT_EQ(AudioSystem::playLog().size(), 3u);
 }
 
+TEST_F(AudioTest, DecodedClipsKeepOnlyTheSamplesTheyPlay) {
+    // The mixer converts 22,050 Hz mono to the device's 44.1 kHz stereo through a buffer many
+    // times the clip's size; a clip must not keep that buffer for as long as it is loaded.
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    writeAsset("sounds/long.wav", audio::encodeWav(audio::synthesize("tone:330:3")));
+    loadSpeaker(R"("clip": "sounds/long.wav")");
+    ASSERT_TRUE(AudioSystem::openDevice());
+    source->playOneShot(AudioClip::named("tone:440:2"));
+    const std::size_t played = (3 + 2) * 44100 * 4;  // seconds x frames x 16-bit stereo
+    EXPECT_GE(AudioSystem::get().decodedBytes(), played * 99 / 100);
+    EXPECT_LE(AudioSystem::get().decodedBytes(), played * 11 / 10);
+}
+
 TEST_F(AudioTest, WithoutADeviceOneLineIsLoggedAndTheGamePlaysSilently) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     loadSpeaker(R"("clip": "tone:440:0.1")");
