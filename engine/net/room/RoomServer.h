@@ -14,10 +14,17 @@
 // With a room directory (useDirectory()), the server shares the rooms with other servers: a
 // join of a room it does not hold claims the room, and a client asking for a room that another
 // server holds is sent there (a Redirect message); the claims of its rooms are renewed by a
-// heartbeat, and given up when a room empties or the server stops. Bad input costs only its sender: a malformed frame, an unknown kind, or a budget of
-// messages and bytes per second overrun drops the sender; a refused request (a full room, a
-// template not allowed, an update of a copy the sender does not own, a room name too long) is
-// answered with a refusal. Each event is one line through Options::log.
+// heartbeat, and given up when a room empties or the server stops.
+//
+// Bad input costs only its sender: a malformed frame, an unknown kind, a number outside the type
+// the client stores it in, a budget of messages and bytes per second overrun, bytes piling up for
+// a peer that does not read or going out to none at all drop the sender; a refused request (a
+// full room, a template not allowed, an update of a copy the sender does not own, a room name too
+// long, more copies than the player's share of the room) is answered with a refusal; connections
+// past the caps are closed at once. A drop never changes a list being walked: the connection is
+// closed at once and leaves its room at the end of the turn. Each event is one line through
+// Options::log (the engine's log by default), with the control characters of what peers sent
+// escaped.
 
 #include <chrono>
 #include <cstdint>
