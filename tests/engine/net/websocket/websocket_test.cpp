@@ -131,6 +131,14 @@ TEST(WebSocketPort, BadInputOverWebSocketDropsOnlyItsSender) {
              for (std::size_t at = 0; at < many.size(); at += 2000)
                  c.sendBytes(std::vector<std::uint8_t>(many.begin() + at, many.begin() + std::min(many.size(), at + 2000)));
          }, "flood: more than 200 messages in a second"},
+        {"spawn beyond float range", [](WsRoomClient& c) {
+             c.sendBytes(room::frame(Kind::Spawn, c.viewId() + 1, 0, nlohmann::json{{"template", "PlayerSp"}, {"x", 1e39}}));
+         }, "a spawn with x = 1e+39 outside float range"},
+        {"trickle of one-byte messages", [](WsRoomClient& c) {
+             std::vector<std::uint8_t> moves;
+             while (moves.size() < 600) moves = moves + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
+             for (std::uint8_t byte : moves) c.sendBytes({byte});
+         }, "flood: more than 65536 bytes in a second"},
     };
     WsServer server(4096);
     RawRoomClient bystander(server.tcpPort());
