@@ -48,6 +48,7 @@ const char* usage() {
            "       tumblet --headless --scene NAME --frames N [--dt SECONDS] [--seed N] [--input FILE]\n"
            "               [--dump FILE] [--dump-frame N] [--realtime]\n"
            "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
+           "       tumblet --list-classes       (each registered class and the scenes and templates using it)\n"
            "common: [--window WxH] [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
            "        [--room-server HOST:PORT]\n";
 }
@@ -63,6 +64,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         std::string v;
         if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
+        else if (a == "--list-classes") o.listClasses = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--scene") { if (!value(o.scene)) return "--scene needs a name"; }
         else if (a == "--check-scene") { if (!value(o.checkScene)) return "--check-scene needs a scene name"; }

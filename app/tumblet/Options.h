@@ -34,6 +34,7 @@ struct Options {
     /// scene's reference resolution, or what fits the desktop).
     int windowWidth = 0, windowHeight = 0;
     std::string checkScene;     ///< --check-scene NAME: list the scene's faults instead of running it
+    bool listClasses = false;   ///< --list-classes: list the registered classes and where they are used
 };
 
 /// Parses argv; returns an error message (empty on success).
@@ -50,6 +51,9 @@ std::string loadInputScript(const std::string& file, tumblet::ScriptedInput& scr
 std::unique_ptr<AppLoop> openHeadless(const Options& o);
 /// --check-scene: prints the scene's faults; 0 when there are none, 1 when there are, 2 for no such scene.
 int runCheckScene(const Options& o);
+/// --list-classes: prints each registered class with the scenes and templates that use it; 0, or 2
+/// when an assets file cannot be read (ListClasses.cpp).
+int runListClasses();
 /// The window on the scene, opened and ready to step (runLoop); a loop done at once with status 2
 /// when the scene or the window cannot be opened (the reason is on standard error).
 std::unique_ptr<AppLoop> openWindowed(const Options& o);

@@ -24,5 +24,6 @@ int main(int argc, char** argv) {
         return status;
     };
     if (!options.checkScene.empty()) return atEnd(tumblet::app::runCheckScene(options));
+    if (options.listClasses) return atEnd(tumblet::app::runListClasses());
     return tumblet::app::runLoop(options.headless ? tumblet::app::openHeadless(options) : tumblet::app::openWindowed(options), atEnd);
 }

@@ -1,4 +1,5 @@
 #include "engine/core/TypeInfo.h"
+#include "engine/core/RegisteredTypes.h"
 
 #include <algorithm>
 #include <deque>
@@ -37,6 +38,12 @@ const TypeInfo* TypeRegistry::find(std::type_index type) {
     Tables& t = tables();
     auto it = t.byType.find(type);
     return it == t.byType.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> registeredTypes() {
+    std::vector<const TypeInfo*> out;
+    for (const TypeInfo& info : tables().infos) out.push_back(&info);
+    return out;
 }
 
 const TypeInfo* TypeInfo::baseInfo() const { return base ? TypeRegistry::find(*base) : nullptr; }
