@@ -47,6 +47,7 @@ private:
 
 template <>
 struct FieldTraits<Template> {
+    static constexpr const char* editorType = "string";
     static void read(const nlohmann::json& j, Template& v, LoadContext&);
     static nlohmann::json write(const Template& v, DumpContext&) {
         if (!v) return nullptr;

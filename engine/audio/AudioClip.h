@@ -41,6 +41,7 @@ private:
 
 template <>
 struct FieldTraits<AudioClip> {
+    static constexpr const char* editorType = "file";
     /// A clip name (text) or null.
     static void read(const nlohmann::json& j, AudioClip& v, LoadContext&);
     static nlohmann::json write(const AudioClip& v, DumpContext&) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace tumblet {
@@ -45,6 +46,13 @@ struct FieldInfo {
     std::function<bool(const Component&)> isEmpty;
     /// The level author must set it: `tumblet --check-scene` lists it when left empty.
     bool required = false;
+    /// How a map editor shows the field: "bool", "int", "float", "string", "color", "file" (an
+    /// asset named by its path), "object" (a reference), "enum" (`enumType` with `enumValues`),
+    /// "json" (vectors, lists and other values written as JSON text), or "" for a value that
+    /// files cannot set.
+    std::string editorType;
+    std::string enumType;
+    std::vector<std::pair<std::string, long long>> enumValues;  ///< names and numbers
 };
 
 struct MethodInfo {

@@ -67,6 +67,47 @@ bool fieldEmpty(const V& v) {
 }
 } // namespace detail
 
+namespace detail {
+
+template <typename V>
+struct IsRef : std::false_type {};
+template <typename T>
+struct IsRef<Ref<T>> : std::true_type {};
+
+/// The editor type of a field of kind V (FieldInfo::editorType). A FieldTraits specialisation
+/// may say its own with `static constexpr const char* editorType = "file";`.
+template <typename V>
+void describeEditorType(FieldInfo& f) {
+    if constexpr (requires { FieldTraits<V>::editorType; }) {
+        f.editorType = FieldTraits<V>::editorType;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        f.editorType = "bool";
+    } else if constexpr (std::is_enum_v<V>) {
+        if constexpr (HasEnumNames<V>::value) {
+            f.editorType = "enum";
+            f.enumType = detail::prettyTypeName(typeid(V));
+            if (f.enumType.starts_with("tumblet::")) f.enumType.erase(0, 9);
+            for (const auto& [name, value] : EnumNames<V>::values) f.enumValues.emplace_back(name, static_cast<long long>(value));
+        } else {
+            f.editorType = "int";
+        }
+    } else if constexpr (std::is_integral_v<V>) {
+        f.editorType = "int";
+    } else if constexpr (std::is_floating_point_v<V>) {
+        f.editorType = "float";
+    } else if constexpr (std::is_same_v<V, std::string> || std::is_same_v<V, Key>) {
+        f.editorType = "string";
+    } else if constexpr (std::is_same_v<V, Color>) {
+        f.editorType = "color";
+    } else if constexpr (IsRef<V>::value) {
+        f.editorType = "object";
+    } else {
+        f.editorType = "json";
+    }
+}
+
+} // namespace detail
+
 template <typename T>
 class TypeBuilder {
 public:
@@ -93,7 +134,8 @@ public:
                  return FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx);
              },
              {},
-             false});
+             false, {}, {}, {}});
+        detail::describeEditorType<V>(m_info.fields.back());
         if constexpr (detail::canBeEmpty<V>)
             m_info.fields.back().isEmpty = [member](const Component& c) {
                 return detail::fieldEmpty(static_cast<const T&>(c).*member);
@@ -132,7 +174,8 @@ public:
                                      return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
                                  },
                                  {},
-                                 false});
+                                 false, {}, {}, {}});
+        detail::describeEditorType<V>(m_info.fields.back());
         if constexpr (detail::canBeEmpty<V>)
             m_info.fields.back().isEmpty = [get](const Component& c) { return detail::fieldEmpty(get(static_cast<const T&>(c))); };
         return *this;
@@ -150,7 +193,7 @@ public:
                                      return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
                                  },
                                  {},
-                                 false});
+                                 false, {}, {}, {}});
         return *this;
     }
 

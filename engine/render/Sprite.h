@@ -75,6 +75,7 @@ private:
 
 template <>
 struct FieldTraits<Sprite> {
+    static constexpr const char* editorType = "file";
     /// The sprite's name as text, or null for none.
     static void read(const nlohmann::json& j, Sprite& v, LoadContext&);
     static nlohmann::json write(const Sprite& v, DumpContext&) {

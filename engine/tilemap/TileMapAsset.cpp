@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/tilemap/TiledTemplate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,7 +129,11 @@ public:
 private:
     struct Property {
         std::string name, type, place;
+        std::string propertyType;  ///< the project's custom type ("class" and enum properties)
         json value;
+        /// A member of a class property: its type is the field's (FieldInfo::editorType), since
+        /// the map writes members without their types.
+        bool member = false;
     };
 
     [[noreturn]] void fail(const std::string& place, const std::string& message) const { failIn(m.m_file, place, message); }
@@ -173,8 +178,14 @@ private:
             Property prop;
             prop.name = p["name"].get<std::string>();
             prop.type = p.contains("type") && p["type"].is_string() ? p["type"].get<std::string>() : "string";
+            if (p.contains("propertytype") && p["propertytype"].is_string()) prop.propertyType = p["propertytype"].get<std::string>();
             prop.value = p["value"];
             prop.place = at + "/value";
+            // A property an object template gave, or one whose place in the map moved when merged
+            // with its template's (TiledTemplate.h).
+            if (p.contains("@from") && p["@from"].is_string()) prop.place = place + ", from " + p["@from"].get<std::string>() + "/value";
+            else if (p.contains("@index") && p["@index"].is_number_unsigned())
+                prop.place = place + "/properties/" + std::to_string(p["@index"].get<std::size_t>()) + "/value";
             out.push_back(std::move(prop));
         }
         return out;
@@ -374,13 +385,13 @@ private:
         const json& objects = l["objects"];
         const float mapHeightPixels = static_cast<float>(m.m_height * m.m_tileHeightPixels);
         for (std::size_t i = 0; i < objects.size(); ++i) {
-            const json& o = objects[i];
             const std::string op = at + "/objects/" + std::to_string(i);
-            if (!o.is_object()) fail(op, "expected an object");
-            if (o.contains("template")) fail(op + "/template", "Tiled's object templates are not supported: give the object a class");
+            if (!objects[i].is_object()) fail(op, "expected an object");
+            const json o = objects[i].contains("template") ? withObjectTemplate(objects[i], op) : objects[i];
             const int id = intOr(o, "id", 0, op);
             std::string cls = stringAt(o, "class", "", op);
             if (cls.empty()) cls = stringAt(o, "type", "", op);
+            if (cls.empty()) cls = classOfProperties(o, op);
             m_objectIds.insert(id);
             if (cls.empty()) continue;  // an object without a class is a note of the level author
             TileMapAsset::MapObject obj;
@@ -417,11 +428,11 @@ private:
         } catch (const LoadError& e) {
             fail(op + "/type", "the class \"" + cls + "\" names no usable template: " + e.what());
         }
-        const std::vector<Property> props = properties(o, op);
+        const std::vector<Property> props = withClassMembers(properties(o, op), cls);
         if (props.empty()) return base;
         const json& root = base->root;
         json fields = json::object();  // "<child path>\n<component index>" -> {field: value}
-        for (const Property& p : props) {
+        for (Property p : props) {
             // "field", "Class.field", "Child/Path/field" or "Child/Path/Class.field".
             std::string child, cname, fname = p.name;
             if (auto slash = fname.rfind('/'); slash != std::string::npos) {
@@ -450,6 +461,7 @@ private:
             if (!target)
                 fail(p.place, "the template \"" + cls + "\" has no field \"" + p.name + "\" on its components" +
                                   (cname.empty() ? std::string() : " (no " + cname + " with that field)"));
+            if (p.member) p.type = memberType(comps[*target]["type"].get<std::string>(), fname, p);
             json value;
             if (p.type == "bool" || p.type == "int" || p.type == "float") {
                 value = p.value;
@@ -471,7 +483,11 @@ private:
                 value = colorText(col);
             } else if (p.type == "file") {
                 if (!p.value.is_string()) fail(p.place, "expected a file name");
-                value = p.value == "" ? json(nullptr) : json(besideFile(m.m_name, p.value.get<std::string>()));
+                const std::string path = p.value.get<std::string>();
+                // "shape:circle" names a drawn shape, not a file beside the map.
+                const auto colon = path.find(':');
+                const bool named = colon != std::string::npos && path.find('/') > colon;
+                value = path.empty() ? json(nullptr) : json(named ? path : besideFile(m.m_name, path));
             } else if (p.type == "object") {
                 if (!p.value.is_number_integer()) fail(p.place, "expected an object id");
                 obj.objectFields.push_back({child, *target, fname, p.value.get<int>(), p.place});
@@ -505,6 +521,72 @@ private:
         }
         m_copies[key] = copy;
         return copy;
+    }
+
+    /// The object of the map over the object template it names (its "template", a file beside the map).
+    json withObjectTemplate(const json& o, const std::string& op) {
+        if (!o["template"].is_string()) fail(op + "/template", "expected the file name of an object template");
+        const std::string name = besideFile(m.m_name, o["template"].get<std::string>());
+        auto it = m_templates.find(name);
+        if (it == m_templates.end()) {
+            try {
+                it = m_templates.emplace(name, readTiledTemplate(name)).first;
+            } catch (const LoadError& e) {
+                fail(op + "/template", e.what());
+            }
+        }
+        return applyTiledTemplate(it->second, o);
+    }
+
+    /// An object without a class whose class property names a template ("propertytype": the
+    /// project's class of that template) is a copy of that template; "" when it has none.
+    std::string classOfProperties(const json& o, const std::string& op) {
+        std::string cls;
+        for (const Property& p : properties(o, op)) {
+            if (p.type != "class" || p.propertyType.empty()) continue;
+            if (!cls.empty() && cls != p.propertyType)
+                fail(p.place, "the object has no class, and its class properties name two: \"" + cls + "\" and \"" +
+                                  p.propertyType + "\"");
+            cls = p.propertyType;
+        }
+        return cls;
+    }
+
+    /// Class properties ("type": "class", the members of one of the project's classes) opened into
+    /// their members: each member names a field as a property of its own would. The members a map
+    /// leaves out are the class's defaults, which are the template's own values.
+    std::vector<Property> withClassMembers(std::vector<Property> props, const std::string& cls) const {
+        std::vector<Property> out;
+        for (Property& p : props) {
+            if (p.type != "class") {
+                out.push_back(std::move(p));
+                continue;
+            }
+            if (!p.value.is_object()) fail(p.place, "expected the members of the class \"" + p.propertyType + "\"");
+            if (!p.propertyType.empty() && p.propertyType != cls)
+                fail(p.place, "a property of the class \"" + p.propertyType + "\" on a copy of \"" + cls +
+                                  "\": its members name fields of the template \"" + p.propertyType + "\"");
+            for (auto it = p.value.begin(); it != p.value.end(); ++it) {
+                Property member;
+                member.name = it.key();
+                member.value = it.value();
+                member.place = p.place + "/" + it.key();
+                member.member = true;
+                out.push_back(std::move(member));
+            }
+        }
+        return out;
+    }
+
+    /// The property type a class member has: the type the field's class gives it.
+    std::string memberType(const std::string& component, const std::string& field, const Property& p) const {
+        const TypeInfo* info = TypeRegistry::find(component);
+        const FieldInfo* f = info ? info->findField(field) : nullptr;
+        const std::string type = f ? f->editorType : std::string();
+        if (type == "json" || type == "enum") return p.value.is_string() ? "string" : "int";
+        if (type == "int" || type == "float" || type == "bool") return type;  // the field checks the value
+        if (type.empty()) fail(p.place, "\"" + field + "\" cannot be set from a map");
+        return type;
     }
 
     /// The object node at a path of child names under a template's root ("" is the root itself).
@@ -548,6 +630,7 @@ private:
     std::set<int> m_objectIds;
     std::vector<std::pair<std::size_t, std::size_t>> m_references;  // every copied object
     std::map<std::string, std::shared_ptr<const TemplateAsset>> m_copies;
+    std::map<std::string, TiledTemplate> m_templates;  // object templates read for this map
 };
 
 std::vector<TileRect> TileMapAsset::mergeRuns(const std::vector<bool>& solid, int width, int height) {

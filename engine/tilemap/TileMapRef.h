@@ -29,6 +29,7 @@ private:
 
 template <>
 struct FieldTraits<TileMapRef> {
+    static constexpr const char* editorType = "file";
     /// The map's name as text, or null for none.
     static void read(const nlohmann::json& j, TileMapRef& v, LoadContext&) {
         if (j.is_null()) {

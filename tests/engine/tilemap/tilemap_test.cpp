@@ -416,8 +416,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMap{"ObjectPropertyNamingAnObjectWithoutClass",
                [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 4; },
                "object 4 has no class, so nothing is made of it"},
-        BadMap{"TiledObjectTemplate", [](json& m) { m["layers"][2]["objects"][0]["template"] = "coin.tx"; },
-               "/layers/2/objects/0/template: Tiled's object templates are not supported"}),
+        BadMap{"MissingObjectTemplate", [](json& m) { m["layers"][2]["objects"][0]["template"] = "coin.tx"; },
+               "/layers/2/objects/0/template: assets/maps/coin.tx: no such object template"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TileMaps, MalformedAndMissingMapsNameTheirFile) {
