@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth xdotool
   librsvg2-bin python3
   tiled
   emscripten ninja-build dpkg-dev fonttools chromium

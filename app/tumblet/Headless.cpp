@@ -1,4 +1,5 @@
 #include "app/tumblet/Options.h"
+#include "app/tumblet/SceneWatch.h"
 
 #include "engine/assets/DataFiles.h"
 #include "engine/assets/Dump.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace tumblet::app {
 
@@ -40,7 +42,20 @@ public:
     /// Reads the input script; an error message (empty on success).
     std::string open() {
         DataFiles::open();
-        return m_options.inputFile.empty() ? std::string() : loadInputScript(m_options.inputFile, m_script);
+        if (m_options.inputFile.empty()) return openWatch();
+        if (std::string error = loadInputScript(m_options.inputFile, m_script); !error.empty()) return error;
+        // A recorded window's run (--record): its scene, seed, window size and frame lengths, so
+        // that the replay reaches the state the window did. Options given say otherwise.
+        const ScriptedInput::Recording& r = m_script.recording();
+        m_frameLengths = r.frames;
+        if (!m_options.seed && r.seed) m_engine.random().seed(*r.seed);
+        if (!m_options.sceneGiven && !r.scene.empty()) m_options.scene = r.scene;
+        if (r.window) {
+            m_engine.setHeadless(false);  // the window's size, not each scene's reference resolution
+            m_engine.setScreenSize(*r.window);
+        }
+        if (m_options.frames < 0 && !m_frameLengths.empty()) m_options.frames = static_cast<int>(m_frameLengths.size());
+        return openWatch();
     }
 
     bool step() override {
@@ -61,8 +76,14 @@ public:
             if (!m_dumped) writeDump();
             return false;
         }
-        m_engine.frame(m_options.dt);
+        // --watch: a changed file reloads the scene; the dump follows each try (a test watches it).
+        if (m_watch && m_watch->poll()) m_dumpAfterReload = true;
+        m_engine.frame(m_frame < static_cast<int>(m_frameLengths.size()) ? m_frameLengths[static_cast<std::size_t>(m_frame)] : m_options.dt);
         ++m_frame;
+        if (m_watch && !m_options.dumpFile.empty() && (m_frame == 1 || m_dumpAfterReload)) {
+            m_dumpAfterReload = false;
+            if (!writeDump(false)) return false;
+        }
         // The dump goes out after its frame, or after the last one run; a run that goes on past it
         // lets other players of an online room still see this one while they dump.
         if (!m_dumped && m_frame == m_options.dumpFrame && !writeDump()) return false;
@@ -77,12 +98,27 @@ public:
     }
 
 private:
+    std::string openWatch() {
+        if (!m_options.watch) return {};
+        m_watch = SceneWatch::open(m_engine);
+        return m_watch ? std::string() : std::string("--watch cannot watch the files here");
+    }
+
     /// Writes the dump; false (status 2, the reason on standard error) when it cannot be written.
-    bool writeDump() {
-        m_dumped = true;
-        std::ofstream out(m_options.dumpFile, std::ios::binary | std::ios::trunc);
-        out << SceneDump::dump(m_engine).dump(1) << '\n';
-        if (!out) {
+    /// With --watch it is written after each reload too, with the reloads tried and the error shown.
+    bool writeDump(bool last = true) {
+        if (last) m_dumped = true;
+        auto doc = SceneDump::dump(m_engine);
+        if (m_watch) {
+            doc["reloads"] = m_watch->reloads();
+            doc["overlay"] = m_watch->error().empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m_watch->error());
+        }
+        // Written beside and renamed over, so that a reader never sees half a dump.
+        const std::string temp = m_options.dumpFile + ".part";
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << doc.dump(1) << '\n';
+        out.close();
+        if (!out || std::rename(temp.c_str(), m_options.dumpFile.c_str()) != 0) {
             std::fprintf(stderr, "tumblet: cannot write the dump %s\n", m_options.dumpFile.c_str());
             m_status = 2;
             return false;
@@ -95,6 +131,9 @@ private:
     ScriptedInput m_script;
     bool m_started = false;
     bool m_dumped = m_options.dumpFile.empty();
+    bool m_dumpAfterReload = false;
+    std::vector<double> m_frameLengths;  // a recorded run's, from frame 1
+    std::unique_ptr<SceneWatch> m_watch;
     int m_frame = 0;
     int m_status = 0;
     std::chrono::steady_clock::time_point m_next;

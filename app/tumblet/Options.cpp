@@ -49,6 +49,9 @@ const char* usage() {
            "               [--dump FILE] [--dump-frame N] [--realtime]\n"
            "       tumblet --check-scene NAME   (lists what the scene leaves unset or names wrongly)\n"
            "       tumblet --list-classes       (each registered class and the scenes and templates using it)\n"
+           "       tumblet --map FILE [--watch] | --check-map FILE   (the scene that shows a map made in Tiled)\n"
+           "       tumblet --record FILE [--dump FILE]   (the window's input, replayed by --headless --input FILE)\n"
+           "       tumblet --export-tiled-project DIR   (the map editor's project of the game's classes)\n"
            "common: [--window WxH] [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
            "        [--room-server HOST:PORT]\n";
 }
@@ -66,7 +69,15 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--list-classes") o.listClasses = true;
         else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--scene") { if (!value(o.scene)) return "--scene needs a name"; }
+        else if (a == "--scene") {
+            if (!value(o.scene)) return "--scene needs a name";
+            o.sceneGiven = true;
+        }
+        else if (a == "--watch") o.watch = true;
+        else if (a == "--map") { if (!value(o.mapFile)) return "--map needs a map file"; }
+        else if (a == "--check-map") { if (!value(o.checkMap)) return "--check-map needs a map file"; }
+        else if (a == "--record") { if (!value(o.recordFile)) return "--record needs a file"; }
+        else if (a == "--export-tiled-project") { if (!value(o.exportTiledProject)) return "--export-tiled-project needs a folder"; }
         else if (a == "--check-scene") { if (!value(o.checkScene)) return "--check-scene needs a scene name"; }
         else if (a == "--input") { if (!value(o.inputFile)) return "--input needs a file"; }
         else if (a == "--dump") { if (!value(o.dumpFile)) return "--dump needs a file"; }
@@ -112,6 +123,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
             return "unknown option " + std::string(a);
         }
     }
+    if (!o.recordFile.empty() && o.headless) return "--record records a window's input: leave out --headless";
     if (!o.assetsDir.empty() && !o.help) return assetsFolderProblem(o.assetsDir);
     return {};
 }

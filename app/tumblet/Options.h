@@ -35,6 +35,12 @@ struct Options {
     int windowWidth = 0, windowHeight = 0;
     std::string checkScene;     ///< --check-scene NAME: list the scene's faults instead of running it
     bool listClasses = false;   ///< --list-classes: list the registered classes and where they are used
+    bool sceneGiven = false;    ///< --scene was given (a recorded script's scene does not override it)
+    std::string mapFile;        ///< --map FILE: open the scene that shows this map
+    std::string checkMap;       ///< --check-map FILE: check the scene that shows this map
+    std::string exportTiledProject;  ///< --export-tiled-project DIR
+    bool watch = false;         ///< --watch: reload the scene when a file it loaded changes (native)
+    std::string recordFile;     ///< --record FILE: write what the window received as an input script
 };
 
 /// Parses argv; returns an error message (empty on success).
@@ -46,6 +52,13 @@ void applyGlobalOptions(const Options& o);
 
 /// Reads the --input script into `script`; returns an error message (empty on success).
 std::string loadInputScript(const std::string& file, tumblet::ScriptedInput& script);
+
+/// --export-tiled-project DIR: writes the map editor's project of the game's classes; 0, or 2
+/// when it cannot be written.
+int runExportTiledProject(const Options& o, const char* argv0);
+/// --map / --check-map FILE: the scene whose tile map is that file, set as the scene to open or to
+/// check; an error message (empty on success).
+std::string resolveMapOption(Options& o);
 
 /// The headless runner, opened (its input script read) and ready to step (runLoop).
 std::unique_ptr<AppLoop> openHeadless(const Options& o);

@@ -3,13 +3,16 @@
 // number of frames.
 
 #include "app/tumblet/Options.h"
+#include "app/tumblet/SceneWatch.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/DataFiles.h"
+#include "engine/assets/Dump.h"
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/RenderSystem.h"
@@ -21,6 +24,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -125,7 +129,8 @@ public:
         m_engine = std::make_unique<Engine>();
         m_engine->setHeadless(false);
         AudioSystem::openDevice();  // no device: one log line, and the game plays silently
-        m_engine->random().seed(m_options.seed.value_or(std::random_device{}()));
+        const unsigned seed = m_options.seed.value_or(std::random_device{}());
+        m_engine->random().seed(seed);
         updateSize();
         m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(m_sdl->renderer));
         if (!m_options.inputFile.empty()) {
@@ -138,6 +143,14 @@ public:
             m_windowInput.script = m_script.get();
         }
         m_engine->setInputSource(&m_windowInput);
+        if (!m_options.recordFile.empty()) {
+            // --record: everything the window hands the engine, replayed by --headless --input.
+            m_recorder = std::make_unique<InputRecorder>(m_windowInput, *m_engine);
+            m_recorder->setScene(m_scene);
+            m_recorder->setSeed(seed);
+            m_engine->setInputSource(m_recorder.get());
+        }
+        if (m_options.watch && !(m_watch = SceneWatch::open(*m_engine))) return false;
         DataFiles::open();
         // Screenshots step fixed 1/60 s frames, so that the same seed gives the same picture.
         m_fixedFrames = !m_options.screenshot.empty();
@@ -154,7 +167,7 @@ public:
             else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateSize();
             else m_input->handle(e);
         }
-        if (quit) return false;
+        if (quit) return finish();
         if (!m_started) {
             if (!DataFiles::ready()) return true;  // the data folder still loads (in the browser)
             m_started = true;
@@ -169,7 +182,11 @@ public:
         const auto now = Clock::now();
         const double measured = std::chrono::duration<double>(now - m_last).count();
         m_last = now;
-        m_engine->frame(m_fixedFrames || m_frame == 0 ? 1.0 / 60.0 : measured);
+        if (m_watch) m_watch->poll();
+        const double dt = m_fixedFrames || m_frame == 0 ? 1.0 / 60.0 : measured;
+        m_engine->frame(dt);
+        if (m_recorder) m_recorder->frameRan(dt);
+        if (m_watch) m_engine->module<RenderSystem>().drawNotice(m_watch->error());
         const bool lastFrame = m_frames >= 0 && m_frame + 1 >= m_frames;
         // --screenshot-frame: the picture at that frame, and the game runs on (an online room's
         // other window still sees this one while it takes its own).
@@ -177,7 +194,7 @@ public:
         ++m_frame;
         if (shotFrame && !m_options.screenshot.empty() && !writeScreenshot(m_sdl->renderer, m_options.screenshot)) m_status = 2;
         SDL_RenderPresent(m_sdl->renderer);
-        if (lastFrame || m_engine->quitRequested()) return false;
+        if (lastFrame || m_engine->quitRequested()) return finish();
         // No vsync (a virtual display): the native loop holds the steps near 60 frames a second.
         m_next = !m_vsync && !m_fixedFrames ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))
                                             : Clock::time_point{};
@@ -187,6 +204,21 @@ public:
     std::chrono::steady_clock::time_point nextStepAt() const override { return m_next; }
 
 private:
+    /// The end of the run: the recording and the dump of the state it reached; false (the loop ends).
+    bool finish() {
+        auto save = [&](const std::string& file, const std::string& text, const char* what) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << text << '\n';
+            if (!out) {
+                std::fprintf(stderr, "tumblet: cannot write the %s %s\n", what, file.c_str());
+                m_status = 2;
+            }
+        };
+        if (m_recorder) save(m_options.recordFile, m_recorder->script().dump(), "recording");
+        if (!m_options.dumpFile.empty() && m_started) save(m_options.dumpFile, SceneDump::dump(*m_engine).dump(1), "dump");
+        return false;
+    }
+
     void updateSize() {
         if (!m_engine) return;
         int ww = 0, wh = 0, pw = 0, ph = 0;
@@ -205,6 +237,8 @@ private:
     WindowInput m_windowInput;
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<ScriptedInput> m_script;
+    std::unique_ptr<InputRecorder> m_recorder;
+    std::unique_ptr<SceneWatch> m_watch;
     bool m_vsync = false;
     bool m_fixedFrames = false;
     int m_frames = -1;

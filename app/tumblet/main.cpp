@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     tumblet::app::applyGlobalOptions(options);
+    if (!options.exportTiledProject.empty()) return tumblet::app::runExportTiledProject(options, argv[0]);
+    if (const std::string mapError = tumblet::app::resolveMapOption(options); !mapError.empty()) {
+        std::fprintf(stderr, "tumblet: %s\n", mapError.c_str());
+        return 2;
+    }
     // The message client's I/O thread is stopped and joined before the process ends.
     const auto atEnd = [](int status) {
         tumblet::net::NetWork::closeInstance();

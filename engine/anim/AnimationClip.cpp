@@ -178,6 +178,8 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, const std:
 std::shared_ptr<const AnimationClip> AnimationClip::load(const std::string& assetName) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const AnimationClip>> cache;
+    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(mutex); cache.clear(); }), true);
+    (void)forgetOnReload;
     if (!Assets::isSafeName(assetName)) throw LoadError("refused clip name \"" + assetName + "\"");
     const std::string key = Assets::root().native() + '\0' + assetName;
     {

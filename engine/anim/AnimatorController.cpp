@@ -246,6 +246,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
 std::shared_ptr<const AnimatorController> AnimatorController::load(const std::string& assetName) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
+    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(mutex); cache.clear(); }), true);
+    (void)forgetOnReload;
     if (!Assets::isSafeName(assetName)) throw LoadError("refused controller name \"" + assetName + "\"");
     const std::string key = Assets::root().native() + '\0' + assetName;
     {

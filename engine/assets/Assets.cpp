@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -33,6 +34,16 @@ std::filesystem::path defaultAssetsRoot() {
 std::filesystem::path& assetsRoot() {
     static std::filesystem::path root = defaultAssetsRoot();
     return root;
+}
+
+std::function<void(std::string_view)>& resolveHook() {
+    static std::function<void(std::string_view)> hook;
+    return hook;
+}
+
+std::vector<std::function<void()>>& caches() {
+    static std::vector<std::function<void()>> list;
+    return list;
 }
 
 std::filesystem::path defaultDataFolder() {
@@ -63,7 +74,14 @@ bool Assets::isSafeName(std::string_view name) {
 
 std::filesystem::path Assets::resolve(std::string_view name) {
     if (!isSafeName(name)) throw LoadError("refused asset name \"" + std::string(name) + "\": it must be a relative name inside the assets folder");
+    if (resolveHook()) resolveHook()(name);
     return root() / std::filesystem::path(std::string(name));
+}
+
+void Assets::setResolveHook(std::function<void(std::string_view)> hook) { resolveHook() = std::move(hook); }
+void Assets::addCache(std::function<void()> clear) { caches().push_back(std::move(clear)); }
+void Assets::clearCaches() {
+    for (const auto& clear : caches()) clear();
 }
 
 bool Assets::exists(std::string_view name) {

@@ -5,6 +5,7 @@
 // field can open a file outside it.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,15 @@ public:
     static std::string readText(std::string_view name);
     /// Like readText, but nullopt when the file does not exist.
     static std::optional<std::string> tryReadText(std::string_view name);
+
+    /// Calls `hook` with every name resolve() is given (so with every asset file read): a live
+    /// reload watches the files a scene loaded. One hook; an empty one removes it. Main thread.
+    static void setResolveHook(std::function<void(std::string_view name)> hook);
+
+    /// Readers that keep what they read (templates, sprites, maps, clips ...) register how to forget
+    /// it; clearCaches() makes every later load read the files afresh (a live reload).
+    static void addCache(std::function<void()> clear);
+    static void clearCaches();
 };
 
 /// The app's persistent data folder (the save file lives there).

@@ -400,6 +400,7 @@ FileSceneBuilder g_fileSceneBuilder;
 namespace {
 std::mutex g_templateMutex;
 std::map<std::string, std::shared_ptr<const TemplateAsset>> g_templates;
+const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_templateMutex); g_templates.clear(); }), true);
 std::set<std::string> g_validating;
 } // namespace
 

@@ -13,6 +13,8 @@ AudioClip AudioClip::named(const std::string& name) {
     // A clip already read is not read again: templates copied while playing name the same clips.
     static std::mutex g_clipsMutex;
     static std::map<std::string, std::shared_ptr<const Data>> g_clips;  // by assets folder and name
+    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_clipsMutex); g_clips.clear(); }), true);
+    (void)forgetOnReload;
     const std::string key = Assets::root().native() + '\0' + name;
     {
         std::lock_guard lock(g_clipsMutex);

@@ -72,6 +72,8 @@ class InputState {
 public:
     /// Queues an event; it takes effect at the next beginFrame.
     void push(const InputEvent& e) { m_queue.push_back(e); }
+    /// The events queued for the next beginFrame (a recorder reads what a source pushed).
+    const std::vector<InputEvent>& queued() const { return m_queue; }
     /// Starts a frame: forgets last frame's presses and releases, applies the queued events.
     void beginFrame();
     /// Forgets everything (scene loads keep input; tests use this).

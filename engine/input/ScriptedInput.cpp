@@ -7,6 +7,45 @@
 namespace tumblet {
 
 void ScriptedInput::load(const nlohmann::json& script, const std::string& file) {
+    if (script.is_object()) {
+        // A recorded run: its header, then its events.
+        Recording r;
+        if (script.contains("scene")) {
+            if (!script["scene"].is_string()) throw LoadError(file + ": \"scene\" must be a scene name");
+            r.scene = script["scene"].get<std::string>();
+        }
+        if (script.contains("seed")) {
+            const auto& s = script["seed"];
+            if (!s.is_number_unsigned() || s.get<unsigned long long>() > 0xFFFFFFFFull)
+                throw LoadError(file + ": \"seed\" must be a whole number 0..4294967295");
+            r.seed = s.get<unsigned>();
+        }
+        if (script.contains("window")) {
+            const auto& w = script["window"];
+            if (!w.is_array() || w.size() != 2 || !w[0].is_number() || !w[1].is_number() || !(w[0].get<double>() >= 1) ||
+                !(w[1].get<double>() >= 1) || w[0].get<double>() > 65536 || w[1].get<double>() > 65536)
+                throw LoadError(file + ": \"window\" must be [width, height] in pixels (1..65536)");
+            r.window = Vec2{w[0].get<float>(), w[1].get<float>()};
+        }
+        if (script.contains("frames")) {
+            const auto& f = script["frames"];
+            if (!f.is_array()) throw LoadError(file + ": \"frames\" must be a list of frame lengths in seconds");
+            r.frames.reserve(f.size());
+            for (std::size_t i = 0; i < f.size(); ++i) {
+                if (!f[i].is_number() || !(f[i].get<double>() >= 0) || f[i].get<double>() > 1)
+                    throw LoadError(file + ": frames/" + std::to_string(i) + ": expected seconds 0..1, found " + f[i].dump());
+                r.frames.push_back(f[i].get<double>());
+            }
+        }
+        if (!script.contains("events")) throw LoadError(file + ": a recorded script needs \"events\" (a list)");
+        loadEvents(script["events"], file);
+        m_recording = std::move(r);
+        return;
+    }
+    loadEvents(script, file);
+}
+
+void ScriptedInput::loadEvents(const nlohmann::json& script, const std::string& file) {
     if (!script.is_array()) throw LoadError(file + ": expected a list of input events");
     for (std::size_t i = 0; i < script.size(); ++i) {
         const auto& e = script[i];
@@ -51,8 +90,15 @@ void ScriptedInput::load(const nlohmann::json& script, const std::string& file) 
         } else if (e.contains("app")) {
             if (e["app"] != "background") throw LoadError(where + "\"app\" must be \"background\"");
             background(frame);
+        } else if (e.contains("window")) {
+            const Vec2 w = vec2("window");
+            if (!(w.x >= 1 && w.y >= 1 && w.x <= 65536 && w.y <= 65536)) throw LoadError(where + "\"window\" must be 1..65536 pixels");
+            Event ev;
+            ev.frame = frame;
+            ev.window = w;
+            m_events.push_back(ev);
         } else {
-            throw LoadError(where + "expected \"key\", \"pointer\" or \"app\"");
+            throw LoadError(where + "expected \"key\", \"pointer\", \"app\" or \"window\"");
         }
     }
 }
@@ -96,6 +142,10 @@ void ScriptedInput::tapWorld(int frame, Vec3 world) {
 void ScriptedInput::poll(InputState& state, int frame) {
     for (Event& e : m_events) {
         if (e.frame != frame) continue;
+        if (e.window) {
+            m_engine.setScreenSize(*e.window);
+            continue;
+        }
         InputEvent ev = e.event;
         if (e.world) {
             if (m_engine.worldToScreen) ev.position = m_engine.worldToScreen(*e.world);

@@ -10,6 +10,10 @@
 // A pointer event without "finger" is the mouse; "finger": N (0..99) is finger N, a pointer of
 // its own (multi-touch). Events apply at the start of their frame (frames count from 1). A world position is turned into
 // screen pixels through the main camera as it stands at that frame.
+//
+// A recorded script (InputRecorder.h) is an object instead: {"scene", "seed", "window", "frames",
+// "events"}; its events may also change the window's size: {"frame": 40, "window": [960, 540]}.
+// The runner takes the scene, seed, window size and frame lengths from it.
 
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
@@ -30,7 +34,17 @@ public:
         int frame = 1;
         InputEvent event;
         std::optional<Vec3> world;  // converted to screen pixels when applied
+        std::optional<Vec2> window; // a recorded change of the window's size instead of an event
     };
+
+    /// What a recorded script holds beside its events (all empty for a plain list).
+    struct Recording {
+        std::string scene;
+        std::optional<unsigned> seed;
+        std::optional<Vec2> window;
+        std::vector<double> frames;  ///< the length of each frame, from frame 1
+    };
+    const Recording& recording() const { return m_recording; }
 
     explicit ScriptedInput(Engine& engine) : m_engine(engine) {}
 
@@ -50,7 +64,9 @@ public:
     void poll(InputState& state, int frame) override;
 
 private:
+    void loadEvents(const nlohmann::json& list, const std::string& file);
     Engine& m_engine;
+    Recording m_recording;
     std::vector<Event> m_events;  // in order of frame, then of addition
 };
 

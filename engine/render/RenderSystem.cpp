@@ -161,6 +161,27 @@ void RenderSystem::drawFrameTimings() {
     m_backend->drawQuad(q);
 }
 
+void RenderSystem::drawNotice(const std::string& text) {
+    if (text.empty() || !m_backend->drawsPixels()) return;
+    const Vec2 screen = m_backend->outputSize();
+    TextRaster::Layout layout;
+    layout.pixelSize = static_cast<int>(std::clamp(screen.x / 40.0f, 14.0f, 32.0f));
+    layout.wrapWidth = static_cast<int>(std::max(16.0f, screen.x - 32));
+    const Texture* tex = m_noticeText.get(*m_backend, text, layout);
+    if (!tex) return;
+    const Vec2 size{static_cast<float>(tex->width()), static_cast<float>(tex->height())};
+    DrawQuad back;
+    back.center = {screen.x * 0.5f, screen.y - 8 - size.y * 0.5f};
+    back.size = {screen.x, size.y + 16};
+    back.tint = Color{0.45f, 0.02f, 0.02f, 0.9f};
+    m_backend->drawQuad(back);
+    DrawQuad q;
+    q.texture = tex;
+    q.center = {16 + size.x * 0.5f, back.center.y};
+    q.size = size;
+    m_backend->drawQuad(q);
+}
+
 // --- Debug ----------------------------------------------------------------------------------------
 
 void Debug::drawLine(Vec3 start, Vec3 end, Color color, float duration) {

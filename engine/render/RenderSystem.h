@@ -59,6 +59,10 @@ public:
     void addRenderer(Renderer& r);
     void removeRenderer(Renderer& r);
 
+    /// Draws `text` over everything drawn this frame, in white on dark red across the top of the
+    /// screen (a live reload's error: file and place). Call after Engine::frame, before presenting.
+    void drawNotice(const std::string& text);
+
     /// Renderers in drawing order as of the last draw (tests).
     const std::vector<Renderer*>& drawOrder() const { return m_renderers; }
 
@@ -83,6 +87,7 @@ private:
     std::vector<std::function<void(const LineSink&)>> m_overlayDrawers;
     bool m_debugOverlay = false;
     TextTexture m_timingsText;
+    TextTexture m_noticeText;
     std::string m_timingsLine;
     double m_timingsShownAt = -1;
 };

@@ -78,6 +78,7 @@ bool isPng(const std::filesystem::path& path) {
 
 std::mutex g_spritesMutex;
 std::map<std::string, std::shared_ptr<const SpriteAsset>> g_sprites;
+const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_spritesMutex); g_sprites.clear(); }), true);
 
 } // namespace
 

@@ -18,6 +18,7 @@ using json = nlohmann::json;
 
 std::mutex g_sheetsMutex;
 std::map<std::string, std::shared_ptr<const SpriteSheet>> g_sheets;
+const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_sheetsMutex); g_sheets.clear(); }), true);
 
 /// A name inside assets/ for `relative`, read from the file `from` (also inside assets/).
 std::string besideFile(const std::string& from, const std::string& relative) {

@@ -24,6 +24,7 @@ namespace {
 
 std::mutex g_mapsMutex;
 std::map<std::string, std::shared_ptr<const TileMapAsset>> g_maps;
+const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_mapsMutex); g_maps.clear(); }), true);
 
 /// A name inside assets/ for `relative`, as written in the file `from` (also inside assets/).
 std::string besideFile(const std::string& from, const std::string& relative) {

@@ -12,6 +12,14 @@
 
 using namespace tumblet;
 
+namespace {
+// A live reload (--watch) reads the text table again, before the scene's labels are made anew.
+const bool g_rereadOnReload = (Assets::addCache([] {
+                                   if (ReadTextConfig* table = ReadTextConfig::_instance.get()) table->ReloadConfigFile();
+                               }),
+                               true);
+} // namespace
+
 void ReadTextConfig::onCreate() {
     _instance = Ref<ReadTextConfig>(this);
     City = RegionOf(Application::localeTag());

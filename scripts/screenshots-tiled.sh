@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Pictures of the map editor with the game's project for docs/tilemap.md: the custom types editor
+# with the templates' classes, and a map open with an object's typed fields. Runs Tiled under a
+# virtual display of its own (Xvfb), drives it with xdotool and takes the pictures with
+# ImageMagick's import.
+#
+#   scripts/screenshots-tiled.sh [OUT_DIR]      (default: docs/images)
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+out="${1:-$here/docs/images}"
+exe="${TUMBLET_BUILD:-$here/build}/app/tumblet/tumblet"
+for tool in Xvfb xdotool import tiled; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "screenshots-tiled.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
+done
+[ -x "$exe" ] || { echo "screenshots-tiled.sh: no executable at $exe" >&2; exit 2; }
+mkdir -p "$out"
+
+work="$(mktemp -d)"
+display=":$(( 150 + RANDOM % 40 ))"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+tiled_pid=
+cleanup() {
+  [ -n "$tiled_pid" ] && kill "$tiled_pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_RUNTIME_DIR="$work/home"
+mkdir -p "$HOME" && chmod 700 "$HOME"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+
+# A copy of the assets, with the project beside its maps.
+cp -r "$here/assets" "$work/assets"
+"$exe" --assets "$work/assets" --export-tiled-project "$work/assets/maps" >/dev/null
+shot() { sleep "${2:-1}"; import -window root "$out/$1"; echo "wrote $out/$1"; }
+
+tiled "$work/assets/maps/tumblet.tiled-project" "$work/assets/maps/${TILED_MAP:-animdemo.tmj}" >/dev/null 2>&1 &
+tiled_pid=$!
+win="$(timeout 30 xdotool search --sync --onlyvisible --name 'Tiled' | head -1)"
+xdotool windowsize "$win" 1600 1000 windowmove "$win" 0 0
+sleep 3
+"${SHOTS:-true}"
