@@ -50,10 +50,8 @@ public:
         m_frameLengths = r.frames;
         if (!m_options.seed && r.seed) m_engine.random().seed(*r.seed);
         if (!m_options.sceneGiven && !r.scene.empty()) m_options.scene = r.scene;
-        if (r.window) {
-            m_engine.setHeadless(false);  // the window's size, not each scene's reference resolution
-            m_engine.setScreenSize(*r.window);
-        }
+        // The window's size, not each scene's reference resolution (unless --window says otherwise).
+        if (r.window && m_options.windowWidth <= 0) m_engine.setHeadlessScreenSize(*r.window);
         if (m_options.frames < 0 && !m_frameLengths.empty()) m_options.frames = static_cast<int>(m_frameLengths.size());
         return openWatch();
     }

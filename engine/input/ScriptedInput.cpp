@@ -143,7 +143,9 @@ void ScriptedInput::poll(InputState& state, int frame) {
     for (Event& e : m_events) {
         if (e.frame != frame) continue;
         if (e.window) {
-            m_engine.setScreenSize(*e.window);
+            // Headless, later scenes keep the size too (instead of their reference resolution).
+            if (m_engine.headless()) m_engine.setHeadlessScreenSize(*e.window);
+            else m_engine.setScreenSize(*e.window);
             continue;
         }
         InputEvent ev = e.event;
