@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool
-  librsvg2-bin python3
+  librsvg2-bin python3 imagemagick
   tiled
   emscripten ninja-build dpkg-dev fonttools chromium
 )
