@@ -80,9 +80,14 @@ std::filesystem::path Assets::resolve(std::string_view name) {
 
 void Assets::setResolveHook(std::function<void(std::string_view)> hook) { resolveHook() = std::move(hook); }
 void Assets::addCache(std::function<void()> clear) { caches().push_back(std::move(clear)); }
+namespace {
+unsigned g_cacheGeneration = 0;
+}
 void Assets::clearCaches() {
+    ++g_cacheGeneration;
     for (const auto& clear : caches()) clear();
 }
+unsigned Assets::cacheGeneration() { return g_cacheGeneration; }
 
 bool Assets::exists(std::string_view name) {
     if (!isSafeName(name)) return false;

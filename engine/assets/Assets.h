@@ -36,6 +36,9 @@ public:
     /// it; clearCaches() makes every later load read the files afresh (a live reload).
     static void addCache(std::function<void()> clear);
     static void clearCaches();
+    /// How many times clearCaches() ran: holders of device copies (a mixer's decoded sounds) that
+    /// cannot drop them at once compare it to know theirs are stale.
+    static unsigned cacheGeneration();
 };
 
 /// The app's persistent data folder (the save file lives there).

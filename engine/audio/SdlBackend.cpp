@@ -35,6 +35,8 @@ public:
         Mix_HaltChannel(-1);
         for (auto& [name, chunk] : m_chunks)
             if (chunk) Mix_FreeChunk(chunk);
+        for (Mix_Chunk* chunk : m_stale)
+            if (chunk) Mix_FreeChunk(chunk);
         Mix_CloseAudio();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -95,6 +97,13 @@ private:
     Mix_Chunk* chunkFor(const AudioClip& clip) {
         if (!clip) return nullptr;
         const std::string name = clip.name();
+        if (m_assetsGeneration != Assets::cacheGeneration()) {
+            // The files were read afresh (a live reload): later plays decode them again. Chunks
+            // still playing stay alive until the backend closes.
+            for (auto& [n, c] : m_chunks) m_stale.push_back(c);
+            m_chunks.clear();
+            m_assetsGeneration = Assets::cacheGeneration();
+        }
         if (auto it = m_chunks.find(name); it != m_chunks.end()) return it->second;
         Mix_Chunk* chunk = nullptr;
         if (clip.generated()) {
@@ -122,6 +131,8 @@ private:
     }
 
     std::unordered_map<std::string, Mix_Chunk*> m_chunks;
+    std::vector<Mix_Chunk*> m_stale;  // decoded before a reload, freed with the backend
+    unsigned m_assetsGeneration = Assets::cacheGeneration();
     std::vector<int> m_generation;
 };
 
