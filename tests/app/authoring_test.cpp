@@ -197,6 +197,29 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     EXPECT_NE(comparable(json::parse(read("still-dump.json"))), comparable(window));
 }
 
+/// Each object's path, activity and place: what a replay must reach, leaving aside fields whose
+/// dump form may grow.
+json places(const json& dump) {
+    json out = json::array();
+    for (const auto& o : dump["objects"]) out.push_back({o["path"], o["activeInHierarchy"], o["position"]});
+    return out;
+}
+
+TEST_F(AuthoringTest, TheCheckedInMinuteOfPlayReplaysHeadlessToTheStateItsWindowReached) {
+    // Made by scripts/record-platformer.sh: a minute of the platformer in a window under Xvfb,
+    // played through xdotool, and the dump the window wrote at its end.
+    const fs::path recording = EngineTest::fixtures() / "recordings/platformer-minute.json";
+    const json window = json::parse(readFile(EngineTest::fixtures() / "recordings/platformer-minute.dump.json"));
+    const json script = json::parse(readFile(recording));
+    ASSERT_GE(script["frames"].size(), 3000u) << "about a minute of frames";
+    ASSERT_EQ(runGame(dir, "--headless --input '" + recording.string() + "' --dump '" + (dir / "replay.json").string() + "'"), 0)
+        << read("err.txt");
+    const json replay = json::parse(read("replay.json"));
+    EXPECT_EQ(replay["scene"], window["scene"]);
+    EXPECT_EQ(replay["frame"], window["frame"]);
+    EXPECT_EQ(places(replay), places(window));
+}
+
 TEST_F(AuthoringTest, TheEditorsCommandsFindTheSceneOfTheOpenMapAndTheProjectNamesThem) {
     const fs::path assets = dir / "assets";
     write(assets / "scenes/level.json", R"({"objects": [{"name": "Holder", "children": [
