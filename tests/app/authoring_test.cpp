@@ -197,11 +197,21 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     EXPECT_NE(comparable(json::parse(read("still-dump.json"))), comparable(window));
 }
 
-/// Each object's path, activity and place: what a replay must reach, leaving aside fields whose
-/// dump form may grow.
+/// Each world object's path, activity and place: what a replay must reach, leaving aside fields
+/// whose dump form may grow and the screen's layout (objects under a canvas), which moves with
+/// every change to the controls.
 json places(const json& dump) {
+    std::set<std::string> canvases;
+    for (const auto& o : dump["objects"])
+        for (const auto& c : o["components"])
+            if (c["type"] == "Canvas") canvases.insert(o["path"].get<std::string>());
     json out = json::array();
-    for (const auto& o : dump["objects"]) out.push_back({o["path"], o["activeInHierarchy"], o["position"]});
+    for (const auto& o : dump["objects"]) {
+        const std::string path = o["path"];
+        bool onScreen = false;
+        for (const auto& c : canvases) onScreen = onScreen || path == c || path.starts_with(c + "/");
+        if (!onScreen) out.push_back({path, o["activeInHierarchy"], o["position"]});
+    }
     return out;
 }
 
@@ -217,6 +227,7 @@ TEST_F(AuthoringTest, TheCheckedInMinuteOfPlayReplaysHeadlessToTheStateItsWindow
     const json replay = json::parse(read("replay.json"));
     EXPECT_EQ(replay["scene"], window["scene"]);
     EXPECT_EQ(replay["frame"], window["frame"]);
+    EXPECT_GT(places(window).size(), 20u);
     EXPECT_EQ(places(replay), places(window));
 }
 
