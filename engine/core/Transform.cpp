@@ -27,6 +27,7 @@ void Transform::takeMoved(std::vector<Transform*>& out) {
 void Transform::setLocalPosition(Vec3 p) {
     m_localPosition = p;
     touched();
+    m_positionVersion = m_version;
 }
 void Transform::setLocalRotation(Quat q) {
     m_localRotation = q.normalized();

@@ -54,6 +54,12 @@ public:
     Transform& root();
     bool isChildOf(const Transform& other) const;
 
+    /// The stamp taken by the last write of this transform's position (setLocalPosition,
+    /// setPosition, translate); 0 if it was never written. Parenting does not count: it keeps the
+    /// local or the world values and places nothing. Lets a component made earlier tell whether its
+    /// object has been placed since (see globalVersion()).
+    std::uint64_t positionVersion() const { return m_positionVersion; }
+
     /// A stamp of the world pose: it takes a value it never had before whenever this transform or
     /// one of its ancestors is moved, turned, scaled or re-parented (every change takes the next
     /// number of one process-wide counter, and the stamp is the newest along the parent chain), so
@@ -90,6 +96,7 @@ private:
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
     std::uint64_t m_version = 0;  // the counter's value at this transform's last change
+    std::uint64_t m_positionVersion = 0;  // the counter's value at the last write of the position
     std::int64_t m_movedIndex = -1;  // place in the change list, or -1 when not listed
     static inline std::uint64_t s_globalVersion = 0;
     static inline std::vector<Transform*> s_moved;  // the change list

@@ -26,11 +26,16 @@ void RectTransform::layout(const Rect& parent) {
     m_parentSize = parent.size();
     Transform& t = transform();
     const Vec3 lp = t.localPosition();
-    // A move of the transform since the last layout (code, a tween) moves the anchored position.
-    if (m_hasWritten && (lp.x != m_written.x || lp.y != m_written.y))
-        anchoredPosition += Vec2{lp.x - m_written.x, lp.y - m_written.y};
     const Vec2 a{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x, anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
-    const Vec2 target{parent.x + a.x * parent.width + anchoredPosition.x, parent.y + a.y * parent.height + anchoredPosition.y};
+    const Vec2 anchorPoint{parent.x + a.x * parent.width, parent.y + a.y * parent.height};
+    if (m_hasWritten) {
+        // A move of the transform since the last layout (code, a tween) moves the anchored position.
+        if (lp.x != m_written.x || lp.y != m_written.y) anchoredPosition += Vec2{lp.x - m_written.x, lp.y - m_written.y};
+    } else if (t.positionVersion() > m_bornVersion) {
+        // Placed by code before its first layout: the anchored position follows the place.
+        anchoredPosition = Vec2{lp.x - anchorPoint.x, lp.y - anchorPoint.y};
+    }
+    const Vec2 target{anchorPoint.x + anchoredPosition.x, anchorPoint.y + anchoredPosition.y};
     m_written = target;
     if (!m_hasWritten) --s_unplaced;
     m_hasWritten = true;

@@ -5,7 +5,11 @@
 // drawing); rotation, scale and z stay the transform's own.
 //
 // Moving the transform from code (a tween, localPosition) is kept: the move is added to
-// anchoredPosition at the next layout, so both views agree.
+// anchoredPosition at the next layout, so both views agree. An element placed by code before its
+// first layout (a copy of a template put at a start point, by local or by world position) is where
+// it was put: that layout takes its anchoredPosition from the transform instead of the other way
+// round. A position the object had before this component was made (a scene file's "position") is
+// not a placement: the anchored position stands.
 //
 // In the parent's local units (reference pixels): the anchor rectangle is
 // lerp(parentRect, anchorMin .. anchorMax); the element's size is sizeDelta plus the anchor
@@ -14,6 +18,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace tumblet {
@@ -51,7 +56,7 @@ class RectTransform : public Component {
     /// of its canvases, to place them before they are first shown).
     static std::size_t unplacedCount() { return s_unplaced; }
 
-    RectTransform() { ++s_unplaced; }
+    RectTransform() : m_bornVersion(Transform::globalVersion()) { ++s_unplaced; }
     ~RectTransform() override {
         if (!m_hasWritten) --s_unplaced;
     }
@@ -61,6 +66,7 @@ private:
     Vec2 m_parentSize{0, 0};
     Vec2 m_written{0, 0};
     bool m_hasWritten = false;
+    std::uint64_t m_bornVersion;  // the transforms' stamp when this component was made
 };
 
 } // namespace tumblet

@@ -5,6 +5,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/assets/Dump.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Button.h"
@@ -196,6 +197,72 @@ TEST_F(UiTest, AMoveBeforeTheFirstActivationIsKept) {
         EXPECT_EQ(row.transform().localPosition(), (Vec3{-540, -660, 0})) << "anchored at the lower left";
     }
 }
+
+// A copy of a UI template made under a parent and placed at once (a rhythm note at its lane's
+// start) is where it was placed from its first layout on, however it was placed, and its local and
+// anchored positions agree: under a canvas at the reference size and under one scaled by half.
+struct CopyCase {
+    const char* name;
+    Vec2 screen;
+    enum { Local, World, Anchored } by;
+};
+
+class PlacedCopies : public UiTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(PlacedCopies, AgreeOnLocalAndAnchoredPosition) {
+    const CopyCase& c = GetParam();
+    // The parent sits off the canvas's centre and the copy is anchored at its lower left, so that
+    // the anchor point is neither the parent's origin nor the canvas's centre.
+    writeAsset("scenes/c.json", R"({"settings": {"referenceResolution": [1080, 1920]}, "objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+          {"name": "Field", "components": [{"type": "RectTransform", "anchoredPosition": [100, -50], "sizeDelta": [800, 1200]}]}]}]})");
+    writeAsset("templates/PlacedCopyNote.json", R"({"name": "Note", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "anchoredPosition": [7, 9], "sizeDelta": [60, 30]},
+        {"type": "Image"}]})");
+    engine->setHeadless(false);
+    engine->setScreenSize(c.screen);
+    engine->loadSceneNow("c");
+    frames(1);
+    Transform& field = at("Canvas/Field").transform();
+    const Vec3 local{-150, 380, 2};        // where the copy's pivot goes, in the field's units
+    const Vec2 anchorPoint{-400, -600};    // the field's lower left in its own units
+    GameObject& copy = engine->instantiate(Template::named("PlacedCopyNote"), &field);
+    auto* rt = copy.getComponent<RectTransform>();
+    switch (c.by) {
+    case CopyCase::Local: copy.transform().setLocalPosition(local); break;
+    case CopyCase::World: copy.transform().setPosition(field.transformPoint(local)); break;
+    case CopyCase::Anchored:
+        rt->anchoredPosition = {local.x - anchorPoint.x, local.y - anchorPoint.y};
+        break;
+    }
+    for (int i = 0; i < 3; ++i) {
+        frames(1);
+        const Vec3 lp = copy.transform().localPosition();
+        EXPECT_NEAR(lp.x, local.x, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(lp.y, local.y, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(lp.z, c.by == CopyCase::Anchored ? 0 : local.z, 1e-3f) << "the z stays the transform's own";
+        EXPECT_NEAR(rt->anchoredPosition.x, local.x - anchorPoint.x, 1e-3f) << "frame " << i;
+        EXPECT_NEAR(rt->anchoredPosition.y, local.y - anchorPoint.y, 1e-3f) << "frame " << i;
+        const Vec3 world = field.transformPoint(local);
+        EXPECT_NEAR(copy.transform().position().x, world.x, 1e-2f);
+        EXPECT_NEAR(copy.transform().position().y, world.y, 1e-2f);
+    }
+    // Moved on from there by code, it moves by exactly that much.
+    copy.transform().setLocalPosition({local.x, local.y - 100, 0});
+    frames(1);
+    EXPECT_NEAR(copy.transform().localPosition().y, local.y - 100, 1e-3f);
+    EXPECT_NEAR(rt->anchoredPosition.y, local.y - 100 - anchorPoint.y, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlacedCopies,
+    ::testing::Values(CopyCase{"LocalAtReferenceSize", {1080, 1920}, CopyCase::Local},
+                      CopyCase{"WorldAtReferenceSize", {1080, 1920}, CopyCase::World},
+                      CopyCase{"AnchoredAtReferenceSize", {1080, 1920}, CopyCase::Anchored},
+                      CopyCase{"LocalAtHalfScale", {540, 960}, CopyCase::Local},
+                      CopyCase{"WorldAtHalfScale", {540, 960}, CopyCase::World},
+                      CopyCase{"AnchoredAtHalfScale", {540, 960}, CopyCase::Anchored}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- hit-testing and capture ----------------------------------------------------------------------
 
