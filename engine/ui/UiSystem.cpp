@@ -192,7 +192,19 @@ void UiSystem::pointerEvents() {
         else ++i;
     // Pointers in the order they went down; each has its own capture. Copied: handlers may reset input.
     const std::vector<PointerState> pointers = in.pointers();
+    if (m_carryHeld) {
+        m_carryHeld = false;
+        for (const PointerState& p : pointers) carryPress(p);
+    }
     for (const PointerState& p : pointers) pointerEvents(p);
+}
+
+void UiSystem::carryPress(const PointerState& p) {
+    // Only a pointer held from before the load: one that went down this frame is pressed as usual.
+    if (!p.held || p.down || findPress(p.id)) return;
+    GameObject* target = hitTarget(p.position);
+    m_presses.push_back({p.id, Ref<GameObject>(target), p.position, p.position, true});
+    if (target) deliver(*target, Hook::Down, {p.position, p.position, {0, 0}, target, p.id});
 }
 
 void UiSystem::dropPress(std::size_t index) {
@@ -232,12 +244,14 @@ void UiSystem::pointerEvents(const PointerState& p) {
         deliver(*target, Hook::Up, e);
         // The layout may have changed in the handlers; look again before the click.
         layout();
-        if (target->activeInHierarchy() && hitTarget(p.position) == target) deliver(*target, Hook::Click, e);
+        if (!ended.carried && target->activeInHierarchy() && hitTarget(p.position) == target)
+            deliver(*target, Hook::Click, e);
     }
 }
 
 void UiSystem::onSceneLoaded() {
     if (!m_canvases.empty()) layout();
+    m_carryHeld = true;
 }
 
 void UiSystem::draw() {

@@ -46,6 +46,9 @@ public:
 
     void pointerEvents() override;
     void draw() override;
+    /// The old scene's presses end with it; pointers still held when the new scene has loaded press
+    /// what lies under them there at the next pointer step (a press, not a click: lifting such a
+    /// finger releases the element without clicking it), so a held pad button keeps walking.
     void onSceneUnloaded() override { m_presses.clear(); }
     void onSceneLoaded() override;
 
@@ -65,6 +68,8 @@ private:
     void deliver(GameObject& target, Hook hook, const PointerEventData& e);
     /// One pointer's events of this frame.
     void pointerEvents(const PointerState& p);
+    /// After a scene load: a pointer held from before presses what lies under it now.
+    void carryPress(const PointerState& p);
     /// Ends a press whose pointer went away without a release seen here (up at its last place, no click).
     void dropPress(std::size_t index);
 
@@ -73,6 +78,7 @@ private:
         int pointerId;
         Ref<GameObject> target;
         Vec2 pressPosition, lastPosition;
+        bool carried = false;  // taken from a pointer held through a scene load: its release does not click
     };
     Press* findPress(int pointerId);
 
@@ -81,6 +87,7 @@ private:
     std::vector<Button*> m_buttons;
     std::vector<Item> m_items;
     std::vector<Press> m_presses;
+    bool m_carryHeld = false;  // a scene has loaded: held pointers press the new scene at the next pointer step
 };
 
 } // namespace tumblet

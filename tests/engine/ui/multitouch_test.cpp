@@ -204,6 +204,30 @@ TEST_F(MultiTouchTest, PressBindingsRunOnTheFirstFingerAndReleaseOnTheLast) {
     EXPECT_NE(engine->find("Jump"), nullptr);
 }
 
+// Fingers that stay down through a scene load press what lies under them in the new scene: a key
+// button holds its key again and a handler gets the press; lifting them later is a release but no
+// click (the new scene never saw them land).
+TEST_F(MultiTouchTest, FingersHeldThroughASceneLoadPressTheNewScene) {
+    writeAsset("scenes/pad.json", padScene(R"({"type": "KeyButton", "key": "Left"})", R"({"type": "FingerProbe"})"));
+    engine->loadSceneNow("pad");
+    script->pointer(2, PointerAction::Down, kLeft, 0);
+    script->pointer(2, PointerAction::Down, kJump, 1);
+    frames(2);
+    ASSERT_TRUE(Input::getKey(Key::Left));
+    FingerProbe::log().clear();
+    engine->loadScene("pad");  // a death or a checkpoint reload
+    frames(2);
+    EXPECT_TRUE(Input::getKey(Key::Left)) << "the held finger holds the new scene's key button";
+    EXPECT_EQ(engine->module<UiSystem>().captured(0), engine->find("Left"));
+    EXPECT_EQ(engine->module<UiSystem>().captured(1), engine->find("Jump"));
+    EXPECT_THAT(FingerProbe::log(), ElementsAre("Jump:down:1"));
+    script->pointer(5, PointerAction::Up, kJump, 1);
+    script->pointer(5, PointerAction::Up, kLeft, 0);
+    frames(2);
+    EXPECT_THAT(FingerProbe::log(), ElementsAre("Jump:down:1", "Jump:up:1"));
+    EXPECT_FALSE(Input::getKey(Key::Left));
+}
+
 TEST_F(MultiTouchTest, AnUnknownKeyNameFailsTheLoad) {
     writeAsset("scenes/pad.json", padScene(R"({"type": "KeyButton", "key": "Hyper"})", R"({"type": "FingerProbe"})"));
     try {
