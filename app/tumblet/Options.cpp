@@ -2,6 +2,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Application.h"
+#include "engine/core/Log.h"
 #include "engine/net/RoomService.h"
 #include "game/net/NetSettings.h"
 
@@ -53,7 +54,7 @@ const char* usage() {
            "       tumblet --record FILE [--dump FILE]   (the window's input, replayed by --headless --input FILE)\n"
            "       tumblet --export-tiled-project DIR   (the map editor's project of the game's classes)\n"
            "common: [--window WxH] [--data-dir DIR] [--assets DIR] [--language TAG] [--net-server HOST:PORT]\n"
-           "        [--room-server HOST:PORT]\n";
+           "        [--room-server HOST:PORT] [--verbose]\n";
 }
 
 std::string parseOptions(int argc, char** argv, Options& o) {
@@ -68,6 +69,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         if (a == "--headless") o.headless = true;
         else if (a == "--realtime") o.realtime = true;
         else if (a == "--list-classes") o.listClasses = true;
+        else if (a == "--verbose") o.verbose = true;
         else if (a == "--help" || a == "-h") o.help = true;
         else if (a == "--scene") {
             if (!value(o.scene)) return "--scene needs a name";
@@ -131,6 +133,7 @@ std::string parseOptions(int argc, char** argv, Options& o) {
 void applyGlobalOptions(const Options& o) {
     if (!o.assetsDir.empty()) Assets::setRoot(o.assetsDir);
     if (!o.dataDir.empty()) DataFolder::set(o.dataDir);
+    Log::setVerbose(o.verbose);
     if (!o.language.empty()) Application::setLocaleTag(o.language);
     if (!o.netServer.empty())
         if (auto server = net::parseServerOption(o.netServer)) net::setServerOverride(server->host, server->port);

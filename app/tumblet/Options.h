@@ -29,6 +29,7 @@ struct Options {
     std::string netServer;      ///< HOST:PORT
     std::string roomServer;     ///< HOST:PORT of the room server
     bool realtime = false;
+    bool verbose = false;       ///< detail lines of the debug log (a rhythm note's each frame) on the console too
     bool help = false;
     /// --window WxH: the window's size, or headless the screen the scene lays out for (0: the
     /// scene's reference resolution, or what fits the desktop).

@@ -38,6 +38,7 @@ LogStore& store() {
 std::atomic<bool> g_silenced{false};
 std::atomic<bool> g_echo{true};
 std::atomic<int> g_output{2};
+std::atomic<bool> g_verbose{false};
 
 #ifndef __EMSCRIPTEN__
 std::string lostNotice(std::size_t n) {
@@ -110,11 +111,18 @@ void queueLine(LogStore& s, std::string_view text) {
 
 } // namespace
 
-void Log::line(std::string_view text) {
+void Log::line(std::string_view text) { write(text, true); }
+
+void Log::detail(std::string_view text) { write(text, g_verbose.load(std::memory_order_relaxed)); }
+
+void Log::setVerbose(bool verbose) { g_verbose.store(verbose); }
+bool Log::verbose() { return g_verbose.load(); }
+
+void Log::write(std::string_view text, bool print) {
     if (g_silenced.load(std::memory_order_relaxed)) return;
     LogStore& s = store();
     std::lock_guard lock(s.mutex);
-    if (g_echo.load(std::memory_order_relaxed)) queueLine(s, text);
+    if (print && g_echo.load(std::memory_order_relaxed)) queueLine(s, text);
     if (s.head.size() < kHeadLines) {
         s.head.emplace_back(text);
         return;

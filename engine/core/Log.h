@@ -25,6 +25,14 @@ public:
     /// Writes one line (a trailing newline is not needed). Thread-safe.
     static void line(std::string_view text);
 
+    /// Writes one line of detail: kept like any line (dumps and tests read it), but printed to
+    /// standard error only when verbose. For lines that come every frame (a rhythm note's distance),
+    /// which would flood a phone's console.
+    static void detail(std::string_view text);
+    /// Whether detail lines are printed too (the launcher's --verbose). Default: false.
+    static void setVerbose(bool verbose);
+    static bool verbose();
+
     /// Formats with fmt and writes one line.
     template <typename... Args>
     static void format(fmt::format_string<Args...> f, Args&&... args) {
@@ -59,6 +67,9 @@ public:
     static constexpr std::size_t kHeadLines = 1000;
     static constexpr std::size_t kMaxQueued = 256 * 1024;
     static constexpr std::size_t kTailLines = 10000;
+
+private:
+    static void write(std::string_view text, bool print);
 };
 
 } // namespace tumblet

@@ -48,7 +48,8 @@ void YinyouItem::onUpdate() {
 
     const Vec3 target = mubiao->localPosition();
     const Vec3 here = transform().localPosition();
-    Log::line("当前类型 " + leixing + "///x" + rhythm::floatText(std::fabs(target.x - here.x)) + "y  " +
+    // Every note, every frame: kept in the debug log, printed only with --verbose.
+    Log::detail("当前类型 " + leixing + "///x" + rhythm::floatText(std::fabs(target.x - here.x)) + "y  " +
               rhythm::floatText(std::fabs(target.y - here.y)));
 
     const int lane = rhythm::firstLanePressed();
