@@ -76,9 +76,35 @@ def image(color, sprite=None, raycast=False):
     return c
 
 
-def text(t, size, color=(1, 1, 1, 1)):
-    return {"type": "Text", "text": t, "fontSize": size, "alignment": "MiddleCenter", "color": list(color),
+def text(t, size, color=(1, 1, 1, 1), align="MiddleCenter"):
+    return {"type": "Text", "text": t, "fontSize": size, "alignment": align, "color": list(color),
             "raycastTarget": False}
+
+
+def button(name, pos, color, method):
+    """A results panel button: its caption is set from the text table by the score keeper."""
+    return {"name": name, "components": [
+        rect(pos, [380, 130]), image(color, "shape:roundbox", raycast=True),
+        {"type": "Button", "onClick": [{"target": "Chart", "component": "YinyouJifen", "method": method}]}],
+        "children": [{"name": "Label", "components": [rect([0, 0], [380, 130]), text("", 52)]}]}
+
+
+# The score, the combo and the hit word above the lanes' ends; the results panel, hidden until the
+# chart has run out and every note is hit or missed.
+hud = [
+    {"name": "Score", "components": [rect([-250, 735], [520, 70]), text("", 46, (1, 0.86, 0.45, 1), "MiddleLeft")]},
+    {"name": "Combo", "components": [rect([250, 735], [520, 70]), text("", 46, (0.55, 0.9, 1, 1), "MiddleRight")]},
+    {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1))]},
+]
+results = {"name": "Results", "active": False, "components": [
+    {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+    image([0.02, 0.03, 0.06, 0.72], raycast=True)], "children": [
+    {"name": "Panel", "components": [rect([0, 60], [880, 980]), image([0.16, 0.19, 0.29, 1], "shape:roundbox")], "children": [
+        {"name": "Title", "components": [rect([0, 380], [800, 110]), text("", 76, (1, 0.86, 0.45, 1))]},
+        {"name": "Lines", "components": [rect([0, 40], [760, 500]), text("", 50)]},
+        button("Replay", [-205, -360], [0.25, 0.66, 0.36, 1], "chongwan"),
+        button("Back", [205, -360], [0.36, 0.41, 0.56, 1], "fanhui"),
+    ]}]}
 
 
 lane_height = START_Y - END_Y + 160
@@ -122,7 +148,8 @@ scene = {
                                             {"type": "InputHint", "touchKey": "RhythmHintTouch"}]},
             {"name": "Field", "components": [rect([0, 0], [1080, 1920])], "children": field_children},
             {"name": "Buttons", "components": [rect([0, 0], [1080, 1920])], "children": buttons},
-        ]},
+        ] + hud + [results]},
+        {"name": "HitSound", "components": [{"type": "AudioSource", "clip": "sounds/note.wav", "volume": 0.7}]},
         {"name": "Chart", "components": [{
             "type": "YinyouContorl",
             "q": "Canvas/Field/LaneQ", "w": "Canvas/Field/LaneW", "e": "Canvas/Field/LaneE",
@@ -137,6 +164,12 @@ scene = {
             "str": [s[1] for s in spawns],
             "timeList": gaps,
             "speed": [s[2] for s in spawns],
+        }, {
+            "type": "YinyouJifen", "kongzhi": "Chart",
+            "fenshuText": "Canvas/Score", "lianjiText": "Canvas/Combo", "pingjiaText": "Canvas/HitWord",
+            "jieguo": "Canvas/Results", "jieguoText": "Canvas/Results/Panel/Lines",
+            "biaotiText": "Canvas/Results/Panel/Title", "chongwanText": "Canvas/Results/Panel/Replay/Label",
+            "fanhuiText": "Canvas/Results/Panel/Back/Label", "yinxiao": "HitSound",
         }]},
         # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
         {"name": "PauseLayer", "template": "ui/PauseLayer"},
@@ -146,17 +179,26 @@ scene = {
 root = Path(__file__).resolve().parent.parent
 out = root / "assets/scenes/rhythm.json"
 out.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
-# A recorded play of the first notes for the replay test: each note's key on its beat (frames
-# count ticks at 60 frames a second), every third note left unplayed.
+# A recorded play of the whole chart for the replay test, to its results panel: each note's key on
+# its beat (frames count ticks at 60 frames a second), some a little early (a "Great" instead of a
+# "Perfect"), and a few notes left alone on purpose: ones with no other note of their lane near
+# them, so that no other press takes them and they are missed.
+ordered = sorted(hits)
 play = []
-for i, (tick, letter) in enumerate(sorted(hits)[:30]):
-    if i % 3 == 2:
+left_alone = 0
+for i, (tick, letter) in enumerate(ordered):
+    alone = all(abs(t - tick) > 60 for j, (t, l) in enumerate(ordered) if l == letter and j != i)
+    if i % 6 == 4 and alone:
+        left_alone += 1
         continue
-    play.append({"frame": tick, "key": letter, "action": "down"})
-    play.append({"frame": tick + 1, "key": letter, "action": "up"})
+    at = tick - 6 if i % 4 == 1 else tick
+    play.append({"frame": at, "key": letter, "action": "down"})
+    play.append({"frame": at + 1, "key": letter, "action": "up"})
+assert left_alone >= 3, left_alone
 play.sort(key=lambda e: e["frame"])
 fixture = root / "tests/fixtures/rhythm/play.json"
 fixture.parent.mkdir(parents=True, exist_ok=True)
 fixture.write_text("[\n" + ",\n".join(json.dumps(e) for e in play) + "\n]\n", encoding="utf-8")
 
-print(f"{out.name}: {len(spawns)} notes, first on frame {kaichang + 1}, last spawn tick {spawns[-1][0]}")
+print(f"{out.name}: {len(spawns)} notes, first on frame {kaichang + 1}, last spawn tick {spawns[-1][0]}, "
+      f"last beat on frame {ordered[-1][0]}; the replay leaves {left_alone} notes alone")

@@ -4,9 +4,13 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/assets/DataFiles.h"
 #include "engine/core/Time.h"
 #include "game/rhythm/YinyouContorl.h"
 #include "game/rhythm/YinyouItem.h"
+#include "game/rhythm/YinyouJifen.h"
+
+#include <fstream>
 
 #include <gmock/gmock.h>
 
@@ -28,6 +32,7 @@ protected:
         std::string speed = "[10]";
         float kaichangdaojishi = 50;
         std::string jieshudian = lanes("End");
+        bool keeper = false;  // the score keeper on the chart's object
     };
 
     static std::string lanes(const std::string& prefix, int n = 7) {
@@ -64,7 +69,8 @@ protected:
                 "donghua": )" + lanes("Lane") + R"(, "fuleiJihe": )" + lanes("Start") + R"(,
                 "jieshudian": )" + c.jieshudian + R"(, "fulei": "Field/Notes", "yuzhiti": "Note",
                 "str": )" + c.str + R"(, "timeList": )" + c.timeList + R"(, "speed": )" + c.speed + R"(,
-                "kaichangdaojishi": )" + std::to_string(c.kaichangdaojishi) + R"(}]}]})");
+                "kaichangdaojishi": )" + std::to_string(c.kaichangdaojishi) + R"(})" +
+                                           (c.keeper ? R"(, {"type": "YinyouJifen", "kongzhi": "Chart"})" : "") + "]}]}");
         engine->loadSceneNow("chart");
     }
 
@@ -218,6 +224,59 @@ TEST_F(RhythmTest, ANoteWithTheDefaultLetterIsNeverHit) {
     n[0]->leixpanduan();
     frames(1, 1.0 / 60);
     EXPECT_EQ(notes().size(), 1u);
+}
+
+// The score keeper: a note that goes is a hit (points, combo), a note that sits at its end for a
+// beat is a miss (dimmed, no longer hit by its key), and when the chart is over and every note is
+// decided the results are in, with the best score kept in its file only when beaten. A best score
+// file that does not hold a sound number reads as none.
+TEST_F(RhythmTest, TheScoreKeeperCountsHitsAndMissesAndKeepsTheBestScore) {
+    const struct {
+        const char* name;
+        const char* file;  // the best score file before the run (nullptr: none)
+        int best;          // the best score after it
+    } cases[] = {
+        {"no file", nullptr, 300},
+        {"a higher best stays", R"({"best": 1000})", 1000},
+        {"a lower best is beaten", R"({"best": 120})", 300},
+        {"a negative number", R"({"best": -5})", 300},
+        {"not a number", R"({"best": "lots"})", 300},
+        {"out of range", R"({"best": 1e12})", 300},
+        {"not JSON", "best=999", 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = tempDir / "data" / YinyouJifen::kBestFile;
+        std::filesystem::remove(file);
+        if (c.file) std::ofstream(file) << c.file;
+        Chart chart;
+        chart.str = R"(["Q", "W"])";
+        chart.timeList = "[0, 0]";
+        chart.speed = "[10, 10]";
+        chart.kaichangdaojishi = 0;
+        chart.keeper = true;
+        load(chart);
+        auto& keeper = *at("Chart").getComponent<YinyouJifen>();
+        frames(20);  // both notes sit at their ends (a fifth of the way each frame)
+        press(Key::Q);
+        frames(3);
+        EXPECT_EQ(keeper.jizhong(), 1);
+        EXPECT_EQ(keeper.fenshu(), 300) << "a hit right at the end point";
+        EXPECT_EQ(keeper.lianji(), 1);
+        EXPECT_FALSE(keeper.jieshu()) << "the W note is not decided yet";
+        frames(25);  // half a second at the end point
+        EXPECT_EQ(keeper.shiwu(), 1);
+        EXPECT_EQ(keeper.lianji(), 0);
+        ASSERT_EQ(notes().size(), 1u);
+        EXPECT_EQ(notes()[0]->leixing, "w");
+        press(Key::W);
+        frames(3);
+        EXPECT_EQ(notes().size(), 1u) << "a missed note stays where it is";
+        EXPECT_TRUE(keeper.jieshu());
+        EXPECT_EQ(keeper.zuijia(), c.best);
+        DataFiles::flush();
+        EXPECT_EQ(YinyouJifen::readBest(), c.best);
+    }
 }
 
 } // namespace
