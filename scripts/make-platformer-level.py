@@ -36,6 +36,9 @@ PX = 64  # map pixels per tile
 GROUND_LAYER = base.GROUND_LAYER
 HERO_LAYER = base.HERO_LAYER
 MONSTER_LAYER = 9
+# The hero's weapon has a layer of its own: signs and pick-ups react to the hero's layer (11), and a
+# swing that leaves a sign's area must not close it.
+WEAPON_LAYER = 12
 
 
 def write_json(rel, doc):
@@ -72,7 +75,7 @@ def templates():
     # The flying monster, drawn at scale 3 (its facing is the sign of x): every child size below is
     # a third of its size in the world.
     write_json("templates/platformer/Bat.json", {
-        "_": "A flying monster: holds, patrols around its home point, chases the hero inside its detection area and attacks; its weapon-hit receiver and detection area are children of their own.",
+        "_": "A flying monster: holds, patrols around its home point, chases the hero inside its detection area and attacks; its weapon-hit receiver and detection area are children of their own. Beaten (life 0 or less), it falls and fades, its bar goes and it leaves a gem.",
         "name": "Bat", "tag": "guaiwu", "layer": MONSTER_LAYER, "scale": [3, 3, 1],
         "components": [
             {"type": "Rigidbody2D", "gravityScale": 0, "freezeRotation": True, "drag": 6},
@@ -80,7 +83,10 @@ def templates():
             {"type": "Animator", "controller": "anim/bat.json"},
             {"type": "FeixingGuaiwu", "life": 30, "lifeMax": 30, "atk": 0.15, "speed": 0.06, "gangti": "Bat", "an": "Bat"},
             {"type": "GuaiwuAn", "an": "Bat", "guaiwu": "Bat"},
-            {"type": "XueTiaoKongzhi", "xuetiao": "platformer/HealthBar", "xiaozhunX": 0, "xiaozhunY": -75}],
+            {"type": "XueTiaoKongzhi", "xuetiao": "platformer/HealthBar", "xiaozhunX": 0, "xiaozhunY": -75},
+            {"type": "AudioSource", "clip": "sounds/defeat.wav", "volume": 0.8},
+            {"type": "GuaiwuJibai", "guaiwu": "Bat", "xuetiao": "Bat", "yinxiao": "Bat", "diaoluo": "platformer/Gem",
+             "xiaoshiTime": 1}],
         "children": [
             {"name": "Body", "components": [sprite("bat-fly0", (0.42, 0.42), 6)]},
             {"name": "Detect", "layer": MONSTER_LAYER,
@@ -122,9 +128,9 @@ def templates():
         "components": [{"type": "Rigidbody2D", "bodyType": 1}, box((2, 0.5), friction=5),
                        sprite("platform", (2, 0.5), 1), {"type": "PingTaiMove", "Xweizhi": 0, "XweizhiEnd": 0, "yundongTime": 3}]})
     write_json("templates/platformer/Spring.json", {
-        "_": "A bounce box: throws the hero up and recovers for huifuTime seconds.",
+        "_": "A bounce box: throws the hero up and recovers for huifuTime seconds. It starts ready, showing its on picture.",
         "name": "Spring",
-        "components": [box((1, 0.6), True, (0, 0.3)), sprite("spring-off", (1, 1), 1),
+        "components": [box((1, 0.6), True, (0, 0.3)), sprite("spring-on", (1, 1), 1),
                        {"type": "TansheBox", "huifuTime": 2, "tu": "Spring", "on": ART + "spring-on.png",
                         "off": ART + "spring-off.png", "tanshe": "Spring", "chufadian": "Spring/Ready", "jumpF": 16}],
         "children": [{"name": "Ready", "position": [0, 0, 0], "components": [sprite("spring-on", (1, 1), 2)]}]})
@@ -344,6 +350,7 @@ def level_setup(scene, spawns, next_scene, module=None):
     hero["children"].append({"name": "Feet", "layer": HERO_LAYER, "components": [box((0.5, 0.06), False, (0, 0.02), friction=5)]})
     for child in hero["children"]:
         if child["name"] == "Weapon":
+            child["layer"] = WEAPON_LAYER
             child["components"] = [c for c in child["components"] if c["type"] != "WepenManager"]
             child["components"].append({"type": "WepenManager", "jibenMsg": "PlayerSp2/Hurt"})
     objs[:] = [o for o in objs if not o["name"].startswith("Spawn") and o["name"] not in ("Checkpoints", "Replay", "Module", "Lift", "Bridge")]
@@ -353,7 +360,7 @@ def level_setup(scene, spawns, next_scene, module=None):
     objs.append({"name": "Replay", "components": [{"type": "CundangManager", "changjingName": next_scene, "v2": [0, 0, 0]}]})
     if module:
         objs.extend(module)
-    canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("Bars", "KeyE", "KeyUp", "KeyDown", "KeyLeft", "KeyRight")]
+    canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("Bars", "KeyE", "KeyUp", "KeyDown", "KeyLeft", "KeyRight", "Respawn")]
     canvas["children"].insert(0, {"name": "Bars", "components": [base.rect((0.5, 0.5), (0, 0), (1920, 1080))]})
     canvas["children"].append(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130))
     # The arrows drive the control module: where there is one, a phone player needs them.
@@ -365,7 +372,25 @@ def level_setup(scene, spawns, next_scene, module=None):
         # An arrow instead of the key's name, which does not fit a small button.
         button["children"][0]["components"][1]["text"] = arrow
         canvas["children"].append(button)
+    canvas["children"].append(respawn_notice())
     return scene
+
+
+def respawn_notice():
+    """How the level opens, after a death too: a fade from black, the checkpoint's line, a sound.
+    Drawn over everything; it takes no presses, so the pad works from the first frame."""
+    stretch = {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+    return {"name": "Respawn", "components": [
+        dict(stretch), {"type": "AudioSource", "clip": "sounds/respawn.wav", "volume": 0.8},
+        {"type": "ChongshengTishi", "mengban": "Canvas/Respawn/Fade", "wenzi": "Canvas/Respawn/Line",
+         "wenziZu": "Canvas/Respawn/Line", "yinxiao": "Canvas/Respawn"}],
+        "children": [
+            {"name": "Fade", "components": [dict(stretch), {"type": "Image", "color": "#0b0f18", "raycastTarget": False},
+                                            {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]},
+            {"name": "Line", "components": [
+                base.rect((0.5, 1), (0, -190), (1100, 110)),
+                {"type": "Text", "text": "", "fontSize": 64, "color": "#ffe08a", "alignment": "MiddleCenter", "raycastTarget": False},
+                {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]}]}
 
 
 def module_objects(x, lift, bridge):

@@ -1,12 +1,14 @@
 // The second level played headless from a recorded input script, as a player would: read the sign,
-// beat the first monster until its bar is empty, ride the platform over the first pit, bounce on
-// the spring, fall into the second pit and start again at the checkpoint reached. Two runs give
-// the same dump.
+// beat the first monster (it falls, fades and leaves a gem), ride the platform over the first pit,
+// bounce on the spring, walk into the second pit on the touch pad and start again at the checkpoint
+// reached, the finger still on the pad walking on. Two runs give the same dump.
 
 #include "tests/support/EngineTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <cmath>
 
 namespace {
 
@@ -44,17 +46,26 @@ TEST_F(LevelWalkthrough, ThePlayReplaysToTheSameDumpAndEndsAtTheCheckpointReache
     const json b = play(1300, "b.json");
     EXPECT_EQ(a.dump(), b.dump());
     EXPECT_TRUE(a["log"].empty()) << a["log"].dump(1);
-    // The fall into the second pit reloaded the level: the hero stands at checkpoint 1, whole again.
-    EXPECT_EQ(object(a, "PlayerSp2")["position"][0], 21.0);
-    EXPECT_EQ(fields(a, "PlayerSp2/Hurt", "PlayerJibenManager")["xueliang"], 100.0);
+    // The fall into the second pit reloaded the level at checkpoint 1 (x = 21), which opened with
+    // its notice; the finger held on the pad's right button through the reload walked the hero on.
+    EXPECT_EQ(fields(a, "Canvas/Respawn", "ChongshengTishi")["chongsheng"], true);
+    EXPECT_EQ(fields(a, "Canvas/Respawn/Line", "Text")["text"], "checkpoint 2");
+    EXPECT_GT(object(a, "PlayerSp2")["position"][0].get<float>(), 24);
     EXPECT_EQ(json::parse(tumblet::test::readFile(dir / "data/PlayerDataManger.Json"))["currPos"], 1);
 }
 
 TEST_F(LevelWalkthrough, OnTheWayTheSignTalksTheMonsterFallsTheHeroRidesAndBounces) {
     const json signs = play(100, "sign.json");
     EXPECT_EQ(fields(signs, "Sign0/Box/Line", "TextMesh")["text"], "Level two: the checkpoints here are new ones.");
+    const json beaten = play(230, "beaten.json");
+    EXPECT_LE(fields(beaten, "Bat0", "FeixingGuaiwu")["life"].get<float>(), 0) << "hit until its bar is empty";
+    EXPECT_EQ(fields(beaten, "Bat0", "GuaiwuJibai")["jibai"], true);
+    int gems = 0;  // the level's own gems lie lower, at y 0.6
+    for (const auto& o : beaten["objects"])
+        gems += o["name"] == "Gem" && std::fabs(o["position"][0].get<float>() - 6.8f) < 1 && o["position"][1].get<float>() > 1;
+    EXPECT_EQ(gems, 1) << "it left a gem where it was beaten";
     const json ride = play(900, "ride.json");
-    EXPECT_LE(fields(ride, "Bat0", "FeixingGuaiwu")["life"].get<float>(), 0) << "hit until its bar is empty";
+    EXPECT_THROW(object(ride, "Bat0"), std::runtime_error) << "the beaten monster is gone";
     EXPECT_GT(object(ride, "PlayerSp2")["position"][0].get<float>(), 17) << "carried over the first pit";
     EXPECT_LT(object(ride, "PlayerSp2")["position"][0].get<float>(), 19);
     const json bounce = play(1020, "bounce.json");

@@ -23,6 +23,7 @@
 #include "game/platformer/monsters/FeixingGuaiwu.h"
 #include "game/platformer/monsters/GuaiwuAn.h"
 #include "game/platformer/monsters/GuaiwuJiance.h"
+#include "game/platformer/monsters/GuaiwuJibai.h"
 #include "game/platformer/monsters/GuaiwuShouji.h"
 #include "game/platformer/monsters/XueTiaoKongzhi.h"
 #include "game/platformer/monsters/XuetiaoManager.h"
@@ -391,6 +392,84 @@ TEST_F(HitTest, TwoMonstersWearTheHeroDownEachStepAndEmptyHealthIsADeath) {
     EXPECT_FALSE(a);
     EXPECT_EQ(engine->activeSceneName(), "arena");
     EXPECT_FLOAT_EQ(engine->find("Hurt")->getComponent<PlayerJibenManager>()->xueliang, 100);
+}
+
+// Monsters that can be beaten: life reaching 0 takes the monster out of play with a short defeat.
+class BeatTest : public HitTest {
+protected:
+    struct Beatable {
+        FeixingGuaiwu* monster;
+        XueTiaoKongzhi* bar;
+        GuaiwuJibai* defeat;
+    };
+    Beatable beatable(const std::string& name, Vec3 at) {
+        FeixingGuaiwu& m = monster(name, at);
+        XueTiaoKongzhi& bar = barFor(m.gameObject(), {0, -40});
+        receiver(m, bar);
+        auto& d = m.gameObject().addComponent<GuaiwuJibai>();
+        d.guaiwu = Ref<GuaiwuJilei>(&m);
+        d.xuetiao = Ref<XueTiaoKongzhi>(&bar);
+        return {&m, &bar, &d};
+    }
+};
+
+TEST_F(BeatTest, TenHitsOfTenBeatAMonsterOfLifeHundredWhichThenHurtsNoOne) {
+    Beatable b = beatable("M", {3, 0, 0});
+    Ref<GameObject> m(&b.monster->gameObject());
+    steps(1);
+    for (int i = 0; i < 9; ++i) {
+        strike(at(*b.monster));
+        b.monster->gangti->setVelocity({0, 0});
+    }
+    EXPECT_FLOAT_EQ(b.monster->life, 10);
+    EXPECT_FALSE(b.defeat->jibai()) << "nine hits leave it fighting";
+    EXPECT_TRUE(b.monster->isActiveAndEnabled());
+    Ref<GameObject> bar(b.bar->xuetiaoGo);
+    ASSERT_TRUE(bar);
+    strike(at(*b.monster));
+    EXPECT_TRUE(b.defeat->jibai());
+    EXPECT_FALSE(b.monster->enabled()) << "it no longer moves or attacks";
+    EXPECT_FALSE(bar) << "its bar is gone";
+    // Laid over the hero's hurt area, the beaten monster takes nothing off its health.
+    auto& hurt = hero->addComponent<BoxCollider2D>();
+    hurt.setSize({1, 1});
+    hurt.setIsTrigger(true);
+    m->transform().setPosition(hero->transform().position());
+    b.monster->gangti->setGravityScale(0);
+    steps(10);
+    EXPECT_FLOAT_EQ(jiben->xueliang, 100);
+    steps(60);
+    EXPECT_FALSE(m) << "gone after its fall and fade";
+}
+
+TEST_F(BeatTest, BeatingEitherOfTwoMonstersLeavesTheOtherChasingAndAttacking) {
+    for (const bool beatLast : {false, true}) {
+        SCOPED_TRACE(beatLast ? "the one created last is beaten" : "the one created first is beaten");
+        Beatable first = beatable("A", {3, 0, 0});
+        Beatable last = beatable("B", {-3, 2, 0});
+        Beatable& beaten = beatLast ? last : first;
+        Beatable& other = beatLast ? first : last;
+        hero->transform().setPosition({0, 0, 0});
+        weapon->transform().setPosition({-20, 5, 0});
+        steps(1);
+        beaten.monster->life = 10;
+        strike(at(*beaten.monster));
+        ASSERT_TRUE(beaten.defeat->jibai());
+        heroControl->setEnabled(true);
+        // The other one senses the hero, closes in and attacks.
+        const float before = std::fabs(at(*other.monster).x);
+        bool attacked = false;
+        for (int i = 0; i < 100; ++i) {
+            other.monster->isZuizhong = true;
+            steps(1);
+            attacked = attacked || other.monster->isAtk;
+        }
+        EXPECT_LT(std::fabs(at(*other.monster).x), before * 0.5f);
+        EXPECT_TRUE(attacked);
+        EXPECT_FALSE(other.defeat->jibai());
+        engine->destroy(other.monster->gameObject());
+        steps(60);
+    }
 }
 
 } // namespace
