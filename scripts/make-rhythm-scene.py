@@ -92,18 +92,18 @@ def button(name, pos, color, method):
 # The score, the combo and the hit word above the lanes' ends; the results panel, hidden until the
 # chart has run out and every note is hit or missed.
 hud = [
-    {"name": "Score", "components": [rect([-250, 735], [520, 70]), text("", 46, (1, 0.86, 0.45, 1), "MiddleLeft")]},
-    {"name": "Combo", "components": [rect([250, 735], [520, 70]), text("", 46, (0.55, 0.9, 1, 1), "MiddleRight")]},
+    {"name": "Score", "components": [rect([-285, 810], [370, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft")]},
+    {"name": "Combo", "components": [rect([285, 810], [370, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight")]},
     {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1))]},
 ]
 results = {"name": "Results", "active": False, "components": [
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
     image([0.02, 0.03, 0.06, 0.72], raycast=True)], "children": [
-    {"name": "Panel", "components": [rect([0, 60], [880, 980]), image([0.16, 0.19, 0.29, 1], "shape:roundbox")], "children": [
-        {"name": "Title", "components": [rect([0, 380], [800, 110]), text("", 76, (1, 0.86, 0.45, 1))]},
-        {"name": "Lines", "components": [rect([0, 40], [760, 500]), text("", 50)]},
-        button("Replay", [-205, -360], [0.25, 0.66, 0.36, 1], "chongwan"),
-        button("Back", [205, -360], [0.36, 0.41, 0.56, 1], "fanhui"),
+    {"name": "Panel", "components": [rect([0, 0], [860, 840]), image([0.16, 0.19, 0.29, 1], "shape:roundbox")], "children": [
+        {"name": "Title", "components": [rect([0, 320], [800, 100]), text("", 72, (1, 0.86, 0.45, 1))]},
+        {"name": "Lines", "components": [rect([0, 30], [760, 420]), text("", 48)]},
+        button("Replay", [-205, -300], [0.25, 0.66, 0.36, 1], "chongwan"),
+        button("Back", [205, -300], [0.36, 0.41, 0.56, 1], "fanhui"),
     ]}]}
 
 
