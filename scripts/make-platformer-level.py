@@ -388,7 +388,7 @@ def respawn_notice():
             {"name": "Fade", "components": [dict(stretch), {"type": "Image", "color": "#0b0f18", "raycastTarget": False},
                                             {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]},
             {"name": "Line", "components": [
-                base.rect((0.5, 1), (0, -190), (1100, 110)),
+                base.rect((0.5, 1), (0, -240), (900, 110)),
                 {"type": "Text", "text": "", "fontSize": 64, "color": "#ffe08a", "alignment": "MiddleCenter", "raycastTarget": False},
                 {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]}]}
 

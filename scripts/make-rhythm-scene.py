@@ -92,8 +92,8 @@ def button(name, pos, color, method):
 # The score, the combo and the hit word above the lanes' ends; the results panel, hidden until the
 # chart has run out and every note is hit or missed.
 hud = [
-    {"name": "Score", "components": [rect([-285, 810], [370, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft")]},
-    {"name": "Combo", "components": [rect([285, 810], [370, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight")]},
+    {"name": "Score", "components": [rect([-280, 735], [380, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft")]},
+    {"name": "Combo", "components": [rect([280, 735], [380, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight")]},
     {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1))]},
 ]
 results = {"name": "Results", "active": False, "components": [
