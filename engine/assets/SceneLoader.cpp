@@ -168,7 +168,7 @@ public:
             if (node.contains("scale")) {
                 Vec3 s;
                 if (node["scale"].is_number()) {
-                    const float k = node["scale"].get<float>();
+                    const float k = floatValue(node["scale"], "a scale within the range of a float");
                     s = {k, k, k};
                 } else {
                     FieldTraits<Vec3>::read(node["scale"], s, *this);
@@ -220,6 +220,10 @@ public:
                 } catch (const FieldError& e) {
                     soft(*p.unit, p.pointer + "/" + key, e.what());
                 } catch (const LoadError& e) {
+                    soft(*p.unit, p.pointer + "/" + key, e.what());
+                } catch (const std::exception& e) {
+                    // Any other failure of a field's reader is one more listed problem in a check.
+                    if (!m_check) throw;
                     soft(*p.unit, p.pointer + "/" + key, e.what());
                 }
             }
@@ -335,8 +339,8 @@ SceneFile SceneLoader::readScene(const std::string& name) {
     }
     if (f.settings.contains("referenceResolution")) {
         const json& r = f.settings["referenceResolution"];
-        if (!r.is_array() || r.size() != 2 || !r[0].is_number() || !r[1].is_number() || r[0].get<float>() <= 0 ||
-            r[1].get<float>() <= 0)
+        if (!r.is_array() || r.size() != 2 || !r[0].is_number() || !r[1].is_number() || !fitsFloat(r[0].get<double>()) ||
+            !fitsFloat(r[1].get<double>()) || r[0].get<float>() <= 0 || r[1].get<float>() <= 0)
             throw LoadError(f.file + ": /settings/referenceResolution: expected [width, height] in pixels");
         f.referenceResolution = {r[0].get<float>(), r[1].get<float>()};
     }

@@ -929,8 +929,9 @@ void PhysicsWorld::readSettings() {
             if (!s.is_object()) throw std::runtime_error("\"physics\" must be an object");
             if (s.contains("gravity")) {
                 const auto& g = s["gravity"];
-                if (!g.is_array() || g.size() != 2 || !g[0].is_number() || !g[1].is_number())
-                    throw std::runtime_error("\"gravity\" must be [x, y]");
+                if (!g.is_array() || g.size() != 2 || !g[0].is_number() || !g[1].is_number() ||
+                    !std::isfinite(g[0].get<float>()) || !std::isfinite(g[1].get<float>()))
+                    throw std::runtime_error("\"gravity\" must be [x, y], numbers within the range of a float");
                 gravity = {g[0].get<float>(), g[1].get<float>()};
             }
             if (s.contains("queriesHitTriggers")) queriesHitTriggers = s["queriesHitTriggers"].get<bool>();
@@ -939,7 +940,7 @@ void PhysicsWorld::readSettings() {
                 for (const auto& pair : s["ignoreLayers"]) {
                     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() || !pair[1].is_number_integer())
                         throw std::runtime_error("\"ignoreLayers\" must list pairs of layers [a, b]");
-                    const int a = pair[0].get<int>(), b = pair[1].get<int>();
+                    const long long a = pair[0].get<long long>(), b = pair[1].get<long long>();
                     if (a < 0 || a > 31 || b < 0 || b > 31) throw std::runtime_error("layers must be 0..31");
                     setIgnoreBits(a, b, true);
                 }

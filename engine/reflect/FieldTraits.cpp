@@ -35,13 +35,18 @@ void throwExpected(const char* what, const nlohmann::json& found) {
     throw FieldError(std::string("expected ") + what + ", found " + describeJson(found));
 }
 
+float floatValue(const nlohmann::json& j, const char* what) {
+    if (!j.is_number() || !fitsFloat(j.get<double>())) throwExpected(what, j);
+    return static_cast<float>(j.get<double>());
+}
+
 namespace {
 std::vector<float> numbers(const nlohmann::json& j, std::size_t minN, std::size_t maxN, const char* what) {
     if (!j.is_array() || j.size() < minN || j.size() > maxN) throwExpected(what, j);
     std::vector<float> out;
     for (const auto& e : j) {
-        if (!e.is_number()) throwExpected(what, j);
-        out.push_back(e.get<float>());
+        if (!e.is_number() || !fitsFloat(e.get<double>())) throwExpected(what, j);
+        out.push_back(static_cast<float>(e.get<double>()));
     }
     return out;
 }
@@ -59,7 +64,7 @@ void FieldTraits<Vec3>::read(const nlohmann::json& j, Vec3& v, LoadContext&) {
 
 void FieldTraits<Quat>::read(const nlohmann::json& j, Quat& v, LoadContext&) {
     if (j.is_number()) {
-        v = Quat::euler(0, 0, j.get<float>());
+        v = Quat::euler(0, 0, floatValue(j, "degrees within the range of a float"));
         return;
     }
     if (j.is_object() && j.contains("quat")) {
@@ -91,15 +96,17 @@ void FieldTraits<Color>::read(const nlohmann::json& j, Color& v, LoadContext&) {
     v = {n[0], n[1], n[2], n.size() > 3 ? n[3] : 1.0f};
 }
 
-void FieldTraits<LayerMask>::read(const nlohmann::json& j, LayerMask& v, LoadContext&) {
+void FieldTraits<LayerMask>::read(const nlohmann::json& j, LayerMask& v, LoadContext& ctx) {
     if (j.is_number_integer() || j.is_number_unsigned()) {
-        v = LayerMask(static_cast<std::uint32_t>(j.get<long long>()));
+        std::uint32_t mask = 0;
+        FieldTraits<std::uint32_t>::read(j, mask, ctx);
+        v = LayerMask(mask);
         return;
     }
     if (j.is_array()) {
         std::uint32_t m = 0;
         for (const auto& e : j) {
-            if (!e.is_number_integer() || e.get<int>() < 0 || e.get<int>() > 31) throwExpected("layer numbers 0..31", j);
+            if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 31) throwExpected("layer numbers 0..31", j);
             m |= 1u << e.get<int>();
         }
         v = LayerMask(m);

@@ -63,6 +63,13 @@ inline nlohmann::json jsonVec(Vec3 v) { return {jsonFloat(v.x), jsonFloat(v.y), 
 std::string describeJson(const nlohmann::json& j);
 [[noreturn]] void throwExpected(const char* what, const nlohmann::json& found);
 
+/// Whether a number read as a double keeps its value, within rounding, as a float: finite and no
+/// larger than the largest float (1e39 is refused, where a cast would give infinity).
+inline bool fitsFloat(double d) { return std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()); }
+/// A JSON number as a float; throws FieldError ("expected <what>") for anything else, a number
+/// beyond the range of a float included.
+float floatValue(const nlohmann::json& j, const char* what);
+
 
 template <typename V, typename Enable = void>
 struct FieldTraits;
@@ -80,6 +87,8 @@ template <typename V>
 struct FieldTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<V, bool>>> {
     static void read(const nlohmann::json& j, V& v, LoadContext&) {
         if (j.is_number_integer() || j.is_number_unsigned()) {
+            if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+                throwExpected("an integer in range", j);
             const auto i = j.get<long long>();
             if (i < static_cast<long long>(std::numeric_limits<V>::min()) ||
                 (i > 0 && static_cast<unsigned long long>(i) > static_cast<unsigned long long>(std::numeric_limits<V>::max())))
@@ -88,8 +97,12 @@ struct FieldTraits<V, std::enable_if_t<std::is_integral_v<V> && !std::is_same_v<
             return;
         }
         if (j.is_number_float()) {
+            // Whole and within the field's type before the cast (a cast of a value out of range
+            // is undefined).
             const double d = j.get<double>();
             if (std::floor(d) == d && std::fabs(d) < 9e15) {
+                if (d < static_cast<double>(std::numeric_limits<V>::min()) || d > static_cast<double>(std::numeric_limits<V>::max()))
+                    throwExpected("an integer in range", j);
                 v = static_cast<V>(d);
                 return;
             }
@@ -103,7 +116,11 @@ template <typename V>
 struct FieldTraits<V, std::enable_if_t<std::is_floating_point_v<V>>> {
     static void read(const nlohmann::json& j, V& v, LoadContext&) {
         if (!j.is_number()) throwExpected("a number", j);
-        v = j.get<V>();
+        if constexpr (std::is_same_v<V, float>) {
+            v = floatValue(j, "a number within the range of a float");
+        } else {
+            v = j.get<V>();
+        }
     }
     static nlohmann::json write(V v, DumpContext&) {
         if constexpr (std::is_same_v<V, float>) return jsonFloat(v);
@@ -140,7 +157,11 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
             }
         }
         if (!j.is_number_integer()) throwExpected("an enumeration value (integer)", j);
-        v = static_cast<E>(j.get<long long>());
+        // The value must fit the enumeration's own type before it becomes one.
+        using U = std::underlying_type_t<E>;
+        U u{};
+        FieldTraits<U>::read(j, u, ctx);
+        v = static_cast<E>(u);
     }
     static nlohmann::json write(E v, DumpContext&) { return static_cast<long long>(v); }
 };

@@ -97,7 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"bad_list_item", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1, "two"]}]}]})",
                  "item 1: expected an integer"},
         BadScene{"unknown_object_key", R"({"objects": [{"name": "X", "colour": 1}]})", "/objects/0/colour: unknown key"},
-        BadScene{"layer_out_of_range", R"({"objects": [{"name": "X", "layer": 32}]})", "layer must be 0..31"}),
+        BadScene{"layer_out_of_range", R"({"objects": [{"name": "X", "layer": 32}]})", "layer must be 0..31"},
+        // Numbers are checked in the type they are kept in: a float field, a position, a whole
+        // number written as a float.
+        BadScene{"float_beyond_float_range", R"({"objects": [{"name": "X", "components": [{"type": "Camera", "orthographicSize": 1e39}]}]})",
+                 "/objects/0/components/0/orthographicSize: expected a number within the range of a float, found 1e+39"},
+        BadScene{"position_beyond_float_range", R"({"objects": [{"name": "X", "position": [1e39, 0]}]})",
+                 "/objects/0: expected a vector [x, y, z], found a list of 2"},
+        BadScene{"integer_beyond_int_range", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1e10]}]}]})",
+                 "item 0: expected an integer in range, found 10000000000.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFileTest, SceneNamesOutsideTheAssetsFolderAreRefused) {
