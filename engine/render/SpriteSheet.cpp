@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,6 +36,28 @@ int readInt(const json& node, const char* key, int fallback, int minimum, const 
     return v.get<int>();
 }
 
+// --- sizes a sheet may declare ---------------------------------------------------------------------
+// A picture's size comes from its header and a sheet's numbers from a file: both are checked
+// against these limits before any cell is made, and computed in 64 bits.
+
+/// Pixels a side of a picture (the largest texture the game draws), and cells of one sheet.
+constexpr long long kMaxImageSide = 16384;
+constexpr long long kMaxSheetCells = 1 << 16;
+
+/// Why a picture of w x h pixels is refused, or nullopt.
+std::optional<std::string> imageSizeProblem(const std::string& image, long long w, long long h) {
+    if (w >= 1 && h >= 1 && w <= kMaxImageSide && h <= kMaxImageSide) return std::nullopt;
+    return "assets/" + image + " says it is " + std::to_string(w) + " x " + std::to_string(h) + " pixels (1 to " +
+           std::to_string(kMaxImageSide) + " a side)";
+}
+
+/// How many cells of `cell` pixels with `spacing` between them fit in `side` pixels less the
+/// margins; 64-bit arithmetic on checked sizes.
+long long cellsAlong(long long side, long long margin, long long spacing, long long cell) {
+    const long long room = side - 2 * margin + spacing;
+    return room <= 0 ? 0 : room / (cell + spacing);
+}
+
 } // namespace
 
 std::optional<std::pair<int, int>> SpriteSheet::pngSize(const std::string& image) {
@@ -46,10 +69,14 @@ std::optional<std::pair<int, int>> SpriteSheet::pngSize(const std::string& image
         if (head[i] != sig[i]) return std::nullopt;
     // The first chunk is IHDR: width and height, big-endian, at bytes 16 and 20.
     auto be32 = [&](int at) {
-        return static_cast<int>((std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) |
-                                (std::uint32_t(head[at + 2]) << 8) | std::uint32_t(head[at + 3]));
+        return (std::uint32_t(head[at]) << 24) | (std::uint32_t(head[at + 1]) << 16) | (std::uint32_t(head[at + 2]) << 8) |
+               std::uint32_t(head[at + 3]);
     };
-    return std::make_pair(be32(16), be32(20));
+    // PNG allows up to 2^31 - 1 a side; a larger number is no PNG, and sizes beyond an int are
+    // kept out of the int pair.
+    const std::uint32_t w = be32(16), h = be32(20);
+    if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return std::nullopt;
+    return std::make_pair(static_cast<int>(w), static_cast<int>(h));
 }
 
 std::shared_ptr<SpriteSheet> SpriteSheet::fromGrid(const std::string& image, const SheetGrid& grid, const std::string& source) {
@@ -58,24 +85,29 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromGrid(const std::string& image, con
     const auto size = pngSize(image);
     if (!size) throw LoadError("assets/" + image + " is not a PNG file");
     if (grid.cellWidth <= 0 || grid.cellHeight <= 0) throw LoadError("the cell size must be positive");
+    if (auto problem = imageSizeProblem(image, size->first, size->second)) throw LoadError(*problem);
+    if (grid.margin < 0 || grid.spacing < 0) throw LoadError("the margin and spacing must be 0 or more");
     auto sheet = std::make_shared<SpriteSheet>();
     sheet->m_name = source;
     sheet->m_image = image;
     sheet->m_imageWidth = size->first;
     sheet->m_imageHeight = size->second;
-    const int fitX = (size->first - 2 * grid.margin + grid.spacing) / (grid.cellWidth + grid.spacing);
-    const int fitY = (size->second - 2 * grid.margin + grid.spacing) / (grid.cellHeight + grid.spacing);
-    const int columns = grid.columns > 0 ? grid.columns : fitX;
+    // The picture's size is at most kMaxImageSide, so every product below is small.
+    const long long fitX = cellsAlong(size->first, grid.margin, grid.spacing, grid.cellWidth);
+    const long long fitY = cellsAlong(size->second, grid.margin, grid.spacing, grid.cellHeight);
+    const long long columns = grid.columns > 0 ? grid.columns : fitX;
     if (columns > fitX || fitY <= 0)
         throw LoadError("assets/" + image + " (" + std::to_string(size->first) + " x " + std::to_string(size->second) +
                         " pixels) is too small for the grid");
-    const int fits = columns * fitY;
-    const int count = grid.count >= 0 ? grid.count : fits;
+    const long long fits = columns * fitY;
+    const long long count = grid.count >= 0 ? grid.count : fits;
     if (count > fits)
         throw LoadError("assets/" + image + " holds " + std::to_string(fits) + " cells of the grid, not " + std::to_string(count));
-    sheet->m_cells.reserve(count);
+    if (count > kMaxSheetCells)
+        throw LoadError("a sheet of " + std::to_string(count) + " cells: at most " + std::to_string(kMaxSheetCells) + " are allowed");
+    sheet->m_cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const int col = i % columns, row = i / columns;
+        const int col = static_cast<int>(i % columns), row = static_cast<int>(i / columns);
         sheet->m_cells.push_back({grid.margin + col * (grid.cellWidth + grid.spacing),
                                   grid.margin + row * (grid.cellHeight + grid.spacing), grid.cellWidth, grid.cellHeight});
     }
@@ -112,7 +144,8 @@ std::shared_ptr<const SpriteSheet> SpriteSheet::load(const std::string& name) {
             if (!g.is_object()) throw fail("/grid", "expected {\"cellSize\": [w, h], \"margin\", \"spacing\", \"count\"}");
             const json* cs = g.contains("cellSize") ? &g["cellSize"] : nullptr;
             if (!cs || !cs->is_array() || cs->size() != 2 || !(*cs)[0].is_number_integer() || !(*cs)[1].is_number_integer() ||
-                (*cs)[0].get<int>() <= 0 || (*cs)[1].get<int>() <= 0)
+                (*cs)[0].get<long long>() <= 0 || (*cs)[1].get<long long>() <= 0 || (*cs)[0].get<long long>() > kMaxImageSide ||
+                (*cs)[1].get<long long>() > kMaxImageSide)
                 throw fail("/grid/cellSize", "expected [width, height] in whole pixels");
             grid.cellWidth = (*cs)[0].get<int>();
             grid.cellHeight = (*cs)[1].get<int>();
@@ -129,6 +162,7 @@ std::shared_ptr<const SpriteSheet> SpriteSheet::load(const std::string& name) {
             if (!std::filesystem::is_regular_file(Assets::resolve(image))) throw fail("/image", "no image file assets/" + image);
             const auto size = pngSize(image);
             if (!size) throw fail("/image", "assets/" + image + " is not a PNG file");
+            if (auto problem = imageSizeProblem(image, size->first, size->second)) throw fail("/image", *problem);
             sheet = std::make_shared<SpriteSheet>();
             sheet->m_name = name;
             sheet->m_image = image;
@@ -151,8 +185,12 @@ std::shared_ptr<const SpriteSheet> SpriteSheet::load(const std::string& name) {
                 const json& v = *it;
                 const std::string place = "/rects/" + it.key();
                 bool ok = v.is_array() && v.size() == 4;
-                for (std::size_t i = 0; ok && i < 4; ++i) ok = v[i].is_number_integer() && v[i].get<long long>() >= 0;
+                for (std::size_t i = 0; ok && i < 4; ++i)
+                    ok = v[i].is_number_integer() && v[i].get<long long>() >= 0 && v[i].get<long long>() <= kMaxImageSide;
                 if (!ok) throw fail(place, "expected [x, y, width, height] in whole pixels");
+                if (sheet->m_cells.size() >= static_cast<std::size_t>(kMaxSheetCells))
+                    throw fail(place, "more than " + std::to_string(kMaxSheetCells) + " cells");
+                // Each number is at most kMaxImageSide: the sums below fit an int.
                 const PixelRect pr{v[0].get<int>(), v[1].get<int>(), v[2].get<int>(), v[3].get<int>()};
                 if (pr.w == 0 || pr.h == 0 || pr.x + pr.w > sheet->m_imageWidth || pr.y + pr.h > sheet->m_imageHeight)
                     throw fail(place, "the rectangle is empty or leaves the " + std::to_string(sheet->m_imageWidth) + " x " +

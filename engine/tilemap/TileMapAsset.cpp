@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -74,6 +75,56 @@ bool decodeBase64(const std::string& in, std::string& out) {
     return true;
 }
 
+// --- sizes and numbers a map may declare ---------------------------------------------------------
+// A map's numbers come from a file and are checked before anything is allocated or computed from
+// them: declared sizes against the data actually present and against these limits, and every
+// number in the type it is kept in.
+
+/// Tiles a side of a map, tiles in one layer, and pixels a side of one tile.
+constexpr long long kMaxMapSide = 1 << 16;
+constexpr long long kMaxLayerTiles = 1 << 24;
+constexpr long long kMaxTilePixels = 1 << 13;
+/// Group layers inside group layers (the reader walks them recursively).
+constexpr int kMaxLayerDepth = 64;
+/// Tiles of all tilesets together: a layer keeps a tile as its cell's index in 28 bits beside
+/// the flip flags, and a tileset's index in 16.
+constexpr std::size_t kMaxCells = 1 << 20;
+constexpr std::size_t kMaxTilesets = 1 << 10;
+
+/// Why a map's declared size is refused, or nullopt when it may be read: each side, the tiles of
+/// one layer, the tile's pixels, and the map's height in pixels (kept in a float and an int).
+std::optional<std::string> mapSizeProblem(long long width, long long height, long long tileWidth, long long tileHeight) {
+    if (width > kMaxMapSide || height > kMaxMapSide)
+        return "the map is " + std::to_string(width) + " x " + std::to_string(height) + " tiles, more than " +
+               std::to_string(kMaxMapSide) + " a side";
+    if (width * height > kMaxLayerTiles)
+        return "the map is " + std::to_string(width) + " x " + std::to_string(height) + " tiles, more than " +
+               std::to_string(kMaxLayerTiles) + " tiles";
+    if (tileWidth > kMaxTilePixels || tileHeight > kMaxTilePixels)
+        return "tiles of " + std::to_string(tileWidth) + " x " + std::to_string(tileHeight) + " pixels, more than " +
+               std::to_string(kMaxTilePixels) + " a side";
+    return std::nullopt;
+}
+
+/// Why a tile layer's data cannot hold `count` tiles, or nullopt: checked before the layer's tiles
+/// are allocated, so that a short file declaring a huge layer costs nothing.
+std::optional<std::string> layerDataProblem(const nlohmann::json& data, const std::string& encoding, std::size_t count) {
+    if (encoding == "csv") {
+        if (!data.is_array() || data.size() != count) return "expected a list of " + std::to_string(count) + " tile numbers";
+    } else if (encoding == "base64") {
+        // Four bytes a tile, in four characters for each three bytes (padding may be left out).
+        if (!data.is_string()) return "expected base64 text";
+        const std::size_t chars = data.get_ref<const std::string&>().size();
+        if (chars < (count * 16 + 2) / 3)
+            return "expected " + std::to_string(count) + " tile numbers, found " + std::to_string(chars * 3 / 4 / 4);
+    }
+    return std::nullopt;
+}
+
+/// A position in world units computed from a map's numbers must be finite: a body at infinity
+/// cannot be made.
+bool finitePosition(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 } // namespace
 
 /// Reads one map file; every check names the file and the JSON place.
@@ -99,11 +150,13 @@ public:
         m.m_height = intAt(doc, "height", 1, "");
         m.m_tileWidthPixels = intAt(doc, "tilewidth", 1, "");
         m.m_tileHeightPixels = intAt(doc, "tileheight", 1, "");
+        if (auto problem = mapSizeProblem(m.m_width, m.m_height, m.m_tileWidthPixels, m.m_tileHeightPixels)) fail("", *problem);
         float unitsPerTile = 1;
         for (const Property& p : properties(doc, "")) {
             if (p.name == "unitsPerTile") {
-                if (!p.value.is_number() || p.value.get<float>() <= 0 || !std::isfinite(p.value.get<float>()))
-                    fail(p.place, "unitsPerTile: expected a number above 0");
+                if (!p.value.is_number() || !fitsFloat(p.value.get<double>()) || p.value.get<float>() <= 0 ||
+                    !std::isfinite(p.value.get<float>() * static_cast<float>(kMaxMapSide * kMaxTilePixels)))
+                    fail(p.place, "unitsPerTile: expected a number above 0 (and not beyond the range of a float)");
                 unitsPerTile = p.value.get<float>();
             } else {
                 fail(p.place, "unknown map property \"" + p.name + "\" (known: unitsPerTile)");
@@ -113,8 +166,12 @@ public:
         m.m_tileSize = {unitsPerTile, m.m_tileHeightPixels * m.m_unitsPerPixel};
 
         if (!doc.contains("tilesets") || !doc["tilesets"].is_array()) fail("/tilesets", "expected a list of tilesets");
+        if (doc["tilesets"].size() > kMaxTilesets) fail("/tilesets", "more than " + std::to_string(kMaxTilesets) + " tilesets");
         for (std::size_t i = 0; i < doc["tilesets"].size(); ++i) readTileset(doc["tilesets"][i], "/tilesets/" + std::to_string(i));
         std::sort(m.m_tilesets.begin(), m.m_tilesets.end(), [](const auto& a, const auto& b) { return a.firstGid < b.firstGid; });
+        std::size_t cells = 0;
+        for (const auto& ts : m.m_tilesets) cells += ts.sheet->cellCount();
+        if (cells > kMaxCells) fail("/tilesets", "the tilesets hold " + std::to_string(cells) + " tiles, more than " + std::to_string(kMaxCells));
         for (std::size_t t = 0; t < m.m_tilesets.size(); ++t) {
             m_firstCell.push_back(m.m_cells.size());
             const SpriteSheet& sheet = *m.m_tilesets[t].sheet;
@@ -123,7 +180,7 @@ public:
         }
 
         if (!doc.contains("layers") || !doc["layers"].is_array()) fail("/layers", "expected a list of layers");
-        readLayers(doc["layers"], "/layers", Vec2{}, 1.0f, true);
+        readLayers(doc["layers"], "/layers", Vec2{}, 1.0f, true, 0);
         resolveObjectReferences();
     }
 
@@ -156,7 +213,8 @@ private:
     }
     float numberOr(const json& node, const char* key, float fallback, const std::string& place) const {
         if (!node.contains(key)) return fallback;
-        if (!node[key].is_number()) fail(place + "/" + key, "expected a number, found " + node[key].dump());
+        if (!node[key].is_number() || !fitsFloat(node[key].get<double>()))
+            fail(place + "/" + key, "expected a number within the range of a float, found " + node[key].dump());
         return node[key].get<float>();
     }
     std::string stringAt(const json& node, const char* key, const std::string& fallback, const std::string& place) const {
@@ -262,7 +320,8 @@ private:
         fail(place, "tile " + std::to_string(id) + " is in no tileset (tiles " + (range.empty() ? "none" : range) + ")");
     }
 
-    void readLayers(const json& list, const std::string& place, Vec2 offset, float opacity, bool visible) {
+    void readLayers(const json& list, const std::string& place, Vec2 offset, float opacity, bool visible, int depth) {
+        if (depth > kMaxLayerDepth) fail(place, "group layers nested more than " + std::to_string(kMaxLayerDepth) + " deep");
         for (std::size_t i = 0; i < list.size(); ++i) {
             const json& l = list[i];
             const std::string at = place + "/" + std::to_string(i);
@@ -271,13 +330,14 @@ private:
             const Vec2 own{numberOr(l, "offsetx", 0, at) * m.m_unitsPerPixel, -numberOr(l, "offsety", 0, at) * m.m_unitsPerPixel};
             const float layerOpacity = opacity * numberOr(l, "opacity", 1, at);
             const bool layerVisible = visible && (!l.contains("visible") || l["visible"] != false);
+            if (!finitePosition(offset + own)) fail(at, "the layer's offset is beyond the range of a float");
             if (type == "tilelayer") {
                 readTileLayer(l, at, offset + own, layerOpacity, layerVisible);
             } else if (type == "objectgroup") {
                 readObjectLayer(l, at, offset + own);
             } else if (type == "group") {
                 if (!l.contains("layers") || !l["layers"].is_array()) fail(at + "/layers", "expected a list of layers");
-                readLayers(l["layers"], at + "/layers", offset + own, layerOpacity, layerVisible);
+                readLayers(l["layers"], at + "/layers", offset + own, layerOpacity, layerVisible, depth + 1);
             } else if (type == "imagelayer") {
                 fail(at + "/type", "image layers are not supported: put the picture in a tileset");
             } else {
@@ -310,17 +370,20 @@ private:
                 if (!p.value.is_boolean()) fail(p.place, "trigger: expected true or false");
                 layer.trigger = p.value.get<bool>();
             } else if (p.name == "physicsLayer") {
-                if (!p.value.is_number_integer() || p.value.get<int>() < 0 || p.value.get<int>() > 31)
+                if (!p.value.is_number_integer() || p.value.get<long long>() < 0 || p.value.get<long long>() > 31)
                     fail(p.place, "physicsLayer: expected a layer number 0..31");
                 layer.physicsLayer = p.value.get<int>();
             } else if (p.name == "tag") {
                 if (!p.value.is_string()) fail(p.place, "tag: expected a text");
                 layer.tag = p.value.get<std::string>();
             } else if (p.name == "friction") {
-                if (!p.value.is_number() || p.value.get<float>() < 0) fail(p.place, "friction: expected a number 0 or more");
+                if (!p.value.is_number() || !fitsFloat(p.value.get<double>()) || p.value.get<float>() < 0)
+                    fail(p.place, "friction: expected a number 0 or more");
                 layer.friction = p.value.get<float>();
             } else if (p.name == "sortingOrder") {
-                if (!p.value.is_number_integer()) fail(p.place, "sortingOrder: expected a whole number");
+                if (!p.value.is_number_integer() || p.value.get<long long>() < std::numeric_limits<int>::min() ||
+                    p.value.get<long long>() > std::numeric_limits<int>::max())
+                    fail(p.place, "sortingOrder: expected a whole number");
                 layer.hasSortingOrder = true;
                 layer.sortingOrder = p.value.get<int>();
             } else {
@@ -329,13 +392,14 @@ private:
         }
 
         const std::size_t count = static_cast<std::size_t>(layer.width) * layer.height;
-        layer.tiles.resize(count);
         if (!l.contains("data")) fail(at + "/data", "missing");
         const json& data = l["data"];
         const std::string encoding = stringAt(l, "encoding", "csv", at);
         if (l.contains("compression") && l["compression"] != "")
             fail(at + "/compression", "compressed tile data is not supported: set Map > Map Properties > Tile Layer Format to "
                                       "CSV or Base64 (uncompressed)");
+        if (auto problem = layerDataProblem(data, encoding, count)) fail(at + "/data", *problem);
+        layer.tiles.resize(count);
         if (encoding == "csv") {
             if (!data.is_array() || data.size() != count)
                 fail(at + "/data", "expected a list of " + std::to_string(count) + " tile numbers");
@@ -384,7 +448,7 @@ private:
         }
         if (!l.contains("objects") || !l["objects"].is_array()) fail(at + "/objects", "expected a list of objects");
         const json& objects = l["objects"];
-        const float mapHeightPixels = static_cast<float>(m.m_height * m.m_tileHeightPixels);
+        const float mapHeightPixels = static_cast<float>(static_cast<double>(m.m_height) * m.m_tileHeightPixels);
         for (std::size_t i = 0; i < objects.size(); ++i) {
             const std::string op = at + "/objects/" + std::to_string(i);
             if (!objects[i].is_object()) fail(op, "expected an object");
@@ -409,6 +473,8 @@ private:
             const float rad = r * math::kDeg2Rad, c = std::cos(rad), s = std::sin(rad);
             const float cx = x + dx * c - dy * s, cy = y + dx * s + dy * c;
             obj.position = Vec2{cx * m.m_unitsPerPixel, (mapHeightPixels - cy) * m.m_unitsPerPixel};
+            if (!finitePosition(obj.position) || !std::isfinite(r))
+                fail(op, "the object's place is beyond the range of a float (x, y, width, height or rotation too large)");
             obj.rotationDegrees = r == 0 ? 0.0f : -r;
             obj.copyOf = copyWithFields(cls, o, op, obj);
             m_references.push_back({m.m_objectLayers.size(), layer.objects.size()});
@@ -490,7 +556,8 @@ private:
                 const bool named = colon != std::string::npos && path.find('/') > colon;
                 value = path.empty() ? json(nullptr) : json(named ? path : besideFile(m.m_name, path));
             } else if (p.type == "object") {
-                if (!p.value.is_number_integer()) fail(p.place, "expected an object id");
+                if (!p.value.is_number_integer() || p.value.get<long long>() < 0 || p.value.get<long long>() > (1 << 24))
+                    fail(p.place, "expected an object id");
                 obj.objectFields.push_back({child, *target, fname, p.value.get<int>(), p.place});
                 continue;
             } else {

@@ -14,6 +14,7 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tilemap/TileLayer.h"
 #include "engine/tilemap/TileMap.h"
+#include "engine/tilemap/TileMapAsset.h"
 
 #include <gmock/gmock.h>
 
@@ -104,6 +105,8 @@ protected:
         EngineTest::SetUp();
         // 4 x 2 tiles of 16 pixels, no margin or spacing.
         writeAsset("maps/tiles.png", pngHeader(64, 32));
+        writeAsset("maps/huge.png", pngHeader(0x7FFFFFFF, 0x7FFFFFFF));
+        writeAsset("maps/wide.png", pngHeader(16384, 16384));
         writeAsset("maps/tiles.tsj", R"({"type": "tileset", "name": "tiles", "image": "tiles.png",
             "imagewidth": 64, "imageheight": 32, "tilewidth": 16, "tileheight": 16, "tilecount": 8,
             "columns": 4, "margin": 0, "spacing": 0})");
@@ -417,8 +420,62 @@ INSTANTIATE_TEST_SUITE_P(
                [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 4; },
                "object 4 has no class, so nothing is made of it"},
         BadMap{"MissingObjectTemplate", [](json& m) { m["layers"][2]["objects"][0]["template"] = "coin.tx"; },
-               "/layers/2/objects/0/template: assets/maps/coin.tx: no such object template"}),
+               "/layers/2/objects/0/template: assets/maps/coin.tx: no such object template"},
+        // Numbers beyond what they are kept in, and declared sizes beyond the data or the limits.
+        BadMap{"ObjectBeyondFloatRange", [](json& m) { m["layers"][2]["objects"][0]["x"] = 1e39; },
+               "/layers/2/objects/0/x: expected a number within the range of a float, found 1e+39"},
+        BadMap{"ObjectWhosePlaceOverflows",
+               [](json& m) {
+                   m["layers"][2]["objects"][1]["x"] = 3e38;
+                   m["layers"][2]["objects"][1]["width"] = 3e38;
+               },
+               "/layers/2/objects/1: the object's place is beyond the range of a float"},
+        BadMap{"LayerOffsetBeyondFloatRange", [](json& m) { m["layers"][0]["offsetx"] = -1e300; },
+               "/layers/0/offsetx: expected a number within the range of a float"},
+        BadMap{"PhysicsLayerBeyondAnInt", [](json& m) { m["layers"][1]["properties"][1]["value"] = 4294967304LL; },
+               "/layers/1/properties/1/value: physicsLayer: expected a layer number 0..31"},
+        BadMap{"HugeMapInAShortFile",
+               [](json& m) {
+                   m["width"] = m["height"] = 40000;
+                   for (json& l : m["layers"]) l["width"] = l["height"] = 40000;
+               },
+               "assets/maps/bad.tmj: /: the map is 40000 x 40000 tiles, more than 16777216 tiles"},
+        BadMap{"MapSideBeyondTheLimit", [](json& m) { m["width"] = 1 << 24; m["height"] = 1; },
+               "/: the map is 16777216 x 1 tiles, more than 65536 a side"},
+        BadMap{"TilesOfHugePixels", [](json& m) { m["tilewidth"] = 1 << 20; }, "/: tiles of 1048576 x 16 pixels, more than 8192 a side"},
+        BadMap{"PictureHeaderOfHugeSides",
+               [](json& m) {
+                   m["tilesets"][0] = json::parse(R"({"firstgid": 1, "name": "t", "image": "huge.png", "tilewidth": 1,
+                                                     "tileheight": 1, "tilecount": 8, "columns": 4})");
+               },
+               "/tilesets/0/image: assets/maps/huge.png says it is 2147483647 x 2147483647 pixels (1 to 16384 a side)"},
+        BadMap{"TilesetOfTooManyCells",
+               [](json& m) {
+                   m["tilesets"][0] = json::parse(R"({"firstgid": 1, "name": "t", "image": "wide.png", "tilewidth": 1,
+                                                     "tileheight": 1, "tilecount": 16777216, "columns": 16384})");
+               },
+               "/tilesets/0/image: a sheet of 16777216 cells: at most 65536 are allowed"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TileMaps, GroupLayersNestedBeyondTheLimitAreRefusedWithoutRunningOutOfStack) {
+    // 100,000 groups, each inside the one before: text, since a JSON value this deep would be
+    // walked recursively to be written.
+    json map = baseMap();
+    map["layers"] = json::array();
+    std::string text = map.dump();
+    std::string nested;
+    for (int i = 0; i < 100000; ++i) nested += R"({"type": "group", "layers": [)";
+    for (int i = 0; i < 100000; ++i) nested += "]}";
+    text.replace(text.find("\"layers\":[]") + 10, 0, nested);
+    writeAsset("maps/deep.tmj", text);
+    try {
+        (void)TileMapAsset::read("maps/deep.tmj");
+        FAIL() << "the map loaded";
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("assets/maps/deep.tmj: /layers/0/layers/0/layers/0/"));
+        EXPECT_THAT(e.what(), HasSubstr("group layers nested more than 64 deep"));
+    }
+}
 
 TEST_F(TileMaps, MalformedAndMissingMapsNameTheirFile) {
     writeAsset("maps/broken.tmj", "{\"type\": \"map\",\n \"width\": }");
