@@ -38,9 +38,12 @@ struct Place {
         if (!j.is_string()) fail("expected a text, found " + describeJson(j));
         return j.get<std::string>();
     }
+    /// A number kept as a float: one beyond the range of a float (1e39) is refused, not made
+    /// infinite.
     float number(const nlohmann::json& j) const {
         if (!j.is_number()) fail("expected a number, found " + describeJson(j));
-        return j.get<float>();
+        if (!fitsFloat(j.get<double>())) fail("expected a number within the range of a float, found " + describeJson(j));
+        return static_cast<float>(j.get<double>());
     }
     bool boolean(const nlohmann::json& j) const {
         if (!j.is_boolean()) fail("expected true or false, found " + describeJson(j));

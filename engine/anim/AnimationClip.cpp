@@ -66,7 +66,7 @@ void readKeyValue(AnimCurve& c, const json& v, const anim::Place& at, bool first
             if (v.is_number()) {
                 if (!first && !c.zOnly) throw FieldError("every key of a curve needs the same form");
                 c.zOnly = true;
-                c.values.push_back({0, 0, v.get<float>(), 0});
+                c.values.push_back({0, 0, floatValue(v, "degrees within the range of a float"), 0});
                 return;
             }
             [[fallthrough]];
@@ -81,7 +81,8 @@ void readKeyValue(AnimCurve& c, const json& v, const anim::Place& at, bool first
                 throw FieldError("expected degrees about z or Euler angles [x, y, z], found " + describeJson(v));
             if (!first && (dims != c.dims || c.zOnly)) throw FieldError("every key of a curve needs the same form");
             c.dims = dims;
-            c.values.push_back({v[0].get<float>(), v[1].get<float>(), dims > 2 ? v[2].get<float>() : 0.0f, 0});
+            const char* what = "numbers within the range of a float";
+            c.values.push_back({floatValue(v[0], what), floatValue(v[1], what), dims > 2 ? floatValue(v[2], what) : 0.0f, 0});
             return;
         }
         }
@@ -141,7 +142,11 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, const std:
     clip->file = file;
     if (!j.contains("length")) at.fail("a clip needs a \"length\" in seconds");
     clip->length = at.sub("length").number(j["length"]);
-    if (!(clip->length > 0)) at.sub("length").fail("the length must be above 0 seconds");
+    // A clip shorter than this would make a looping state pass it more often than a frame can
+    // count; a longer one would not be a clip.
+    if (!(clip->length >= AnimationClip::kMinLength && clip->length <= AnimationClip::kMaxLength))
+        at.sub("length").fail("the length must be " + anim::shortFloat(AnimationClip::kMinLength) + " to " +
+                              anim::shortFloat(AnimationClip::kMaxLength) + " seconds, found " + anim::shortFloat(clip->length));
     if (j.contains("loop")) clip->loop = at.sub("loop").boolean(j["loop"]);
     if (j.contains("curves")) {
         const anim::Place cs = at.sub("curves");

@@ -87,6 +87,9 @@ struct AnimEvent {
 
 class AnimationClip {
 public:
+    /// Shortest and longest clip a file may give, in seconds.
+    static constexpr float kMinLength = 0.001f;
+    static constexpr float kMaxLength = 3600;
     std::string name;
     std::string file;  ///< "assets/anim/hero.json": the file the clip was written in, for errors
     float length = 1;

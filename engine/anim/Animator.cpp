@@ -69,6 +69,9 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // A frame that passes a looping clip more often than this (a tiny clip at a huge speed) fires the
 // events of this many passes only, so that one frame cannot stall the game.
 constexpr double kMaxPassesPerFrame = 256;
+// Most state time one frame may add: a speed set by code or a scene (1e30) cannot push the time to
+// where a double no longer counts passes.
+constexpr double kMaxStepPerFrame = 1e6;
 // Frame times are floats summed in doubles: an exit or event time counts as reached when the
 // state time is within this much of it (as the engine's delayed calls do), so that five frames of
 // 0.02 s reach the end of a 0.1 s clip.
@@ -144,6 +147,9 @@ void Animator::setController(const std::string& assetName) {
 }
 
 void Animator::setController(std::shared_ptr<const AnimatorController> controller) {
+    // Even the same controller binds afresh: a loop over the old bindings (an event's receivers)
+    // learns from this count that they are gone.
+    ++m_bindings;
     auto previous = std::move(m_controller);
     auto previousBound = std::move(m_bound);
     auto previousCurves = std::move(m_curves);
@@ -442,7 +448,9 @@ void Animator::update(double dt) {
             return;
         }
     const AnimState& state = *m_stateInfo;
-    const double step = std::max(0.0, dt * speed * m_stateSpeed);
+    double step = dt * speed * m_stateSpeed;
+    if (!(step >= 0)) step = 0;  // negative, or not a number
+    step = std::min(step, kMaxStepPerFrame);
     double target = m_time + step;
     const AnimTransition* exit = nullptr;
     if (target + kSlack >= m_firstExitAt) {
@@ -481,36 +489,44 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
         if (lastPass - firstPass > kMaxPassesPerFrame) firstPass = lastPass - kMaxPassesPerFrame;
     }
     const unsigned entries = m_entries;
-    const AnimatorController* controller = m_controller.get();
+    const std::uint64_t bindings = m_bindings;
     // The clip and method names stay alive even if an event sets another controller.
     const std::shared_ptr<const AnimatorController> keep = m_controller;
-    for (double pass = firstPass; pass <= lastPass; ++pass) {
+    // Passes are counted in an integer: at a huge state time adding 1 to a double changes nothing.
+    const long long passes = clip.loop ? static_cast<long long>(std::min(lastPass - firstPass, kMaxPassesPerFrame)) : 0;
+    for (long long k = 0; k <= passes; ++k) {
+        const double pass = firstPass + static_cast<double>(k);
         for (std::size_t i = 0; i < count; ++i) {
             const double at = pass * length + clip.events[i].time;
             // Events in (from, to], moved by the slack: one just short of `to` fires now and not
             // again in the next interval.
             if (at > to + kSlack) break;  // events are sorted by time
             if (includeFrom ? at < from : at <= from + kSlack) continue;
-            const BoundEvent& be = m_events[m_clip->firstEvent + i];
-            const char* method = be.event->method.c_str();
+            // Receivers are walked by index into the bindings as they are now: a receiver that binds
+            // a controller (even the same one) frees them, and the walk stops before reading them.
+            const std::size_t eventIndex = m_clip->firstEvent + i;
+            const char* method = clip.events[i].method.c_str();  // the clip is kept alive by `keep`
             bool received = false;
-            for (const Receiver& r : be.receivers) {
+            for (std::size_t ri = 0; ri < m_events[eventIndex].receivers.size(); ++ri) {
+                const BoundEvent& be = m_events[eventIndex];
+                const Receiver& r = be.receivers[ri];
                 Component* c = r.component.get();
                 if (!c) continue;  // destroyed since the binding
                 received = true;
+                const MethodInfo* info = r.method;
                 Engine::dispatch(c, method, [&] {
-                    Routine routine = r.method->invoke(*c, be.argument);
+                    Routine routine = info->invoke(*c, be.argument);
                     if (routine.valid()) {
                         auto* b = dynamic_cast<Behaviour*>(c);
-                        if (!b) throw InvalidCastError(c->typeName() + "." + be.event->method + " returns a routine but is not a behaviour");
+                        if (!b) throw InvalidCastError(c->typeName() + "." + method + " returns a routine but is not a behaviour");
                         b->startRoutine(std::move(routine));
                     }
                 });
-                // A receiver that set another controller has dropped these bindings: stop here.
-                if (m_controller.get() != controller) return false;
+                // A receiver that bound a controller has dropped these bindings: stop here.
+                if (m_bindings != bindings) return false;
             }
             if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
-            if (m_entries != entries || m_controller.get() != controller) return false;
+            if (m_entries != entries || m_bindings != bindings) return false;
         }
     }
     m_nextEventAt = nextEventAfter(to);
@@ -536,8 +552,11 @@ void Animator::pose(double stateTime) {
         if (clip.loop) {
             // A new pass. Its end poses the last key, not the first of the next pass.
             if (ct > 4 * length) m_passStart = std::max(0.0, std::ceil(stateTime / length) - 1) * length;
-            while (stateTime - m_passStart > length) m_passStart += length;
+            // A few steps at most; where rounding keeps the pass from moving on, the time within
+            // the clip is worked out directly.
+            for (int k = 0; k < 4 && stateTime - m_passStart > length; ++k) m_passStart += length;
             ct = stateTime - m_passStart;
+            if (!(ct >= 0 && ct <= length)) ct = std::fmod(stateTime, length);
         } else {
             ct = length;  // a finished clip holds its last pose
         }

@@ -177,6 +177,7 @@ private:
     std::vector<BoundCurve> m_curves;
     std::vector<BoundEvent> m_events;
     unsigned m_entries = 0;     // counts state entries, to notice a switch made by an event
+    std::uint64_t m_bindings = 0;  // counts setController calls, to notice bindings freed by an event
     mutable std::vector<std::string> m_warned;  // unknown names already logged
     std::size_t m_slot = static_cast<std::size_t>(-1);  // index in AnimatorSystem's list
 };

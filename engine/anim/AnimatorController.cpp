@@ -52,7 +52,8 @@ void readParameter(AnimatorController& c, const json& j, const anim::Place& at) 
         const json& jv = j["value"];
         switch (p.type) {
         case AnimParamType::Int:
-            if (!jv.is_number_integer()) v.fail("expected an integer, found " + describeJson(jv));
+            if (!jv.is_number_integer() || jv.get<double>() < std::numeric_limits<int>::min() || jv.get<double>() > std::numeric_limits<int>::max())
+                v.fail("expected an integer, found " + describeJson(jv));
             p.defaultInt = jv.get<int>();
             break;
         case AnimParamType::Float: p.defaultFloat = v.number(jv); break;
@@ -103,7 +104,8 @@ AnimCondition readCondition(const AnimatorController& c, const json& j, const an
         const anim::Place v = at.sub("value");
         if (p.type == AnimParamType::Int) {
             const json& jv = j["value"];
-            if (!jv.is_number() || std::floor(jv.get<double>()) != jv.get<double>())
+            if (!jv.is_number() || std::floor(jv.get<double>()) != jv.get<double>() ||
+                jv.get<double>() < std::numeric_limits<int>::min() || jv.get<double>() > std::numeric_limits<int>::max())
                 v.fail("expected an integer, found " + describeJson(jv));
             cond.intThreshold = static_cast<int>(jv.get<double>());
         } else {
@@ -181,7 +183,9 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
         if (c->findState(st.name) >= 0) sp.sub("name").fail("a second state named \"" + st.name + "\"");
         if (s.contains("speed")) {
             st.speed = sp.sub("speed").number(s["speed"]);
-            if (!(st.speed >= 0)) sp.sub("speed").fail("the speed must be 0 or more");
+            // A faster state would run its time past what a double counts exactly within a session.
+            if (!(st.speed >= 0 && st.speed <= AnimState::kMaxSpeed))
+                sp.sub("speed").fail("the speed must be 0 to " + anim::shortFloat(AnimState::kMaxSpeed) + ", found " + anim::shortFloat(st.speed));
         }
         if (s.contains("clip") && !s["clip"].is_null()) {
             const anim::Place cp = sp.sub("clip");

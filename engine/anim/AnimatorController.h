@@ -60,6 +60,8 @@ struct AnimTransition {
 };
 
 struct AnimState {
+    /// Fastest speed a controller file may give a state.
+    static constexpr float kMaxSpeed = 1000;
     std::string name;
     int clip = -1;  ///< index into AnimatorController::clips, -1 for none
     float speed = 1;

@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,11 @@ class AnimEventLog : public Behaviour {
         calls.push_back("swap");
         animator->setController(AnimatorController::fromJson(nlohmann::json::parse(controller), "swap.json", "swap"));
     }
+    /// Binds the controller the animator has, by its asset name: the cache gives the same object.
+    void rebind() {
+        calls.push_back("rebind");
+        animator->setController(animator->controllerName());
+    }
     Routine later() {
         calls.push_back("later begins");
         co_await WaitForSeconds{0.2f};
@@ -50,6 +57,7 @@ TUMBLET_REFLECT(AnimEventLog) {
     t.method("jumpTo", &AnimEventLog::jumpTo);
     t.method("later", &AnimEventLog::later);
     t.method("swap", &AnimEventLog::swap);
+    t.method("rebind", &AnimEventLog::rebind);
 }
 
 /// Sets a parameter in its per-frame hook (frame step 7).
@@ -341,6 +349,38 @@ TEST_F(AnimatorTest, AnEventThatSetsAnotherControllerEndsTheOldOnesEvents) {
     EXPECT_THAT(AnimEventLog::calls, ElementsAre("swap"));
 }
 
+TEST_F(AnimatorTest, AReceiverThatBindsTheSameControllerAgainEndsTheEventsLoop) {
+    // Two receivers of one event; the first binds the cached controller again, which frees the
+    // bindings the loop walks (the controller itself is the same object).
+    writeAsset("anim/rebind.json", R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 1, "loop": true, "events": [{"time": 0.1, "method": "rebind"}, {"time": 0.1, "method": "hit"}]}}})");
+    GameObject& hero = engine->createObject("Hero");
+    for (int i = 0; i < 2; ++i) hero.addComponent<AnimEventLog>();
+    Animator& a = hero.addComponent<Animator>();
+    for (AnimEventLog* log : hero.getComponents<AnimEventLog>()) log->animator = &a;
+    a.setController("anim/rebind.json");
+    frames(3, 0.1);
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("rebind")) << "the second receiver and the later event belong to freed bindings";
+    EXPECT_TRUE(a.isInState("A"));
+    frames(1, 0.1);  // bound afresh: the state started again and plays on to its event
+    EXPECT_THAT(AnimEventLog::calls, ElementsAre("rebind", "rebind"));
+}
+
+TEST_F(AnimatorTest, AHugeSpeedFromCodeCountsABoundedNumberOfPassesAndTheFrameEnds) {
+    json c = eventClipController(true);
+    c["states"][0]["transitions"] = json::array();  // no exit
+    Animator& a = make(c);
+    frames(1, 0.1);
+    for (float speed : {1e30f, 3.4e38f}) {
+        a.speed = speed;
+        AnimEventLog::calls.clear();
+        frames(3, 0.1);
+        EXPECT_GT(AnimEventLog::calls.size(), 0u);
+        EXPECT_LE(AnimEventLog::calls.size(), 3u * 257u * 4u) << "at most 257 passes of four events a frame";
+        EXPECT_TRUE(std::isfinite(a.normalizedTime()));
+    }
+}
+
 TEST_F(AnimatorTest, PlaySwitchesAtOnceAndTimeScaleStopsTheClock) {
     Animator& a = make(eventClipController(true));
     frames(3, 0.1);
@@ -578,7 +618,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"ArgumentToAMethodWithoutOne", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "hit", "argument": 3}]}}})",
                       "/clips/c/events/0/argument: the method \"hit\" takes no argument"},
         LoadErrorCase{"UnusedClipIsChecked", R"({"states": [{"name": "A"}], "clips": {"spare": {"length": 0}}})",
-                      "/clips/spare/length: the length must be above 0 seconds"}),
+                      "/clips/spare/length: the length must be 0.001 to 3600.0 seconds, found 0.0"},
+        // Values that would hang a frame or overflow what they are kept in.
+        LoadErrorCase{"ClipTooShortToCountItsPasses", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1e-20, "loop": true}}})",
+                      "/clips/c/length: the length must be 0.001 to 3600.0 seconds, found 1e-20"},
+        LoadErrorCase{"StateSpeedBeyondTheLimit", R"({"states": [{"name": "A", "speed": 1e30}]})",
+                      "/states/0/speed: the speed must be 0 to 1000.0, found 1e+30"},
+        LoadErrorCase{"NumberBeyondFloatRange", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1e39}}})",
+                      "/clips/c/length: expected a number within the range of a float, found 1e+39"},
+        LoadErrorCase{"KeyValueBeyondFloatRange", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "localPosition", "keys": [{"time": 0, "value": [1e39, 0]}]}]}}})",
+                      "/clips/c/curves/0/keys/0/value: expected numbers within the range of a float"},
+        LoadErrorCase{"IntegerThresholdBeyondAnInt", R"({"parameters": [{"name": "n", "type": "int"}],
+                      "states": [{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "n", "mode": "greater", "value": 1e30}]}]}]})",
+                      "/states/0/transitions/0/conditions/0/value: expected an integer, found 1e+30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimatorTest, AMissingControllerFileFailsTheScene) {
