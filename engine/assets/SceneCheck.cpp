@@ -38,6 +38,9 @@ std::vector<std::string> SceneCheck::run(Engine& engine, const std::string& name
         engine.discardSpawn(roots);
     } catch (const LoadError& e) {
         check.add(e.what());
+    } catch (const std::exception& e) {
+        // Whatever else ends the build is listed too, never a crash of the check.
+        check.add("assets/scenes/" + name + ".json: the scene cannot be built: " + e.what());
     }
     return check.m_problems;
 }

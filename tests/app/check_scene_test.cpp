@@ -147,6 +147,29 @@ TEST_F(RequiredFields, AreListedWhenEmptyWhateverTheirKind) {
            "does not need are not";
 }
 
+TEST_F(RequiredFields, NumbersBeyondTheirTypeAndMapsBeyondTheLimitsAreListedEachWithItsPlace) {
+    // A map whose object sits at x = 1e39 (infinity as a float, a body Box2D cannot make) and a map
+    // declaring 40000 x 40000 tiles in a few bytes: each is one listed problem, not a crash.
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x20\0\0\0\x20", 24);
+    writeAsset("maps/t.png", png);
+    const std::string tileset = R"("tilesets": [{"firstgid": 1, "image": "t.png", "tilewidth": 16, "tileheight": 16, "tilecount": 4, "columns": 2}])";
+    writeAsset("maps/far.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 1, "height": 1, "tilewidth": 16,
+        "tileheight": 16, )" + tileset + R"(, "layers": [{"type": "objectgroup", "objects": [{"id": 1, "type": "T", "x": 1e39, "y": 0}]}]})");
+    writeAsset("maps/huge.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 40000, "height": 40000, "tilewidth": 16,
+        "tileheight": 16, )" + tileset + R"(, "layers": [{"type": "tilelayer", "width": 40000, "height": 40000, "data": [0]}]})");
+    writeAsset("templates/T.json", R"({"name": "T"})");
+    writeAsset("scenes/n.json", R"({"objects": [
+        {"name": "Far", "components": [{"type": "TileMap", "map": "maps/far.tmj"}]},
+        {"name": "Huge", "components": [{"type": "TileMap", "map": "maps/huge.tmj"}]},
+        {"name": "Cam", "components": [{"type": "Camera", "orthographicSize": 1e39}]}]})");
+    const auto problems = SceneCheck::run(*engine, "n");
+    ASSERT_EQ(problems.size(), 3u) << ::testing::PrintToString(problems);
+    EXPECT_THAT(problems[0], HasSubstr("assets/scenes/n.json: /objects/0/components/0/map: assets/maps/far.tmj: "
+                                       "/layers/0/objects/0/x: expected a number within the range of a float"));
+    EXPECT_THAT(problems[1], HasSubstr("/objects/1/components/0/map: assets/maps/huge.tmj: /: the map is 40000 x 40000 tiles"));
+    EXPECT_THAT(problems[2], HasSubstr("/objects/2/components/0/orthographicSize: expected a number within the range of a float"));
+}
+
 TEST_F(CheckSceneTest, EveryShippedSceneHasNoProblems) {
     Engine engine;
     int scenes = 0;
