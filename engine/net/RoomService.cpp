@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <future>
+#include <limits>
 #include <mutex>
+#include <utility>
 
 namespace tumblet {
 namespace {
@@ -71,6 +74,96 @@ void appendState(const GameObject& g, std::vector<float>& out) {
     }
 }
 
+// --- what a server sends -----------------------------------------------------------------------
+// A server's messages are read field by field, each checked in the type it is kept in: a field
+// of the wrong kind, a number beyond its type (a float beyond float range, an integer beyond an
+// int) or a list beyond its bound throws BadMessage, and the message is dropped.
+
+/// Received messages waiting for the game loop: at this many, the I/O side stops reading until the
+/// game has taken them (a page in the background runs no frames; the server then drops a client
+/// that does not read, at its own limit).
+constexpr std::size_t kMaxInbox = 4096;
+/// Longest list of players a room message may carry, and the longest text kept from one.
+constexpr std::size_t kMaxPlayersListed = 256;
+constexpr std::size_t kMaxTextField = 1024;
+
+class BadMessage : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+const nlohmann::json* fieldOf(const nlohmann::json& fields, const char* key) {
+    if (!fields.is_object()) return nullptr;
+    auto it = fields.find(key);
+    return it == fields.end() || it->is_null() ? nullptr : &*it;
+}
+
+std::string textField(const nlohmann::json& fields, const char* key, std::string fallback = {}) {
+    const nlohmann::json* v = fieldOf(fields, key);
+    if (!v) return fallback;
+    if (!v->is_string() || v->get_ref<const std::string&>().size() > kMaxTextField)
+        throw BadMessage(std::string("\"") + key + "\" is not a text of at most 1024 bytes");
+    return v->get<std::string>();
+}
+
+long long integerField(const nlohmann::json& fields, const char* key, long long fallback, long long lo, long long hi) {
+    const nlohmann::json* v = fieldOf(fields, key);
+    if (!v) return fallback;
+    if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) ||
+        v->get<long long>() < lo || v->get<long long>() > hi)
+        throw BadMessage(std::string("\"") + key + "\" is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+    return v->get<long long>();
+}
+
+float floatField(const nlohmann::json& fields, const char* key, float fallback = 0) {
+    const nlohmann::json* v = fieldOf(fields, key);
+    if (!v) return fallback;
+    if (!v->is_number() || !(std::fabs(v->get<double>()) <= std::numeric_limits<float>::max()))
+        throw BadMessage(std::string("\"") + key + "\" is not a number within the range of a float");
+    return static_cast<float>(v->get<double>());
+}
+
+std::vector<int> playersField(const nlohmann::json& fields, const char* key, std::vector<int> fallback = {}) {
+    const nlohmann::json* v = fieldOf(fields, key);
+    if (!v) return fallback;
+    if (!v->is_array() || v->size() > kMaxPlayersListed) throw BadMessage(std::string("\"") + key + "\" is not a list of players");
+    std::vector<int> out;
+    for (const nlohmann::json& p : *v) {
+        if (!p.is_number_integer() || p.get<long long>() < 1 || p.get<long long>() > std::numeric_limits<std::int32_t>::max())
+            throw BadMessage(std::string("\"") + key + "\" lists something that is not a player's number");
+        out.push_back(static_cast<int>(p.get<long long>()));
+    }
+    return out;
+}
+
+/// Whether player `id` has view ids that fit the 32 bits they travel in: p * 1000 + 999.
+bool hasViewIds(std::int64_t id) {
+    return id >= 1 && id * room::kViewsPerPlayer + (room::kViewsPerPlayer - 1) <= std::numeric_limits<std::int32_t>::max();
+}
+
+/// Kinds whose fault leaves the session unknown (who we are, which room, where to go): the
+/// connection is closed rather than the message dropped.
+bool sessionKind(Kind k) { return k == Kind::Welcome || k == Kind::Joined || k == Kind::RoomChanged || k == Kind::Redirect; }
+
+/// A redirect may be followed to `host`:`port`: to one of `allowed` ("HOST" or "HOST:PORT") when
+/// the settings list any, else only to the host the game connected to.
+bool redirectAllowed(const RoomSettings& settings, const std::string& host, std::uint16_t port) {
+    auto sameHost = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (settings.redirectServers.empty()) return sameHost(host, settings.host);
+    for (const std::string& entry : settings.redirectServers) {
+        if (auto hp = RoomSettings::parseServerOption(entry)) {
+            if (sameHost(hp->first, host) && hp->second == port) return true;
+        } else if (sameHost(entry, host)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // --- settings ---------------------------------------------------------------------------------
@@ -106,6 +199,15 @@ RoomSettings RoomSettings::parse(std::string_view text) {
     if (j.contains("embeddedServer")) {
         if (!j["embeddedServer"].is_boolean()) throw std::runtime_error("room settings: \"embeddedServer\" must be true or false");
         s.embeddedServer = j["embeddedServer"].get<bool>();
+    }
+    if (j.contains("redirectServers")) {
+        const auto& list = j["redirectServers"];
+        if (!list.is_array() || list.size() > 256) throw std::runtime_error("room settings: \"redirectServers\" must be a list of \"HOST\" or \"HOST:PORT\"");
+        for (const auto& e : list) {
+            if (!e.is_string() || e.get_ref<const std::string&>().empty())
+                throw std::runtime_error("room settings: \"redirectServers\" must be a list of \"HOST\" or \"HOST:PORT\"");
+            s.redirectServers.push_back(e.get<std::string>());
+        }
     }
     return s;
 }
@@ -152,6 +254,7 @@ struct RoomService::Connection {
     std::mutex mutex;
     std::deque<room::Message> inbox;
     bool lost = false;
+    bool paused = false;  // the inbox is full: no receive is pending until the game loop takes it
     std::atomic<bool> closing{false};
     // startConnect: whether its call is still running, and the result it gave within it.
     bool starting = false;
@@ -212,43 +315,69 @@ struct RoomService::Connection {
         {
             std::lock_guard lock(mutex);
             for (auto& m : batch) inbox.push_back(std::move(m));
+            // A full inbox waits for the game loop, which receives again once it took the messages.
+            if (inbox.size() >= kMaxInbox) {
+                paused = true;
+                return;
+            }
         }
         receive();
     }
-    /// Starts the embedded server on the transport's I/O thread; its error, if any.
+    /// The game loop took the inbox: a receive paused by a full one starts again.
+    void resumeIfPaused(bool wasPaused) {
+        if (wasPaused && !closing) receive();
+    }
+    /// Starts the embedded server on the transport's I/O thread; its error, if any. Waits at most
+    /// kHostWait: an I/O thread that never started (or no longer runs) cannot serve it.
     std::error_code host(const RoomSettings& settings) {
         auto* asioTransport = dynamic_cast<AsioTransport*>(transport.get());
         if (!asioTransport) return std::make_error_code(std::errc::operation_not_supported);
+        if (const std::error_code ec = asioTransport->startError()) return ec;
         room::RoomServer::Options options;
         options.host = settings.host;
         options.port = settings.port;
         options.log = [](std::string_view line) { Log::format("room server: {}", line); };
-        std::promise<std::error_code> result;
-        auto future = result.get_future();
-        asio::post(asioTransport->context(), [&] {
-            server = std::make_unique<room::RoomServer>(asioTransport->context(), options);
-            const std::error_code ec = server->listen();
-            if (ec) server.reset();
-            result.set_value(ec);
+        // Shared with the posted work, which may run after a wait that gave up.
+        auto result = std::make_shared<std::promise<std::error_code>>();
+        auto future = result->get_future();
+        auto made = std::make_shared<std::unique_ptr<room::RoomServer>>();
+        asio::post(asioTransport->context(), [&io = asioTransport->context(), options, result, made] {
+            auto s = std::make_unique<room::RoomServer>(io, options);
+            const std::error_code ec = s->listen();
+            if (!ec) *made = std::move(s);
+            result->set_value(ec);
         });
-        return future.get();
+        if (future.wait_for(kHostWait) != std::future_status::ready) {
+            // The posted work owns what it makes; shutdown() stops the I/O side before it is freed.
+            orphan = made;
+            return std::make_error_code(std::errc::timed_out);
+        }
+        const std::error_code ec = future.get();
+        if (!ec) server = std::move(*made);
+        return ec;
     }
     void shutdown() {
         closing = true;
         if (server) {
             if (auto* asioTransport = dynamic_cast<AsioTransport*>(transport.get())) {
-                std::promise<void> done;
-                auto future = done.get_future();
-                asio::post(asioTransport->context(), [&] {
-                    server->stop();
-                    done.set_value();
+                auto done = std::make_shared<std::promise<void>>();
+                auto future = done->get_future();
+                asio::post(asioTransport->context(), [s = server.get(), done] {
+                    s->stop();
+                    done->set_value();
                 });
-                future.wait();
+                // A loop that no longer runs cannot stop it; the transport's shutdown ends it.
+                future.wait_for(kHostWait);
             }
         }
         transport->shutdown();
         server.reset();
+        orphan.reset();
     }
+    /// How long the game waits for the I/O thread to start or stop the embedded server.
+    static constexpr std::chrono::seconds kHostWait{5};
+    // A server made after host() gave up waiting (kept until the I/O side has stopped).
+    std::shared_ptr<std::unique_ptr<room::RoomServer>> orphan;
 };
 
 // --- the service -------------------------------------------------------------------------------
@@ -362,7 +491,12 @@ GameObject& RoomService::spawnCopy(const std::string& templateName, int viewId, 
 GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group, const nlohmann::json& data) {
     RoomService& s = get();
     if (s.m_nextView >= room::kViewsPerPlayer) throw std::runtime_error("no network view ids left for this player");
-    const int viewId = s.m_localPlayerId * room::kViewsPerPlayer + s.m_nextView++;
+    // Worked out in 64 bits: a player's number comes from the server (checked on welcome).
+    const std::int64_t id = static_cast<std::int64_t>(s.m_localPlayerId) * room::kViewsPerPlayer + s.m_nextView;
+    if (!hasViewIds(s.m_localPlayerId) || id > std::numeric_limits<std::int32_t>::max())
+        throw std::runtime_error("player " + std::to_string(s.m_localPlayerId) + " has no network view ids");
+    ++s.m_nextView;
+    const int viewId = static_cast<int>(id);
     GameObject& g = s.spawnCopy(templateName, viewId, s.m_localPlayerId, position, rotation);
     Copy& c = s.m_copies[viewId];
     c.object = Ref<GameObject>(&g);
@@ -385,6 +519,8 @@ void RoomService::raise(const char* hook, F&& f) {
 void RoomService::apply(const room::Message& m) {
     switch (m.kind) {
     case Kind::Welcome:
+        // Our number names our copies' view ids; one without ids that fit 32 bits cannot play.
+        if (!hasViewIds(m.are)) throw BadMessage("player number " + std::to_string(m.are) + " has no view ids");
         m_connected = true;
         m_localPlayerId = m.are;
         m_nextView = 1;
@@ -398,12 +534,17 @@ void RoomService::apply(const room::Message& m) {
         break;
     case Kind::Redirect: {
         // The room lives on another server (several share a room directory): connect there and ask again.
-        const std::string host = m.fields.value("host", std::string());
+        const std::string host = textField(m.fields, "host");
         // The browser's transport reaches the holder's WebSocket port (0: it has none).
-        const int port = m.fields.value(Transport::usesWebSocket() ? "wsPort" : "port", 0);
-        const std::string roomName = m.fields.value("room", std::string());
-        if (host.empty() || port < 1 || port > 65535 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
+        const int port = static_cast<int>(integerField(m.fields, Transport::usesWebSocket() ? "wsPort" : "port", 0, 0, 65535));
+        const std::string roomName = textField(m.fields, "room");
+        if (host.empty() || port < 1 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
             Log::format("room \"{}\": a redirect to {}:{} not followed", roomName, host, port);
+            break;
+        }
+        // Only to the servers the settings allow: by default the host the game connected to.
+        if (!redirectAllowed(m_settings, host, static_cast<std::uint16_t>(port))) {
+            Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", roomName, host, port);
             break;
         }
         Log::format("room \"{}\" is on {}:{}; connecting there", roomName, host, port);
@@ -422,10 +563,10 @@ void RoomService::apply(const room::Message& m) {
     }
     case Kind::Joined: {
         RoomInfo info;
-        info.name = m.fields.value("room", std::string());
-        info.description = m.fields.value("description", std::string());
-        info.maxPlayers = m.fields.value("maxPlayers", 0);
-        info.players = m.fields.value("players", std::vector<int>());
+        info.name = textField(m.fields, "room");
+        info.description = textField(m.fields, "description");
+        info.maxPlayers = static_cast<int>(integerField(m.fields, "maxPlayers", 0, 0, kMaxPlayersListed));
+        info.players = playersField(m.fields, "players");
         m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
         m_room = std::move(info);
         m_redirects = 0;
@@ -435,21 +576,25 @@ void RoomService::apply(const room::Message& m) {
     }
     case Kind::JoinRefused:
         m_fault = Fault::Refused;
-        Log::format("room \"{}\" refused: {}", m.fields.value("room", std::string()), m.fields.value("reason", std::string()));
+        Log::format("room \"{}\" refused: {}", textField(m.fields, "room"), textField(m.fields, "reason"));
         break;
     case Kind::RoomChanged:
         if (m_room) {
-            m_room->description = m.fields.value("description", m_room->description);
-            m_room->players = m.fields.value("players", m_room->players);
+            // Both read before either is kept: a bad message changes nothing.
+            std::string description = textField(m.fields, "description", m_room->description);
+            std::vector<int> players = playersField(m.fields, "players", m_room->players);
+            m_room->description = std::move(description);
+            m_room->players = std::move(players);
             m_masterClient = !m_room->players.empty() && m_room->players.front() == m_localPlayerId;
         }
         break;
     case Kind::Spawned: {
         if (m_copies.count(m.are) || room::ownerOfView(m.are) == m_localPlayerId) break;
-        const std::string templateName = m.fields.value("template", std::string());
-        const Vec3 position{m.fields.value("x", 0.0f), m.fields.value("y", 0.0f), m.fields.value("z", 0.0f)};
+        const std::string templateName = textField(m.fields, "template");
+        const Vec3 position{floatField(m.fields, "x"), floatField(m.fields, "y"), floatField(m.fields, "z")};
+        const float rotation = floatField(m.fields, "rotation");
         try {
-            GameObject& g = spawnCopy(templateName, m.are, m.command, position, Quat::euler(0, 0, m.fields.value("rotation", 0.0f)));
+            GameObject& g = spawnCopy(templateName, m.are, m.command, position, Quat::euler(0, 0, rotation));
             // Replication alone moves it: no forces, no gravity.
             if (auto* body = g.getComponent<Rigidbody2D>()) body->setBodyType(BodyType::Kinematic);
             Copy& c = m_copies[m.are];
@@ -465,6 +610,9 @@ void RoomService::apply(const room::Message& m) {
     case Kind::Moved: {
         auto it = m_copies.find(m.are);
         if (it == m_copies.end() || !it->second.remote || m.floats.size() < 4) break;
+        // Every number lands in a transform or a parameter: none may be infinite or not a number.
+        for (float f : m.floats)
+            if (!std::isfinite(f)) throw BadMessage("a number of the update is not finite");
         it->second.target = {m.floats[0], m.floats[1], m.floats[2]};
         it->second.rotation = m.floats[3];
         applyState(it->second, std::span<const float>(m.floats).subspan(4));
@@ -478,7 +626,7 @@ void RoomService::apply(const room::Message& m) {
         break;
     }
     case Kind::Refused:
-        Log::format("room server refused a request: {}", m.fields.value("reason", std::string()));
+        Log::format("room server refused a request: {}", textField(m.fields, "reason"));
         break;
     default: break;
     }
@@ -502,7 +650,7 @@ void RoomService::applyState(Copy& c, std::span<const float> state) {
         if (p.type == AnimParamType::Trigger) continue;
         if (i >= state.size()) break;
         const float v = state[i++];
-        if (p.type == AnimParamType::Int) a->setInteger(p.name, static_cast<int>(std::lround(v)));
+        if (p.type == AnimParamType::Int) a->setInteger(p.name, static_cast<int>(std::lround(std::clamp(v, -2147483520.0f, 2147483520.0f))));
         else if (p.type == AnimParamType::Float) a->setFloat(p.name, v);
         else a->setBool(p.name, v != 0);
     }
@@ -539,16 +687,35 @@ void RoomService::lost() {
 void RoomService::network() {
     if (!m_connection) return;
     std::deque<room::Message> messages;
-    bool wasLost = false;
+    bool wasLost = false, wasPaused = false;
     {
         std::lock_guard lock(m_connection->mutex);
         messages.swap(m_connection->inbox);
         wasLost = m_connection->lost;
+        wasPaused = std::exchange(m_connection->paused, false);
     }
+    m_connection->resumeIfPaused(wasPaused);
     const std::uint64_t turn = m_connectionTurn;
     for (const room::Message& m : messages) {
-        apply(m);
+        // A message with a field of the wrong kind or out of range is dropped with one line; one
+        // about the session itself leaves it unknown, so the connection is closed.
+        std::string fault;
+        try {
+            apply(m);
+        } catch (const BadMessage& e) {
+            fault = e.what();
+        } catch (const nlohmann::json::exception& e) {
+            fault = e.what();
+        }
         if (m_connectionTurn != turn) return;  // a callback disconnected, or a redirect reconnected
+        if (fault.empty()) continue;
+        const bool close = sessionKind(m.kind);
+        Log::format("room server: a message of kind {} {}: {}", static_cast<int>(m.kind), close ? "cannot be trusted; closing the connection" : "dropped", fault);
+        if (close) {
+            m_fault = Fault::Lost;
+            lost();
+            return;
+        }
     }
     if (wasLost) {
         // Never welcomed: the connect itself failed (the browser's ends here, later).

@@ -49,9 +49,12 @@ struct RoomSettings {
     int sendRate = 20;                            ///< transform updates of our moving copies per second
     /// Start an embedded room server on host:port (loopback only) when none answers.
     bool embeddedServer = true;
+    /// Servers a redirect may send the game to: "HOST" (any port) or "HOST:PORT". Empty (the
+    /// default): only the host it connected to.
+    std::vector<std::string> redirectServers;
 
     /// Reads a settings document ({"host", "port", "wsPort", "connectTimeout" (s), "sendRate",
-    /// "embeddedServer"}); missing members keep their defaults. Throws std::runtime_error naming
+    /// "embeddedServer", "redirectServers"}); missing members keep their defaults. Throws std::runtime_error naming
     /// the member for a value of the wrong kind or out of range.
     static RoomSettings parse(std::string_view json);
     /// The settings in force: the file's (or the defaults), with the launcher's override. Where

@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace tumblet::test {
@@ -336,6 +339,207 @@ TEST_F(RoomClient, AConnectThatEndsLaterJoinsOnceOpenAndARefusedOneIsOneLineAndL
     EXPECT_FALSE(RoomService::isConnected());
     RoomService::joinOrCreateRoom("rooms", RoomOptions{4});
     EXPECT_EQ(logLinesWith("not connected to a room server").size(), 1u);
+}
+
+// --- a server that sends what the test says ------------------------------------------------------
+
+/// A loopback server for one client that writes `bytes` to it once connected, then reads until
+/// the client hangs up; written in the test so that any server (or one a redirect names) can be
+/// played. Bounded: everything stops after 20 s or when the object goes.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {
+        m_acceptor.async_accept(m_peer, [this](std::error_code ec) {
+            if (ec) return;
+            asio::async_write(m_peer, asio::buffer(m_bytes), [this](std::error_code, std::size_t n) {
+                m_written = n;
+                readOn();
+            });
+        });
+        m_thread = std::thread([this] { m_io.run_for(20s); });
+    }
+    ~ScriptedServer() {
+        m_io.stop();
+        m_thread.join();
+    }
+    std::uint16_t port() const { return m_acceptor.local_endpoint().port(); }
+
+private:
+    void readOn() {
+        m_peer.async_read_some(asio::buffer(m_sink), [this](std::error_code ec, std::size_t) {
+            if (!ec) readOn();
+        });
+    }
+    asio::io_context m_io;
+    asio::ip::tcp::acceptor m_acceptor{m_io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
+    asio::ip::tcp::socket m_peer{m_io};
+    std::vector<std::uint8_t> m_bytes;
+    std::array<char, 4096> m_sink{};
+    std::atomic<std::size_t> m_written{0};
+    std::thread m_thread;
+};
+
+std::vector<std::uint8_t> joined(std::vector<std::vector<std::uint8_t>> frames) {
+    std::vector<std::uint8_t> all;
+    for (const auto& f : frames) all.insert(all.end(), f.begin(), f.end());
+    return all;
+}
+
+struct BadServerMessage {
+    const char* name;
+    std::vector<std::uint8_t> message;  // sent after Welcome and Joined
+    bool closes;                        // the session cannot be trusted: the connection closes
+    const char* logged;
+};
+
+class BadServerMessages : public RoomClient, public ::testing::WithParamInterface<BadServerMessage> {};
+
+TEST_P(BadServerMessages, AreDroppedWithOneLineOrCloseTheConnectionButNeverEndTheGame) {
+    const BadServerMessage& c = GetParam();
+    const nlohmann::json room{{"room", "rooms"}, {"description", "rooms 2/4"}, {"maxPlayers", 4}, {"players", {7, 9}}};
+    ScriptedServer server(joined({room::frame(Kind::Welcome, 7, 0), room::frame(Kind::Joined, 7, 0, room),
+                                  room::frame(Kind::Spawned, 9001, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 1}, {"y", 2}}),
+                                  c.message, room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", "rooms after"}})}));
+    engine->createObject("Lang").addComponent<Joiner>();
+    RoomSettings settings;
+    settings.port = server.port();
+    settings.embeddedServer = false;
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    ASSERT_TRUE(framesUntil([&] { return !logLinesWith("room server: a message of kind").empty(); })) << c.name;
+    frames(5);
+    EXPECT_EQ(logLinesWith(c.logged).size(), 1u) << ::testing::PrintToString(logLinesWith("room server"));
+    if (c.closes) {
+        EXPECT_FALSE(RoomService::isConnected());
+        EXPECT_EQ(RoomService::currentRoom(), nullptr);
+    } else {
+        // Dropped alone: the messages after it still apply, and the copy made before it stands where it was.
+        ASSERT_TRUE(RoomService::isConnected());
+        ASSERT_NE(RoomService::currentRoom(), nullptr);
+        EXPECT_EQ(RoomService::currentRoom()->description, "rooms after");
+        const auto copies = named("PlayerSp");
+        ASSERT_EQ(copies.size(), 2u);  // ours and player 9's
+        for (GameObject* g : copies) EXPECT_TRUE(std::isfinite(g->transform().position().x));
+    }
+    RoomService::get().disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadServerMessages,
+    ::testing::Values(
+        BadServerMessage{"PlayersOfTheWrongKind", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"players", "all"}}), true,
+                         "a message of kind 107 cannot be trusted; closing the connection: \"players\" is not a list of players"},
+        BadServerMessage{"PlayerNumberBeyondAnInt", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"players", {1e12}}}), true,
+                         "\"players\" lists something that is not a player's number"},
+        BadServerMessage{"DescriptionNotAText", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", 5}}), true,
+                         "\"description\" is not a text"},
+        BadServerMessage{"ASecondWelcomeWithoutViewIds", room::frame(Kind::Welcome, 2147483, 0), true,
+                         "player number 2147483 has no view ids"},
+        BadServerMessage{"SpawnedBeyondFloatRange",
+                         room::frame(Kind::Spawned, 9002, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 1e39}}), false,
+                         "a message of kind 104 dropped: \"x\" is not a number within the range of a float"},
+        BadServerMessage{"SpawnedTemplateNotAText", room::frame(Kind::Spawned, 9002, 9, nlohmann::json{{"template", 7}}), false,
+                         "\"template\" is not a text"},
+        BadServerMessage{"MovedToInfinity",
+                         room::frame(Kind::Moved, 9001, 9, std::vector<float>{std::numeric_limits<float>::infinity(), 0, 0, 0}), false,
+                         "a message of kind 105 dropped: a number of the update is not finite"},
+        BadServerMessage{"MovedToNotANumber", room::frame(Kind::Moved, 9001, 9, std::vector<float>{0, std::nanf(""), 0, 0, 1, 1}), false,
+                         "a number of the update is not finite"},
+        BadServerMessage{"RefusalReasonNotAText", room::frame(Kind::JoinRefused, 0, 0, nlohmann::json{{"reason", {1, 2}}}), false,
+                         "a message of kind 103 dropped: \"reason\" is not a text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RoomClient, ARedirectIsFollowedOnlyToTheSameHostOrTheServersTheSettingsList) {
+    ServerThread holder;
+    auto redirect = [&](const std::string& host) {
+        return joined({room::frame(Kind::Welcome, 7, 0),
+                       room::frame(Kind::Redirect, 0, 0, nlohmann::json{{"room", "rooms"}, {"host", host}, {"port", holder.port()}, {"wsPort", 0}})});
+    };
+    // By default only the host the game connected to: "localhost" is another name.
+    {
+        ScriptedServer server(redirect("localhost"));
+        Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+        RoomSettings settings;
+        settings.port = server.port();
+        settings.embeddedServer = false;
+        ASSERT_TRUE(RoomService::get().connect(settings));
+        ASSERT_TRUE(framesUntil([&] { return !logLinesWith("not followed").empty(); }));
+        EXPECT_EQ(logLinesWith(fmt::format("room \"rooms\": a redirect to localhost:{} not followed: not an allowed server", holder.port())).size(), 1u);
+        EXPECT_EQ(RoomService::currentRoom(), nullptr);
+        EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected"}));
+        RoomService::get().disconnect();
+        engine->destroy(joiner.gameObject());
+        frames(1);
+    }
+    // A listed server is followed.
+    {
+        ScriptedServer server(redirect("localhost"));
+        Joiner& joiner = engine->createObject("Lang").addComponent<Joiner>();
+        RoomSettings settings;
+        settings.port = server.port();
+        settings.embeddedServer = false;
+        settings.redirectServers = {"LOCALHOST:" + std::to_string(holder.port())};
+        ASSERT_TRUE(RoomService::get().connect(settings));
+        ASSERT_TRUE(framesUntil([&] { return joiner.spawned.get() != nullptr; }));
+        EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected", "joined"}));
+        RoomService::get().disconnect();
+    }
+    // The settings file's list.
+    const RoomSettings parsed = RoomSettings::parse(R"({"redirectServers": ["rooms2.example.org", "10.0.0.2:5055"]})");
+    EXPECT_EQ(parsed.redirectServers, (std::vector<std::string>{"rooms2.example.org", "10.0.0.2:5055"}));
+    EXPECT_THROW(RoomSettings::parse(R"({"redirectServers": "10.0.0.2"})"), std::runtime_error);
+}
+
+TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThenAppliedInFull) {
+    // 60,000 room updates of 1000 bytes (60 MB) while no frame runs (a page in the background):
+    // the client stops reading at its inbox bound, so the server cannot hand it the whole flood;
+    // once frames run again every update is applied, the last one last.
+    std::vector<std::vector<std::uint8_t>> messages{room::frame(Kind::Welcome, 7, 0),
+                                                   room::frame(Kind::Joined, 7, 0, nlohmann::json{{"room", "rooms"}, {"players", {7}}})};
+    const std::string filler(1000, 'x');
+    constexpr int kUpdates = 60000;
+    for (int i = 0; i < kUpdates; ++i)
+        messages.push_back(room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", i + 1 == kUpdates ? "last" : filler}}));
+    const std::vector<std::uint8_t> all = joined(std::move(messages));
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    std::atomic<std::size_t> written{0};
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        std::error_code ec;
+        asio::ip::tcp::socket peer(io);
+        acceptor.accept(peer, ec);
+        peer.non_blocking(true, ec);
+        // Writes what the client takes, for at most 20 s.
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!ec && !stop && written < all.size() && std::chrono::steady_clock::now() < end) {
+            const std::size_t n = peer.write_some(asio::buffer(all.data() + written, all.size() - written), ec);
+            if (ec == asio::error::would_block) {
+                ec = {};
+                std::this_thread::sleep_for(1ms);
+            }
+            written += n;
+        }
+        // Open until the test ends: a close would end the room before the test sees its last update.
+        while (!stop && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& t;
+        ~Join() {
+            stop = true;
+            t.join();
+        }
+    } join{stop, server};
+    RoomSettings settings;
+    settings.port = acceptor.local_endpoint().port();
+    settings.embeddedServer = false;
+    ASSERT_TRUE(RoomService::get().connect(settings));
+    std::this_thread::sleep_for(1500ms);  // no frame runs
+    EXPECT_LT(written.load(), all.size() / 2) << "the client read the flood without bound";
+    ASSERT_TRUE(framesUntil([&] { return RoomService::currentRoom() && RoomService::currentRoom()->description == "last"; }, 3000))
+        << written.load() << " of " << all.size() << " bytes written; " << ::testing::PrintToString(logLinesWith("room"));
+    EXPECT_EQ(written.load(), all.size());
+    RoomService::get().disconnect();
 }
 
 } // namespace
