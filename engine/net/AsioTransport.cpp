@@ -5,6 +5,8 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <deque>
+#include <vector>
 #include <future>
 #include <thread>
 
@@ -38,6 +40,41 @@ struct AsioTransport::Impl {
     std::thread thread;
     std::atomic<bool> stopped{false};
     std::error_code startError;
+    std::atomic<std::int64_t> sendTimeoutMs{2000};
+
+    // Sends waiting to be written, oldest first; I/O thread only. The front one is being written.
+    struct PendingSend {
+        std::vector<std::uint8_t> bytes;
+        std::shared_ptr<std::promise<std::error_code>> done;  // null for a send that does not wait
+    };
+    std::deque<PendingSend> sends;
+    std::error_code sendError;  // once a send failed or timed out, every later one fails so
+
+    // I/O thread: queues `bytes` and starts writing if nothing is being written.
+    void queueSend(PendingSend s) {
+        if (sendError) {
+            if (s.done) s.done->set_value(sendError);
+            return;
+        }
+        sends.push_back(std::move(s));
+        if (sends.size() == 1) writeFront();
+    }
+    void writeFront() {
+        asio::async_write(socket, asio::buffer(sends.front().bytes), [this](std::error_code ec, std::size_t) {
+            PendingSend s = std::move(sends.front());
+            sends.pop_front();
+            if (ec && !sendError) sendError = ec;
+            if (s.done) s.done->set_value(ec);
+            if (sendError) {
+                // Nothing after a failed write can reach the peer in order.
+                for (PendingSend& rest : sends)
+                    if (rest.done) rest.done->set_value(sendError);
+                sends.clear();
+                return;
+            }
+            if (!sends.empty()) writeFront();
+        });
+    }
 
     // Runs the I/O loop until shutdown. A completion that throws is one log line; the loop goes on
     // (asio lets run() be called again after an exception without a restart).
@@ -65,8 +102,10 @@ struct AsioTransport::Impl {
         auto connectTo = [this, a](const auto& endpoints) {
             asio::async_connect(socket, endpoints, [this, a](std::error_code ec, const tcp::endpoint&) {
                 if (a->done) return;  // timed out: the socket is closed already
-                // A failed socket is closed, so later sends and receives fail at once.
+                // A failed socket is closed, so later sends and receives fail at once; a connected
+                // one sends afresh.
                 if (ec) closeSocket();
+                else sendError = {};
                 a->finish(ec);
             });
         };
@@ -126,19 +165,36 @@ void AsioTransport::receive(std::span<std::uint8_t> buffer, ReceiveHandler done)
 
 std::error_code AsioTransport::send(std::span<const std::uint8_t> bytes) {
     if (m->io.get_executor().running_in_this_thread()) {
-        std::error_code ec;
-        asio::write(m->socket, asio::buffer(bytes.data(), bytes.size()), ec);
-        return ec;
+        // A completion cannot wait for its own thread: queued, its failure shows in later sends.
+        if (m->sendError) return m->sendError;
+        m->queueSend({std::vector<std::uint8_t>(bytes.begin(), bytes.end()), nullptr});
+        return {};
     }
-    if (m->stopped) return asio::error::operation_aborted;
+    if (m->stopped) return m->startError ? m->startError : std::error_code(asio::error::operation_aborted);
     auto done = std::make_shared<std::promise<std::error_code>>();
     auto result = done->get_future();
-    asio::post(m->io, [impl = m.get(), bytes, done] {
-        asio::async_write(impl->socket, asio::buffer(bytes.data(), bytes.size()),
-                          [done](std::error_code ec, std::size_t) { done->set_value(ec); });
+    // The bytes are copied: the caller's buffer may be gone when a timed-out write ends.
+    asio::post(m->io, [impl = m.get(), copy = std::vector<std::uint8_t>(bytes.begin(), bytes.end()), done]() mutable {
+        impl->queueSend({std::move(copy), done});
     });
-    return result.get();
+    if (result.wait_for(sendTimeout()) == std::future_status::ready) {
+        try {
+            return result.get();
+        } catch (const std::future_error&) {  // the I/O side stopped with the send still queued
+            return asio::error::operation_aborted;
+        }
+    }
+    // The peer does not take our bytes: the connection is closed, which ends the write.
+    Log::format("network send: no progress for {} ms; closing the connection", sendTimeout().count());
+    close();
+    return std::make_error_code(std::errc::timed_out);
 }
+
+std::error_code AsioTransport::startError() const { return m->startError; }
+
+void AsioTransport::setSendTimeout(std::chrono::milliseconds timeout) { m->sendTimeoutMs = timeout.count(); }
+
+std::chrono::milliseconds AsioTransport::sendTimeout() const { return std::chrono::milliseconds(m->sendTimeoutMs.load()); }
 
 asio::io_context& AsioTransport::context() { return m->io; }
 

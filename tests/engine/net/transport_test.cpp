@@ -127,5 +127,54 @@ TEST_F(TransportTest, AReceiveHandlerThatThrowsEndsNeitherTheIoLoopNorTheProcess
     t.shutdown();
 }
 
+TEST_F(TransportTest, ASendToAPeerThatStopsReadingEndsAtItsDeadlineAndClosesTheConnection) {
+    // The peer accepts and reads nothing: once the socket's buffers are full a send cannot finish,
+    // and the game's thread must not wait for it for ever.
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    AsioTransport t;
+    t.setSendTimeout(300ms);
+    ASSERT_FALSE(t.connect("127.0.0.1", acceptor.local_endpoint().port(), 3000ms));
+    tcp::socket peer = acceptor.accept();
+    const std::vector<std::uint8_t> chunk(256 * 1024, 0x5A);
+    std::error_code ec;
+    const auto start = Clock::now();
+    int sent = 0;
+    for (; sent < 4096 && !ec; ++sent) ec = t.send(chunk);  // at most 1 GiB: the buffers fill long before
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(ec, std::make_error_code(std::errc::timed_out)) << ec.message() << " after " << sent << " sends";
+    EXPECT_LT(took, 20s);
+    EXPECT_TRUE(logged("network send: no progress for 300 ms; closing the connection"));
+    // The connection is closed: the next send fails at once.
+    const auto again = Clock::now();
+    EXPECT_TRUE(t.send(chunk));
+    EXPECT_LT(Clock::now() - again, 250ms);
+    t.shutdown();
+}
+
+TEST_F(TransportTest, SendsFromACompletionAreQueuedInOrderWithoutWaiting) {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    AsioTransport t;
+    ASSERT_FALSE(t.connect("127.0.0.1", acceptor.local_endpoint().port(), 3000ms));
+    tcp::socket peer = acceptor.accept();
+    std::array<std::uint8_t, 1> buffer{};
+    std::atomic<bool> done{false};
+    t.receive(buffer, [&](std::error_code, std::size_t) {
+        // On the I/O thread: two sends, then one from the game's side is queued behind them.
+        for (std::uint8_t b : {std::uint8_t{1}, std::uint8_t{2}}) EXPECT_FALSE(t.send(std::span<const std::uint8_t>(&b, 1)));
+        done = true;
+    });
+    const std::uint8_t poke = 9;
+    asio::write(peer, asio::buffer(&poke, 1));
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    const std::uint8_t three = 3;
+    EXPECT_FALSE(t.send(std::span<const std::uint8_t>(&three, 1)));
+    std::array<std::uint8_t, 3> got{};
+    asio::read(peer, asio::buffer(got));
+    EXPECT_EQ(got, (std::array<std::uint8_t, 3>{1, 2, 3}));
+    t.shutdown();
+}
+
 } // namespace
 } // namespace tumblet::test
