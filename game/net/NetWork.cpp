@@ -33,6 +33,11 @@ void NetWork::closeInstance() {
 NetWork::NetWork(NetSettings settings, std::unique_ptr<Transport> transport)
     : ip(std::move(settings.host)), port(settings.port), socket(transport ? std::move(transport) : Transport::makeDefault()) {
     (void)isWrited;
+    // A full queue stops the receive (the server is held back by TCP); the game loop's take
+    // starts it again.
+    smlist.setResume([this] {
+        if (!m_closed) beginReceive();
+    });
     // Natively the result comes before startConnect returns; in the browser once the socket opened.
     socket->startConnect(ip, port, settings.connectTimeout, [this](std::error_code ec) { connected(ec); });
 }
@@ -67,11 +72,12 @@ void NetWork::ReceiveCallBack(std::error_code ec, std::size_t n) {
         if (ec) throw std::system_error(ec);
         if (n == 0) throw std::runtime_error("the server closed the connection");
         bylist.append(std::span<const std::uint8_t>(readBuff.data(), n));
+        bool room = true;
         if (!isReading) {
             isReading = true;
-            onData();
+            room = onData();
         }
-        beginReceive();
+        if (room) beginReceive();
     } catch (...) {  // whatever ends the receive ends the connection, never the I/O loop
         Log::line(kServerClosed);
         m_fault = Fault::Lost;
@@ -80,7 +86,7 @@ void NetWork::ReceiveCallBack(std::error_code ec, std::size_t n) {
     }
 }
 
-void NetWork::onData() {
+bool NetWork::onData() {
     struct ReadingFlag {
         bool& flag;
         ~ReadingFlag() { flag = false; }
@@ -96,7 +102,7 @@ void NetWork::onData() {
         smlist.pushAll(m_batch);
         throw;
     }
-    smlist.pushAll(m_batch);
+    return smlist.pushAll(m_batch);
 }
 
 void NetWork::write(std::uint8_t type, std::int32_t are, std::int32_t command, const std::any& meassage) {

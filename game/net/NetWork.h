@@ -2,7 +2,8 @@
 // The game's TCP message client: one lazily created object that connects to the server of the
 // settings when first used (giving up after the settings' connect timeout), receives on the
 // transport's I/O thread, cuts the bytes into frames and records and queues the records (smlist)
-// for the game loop. It never reconnects: after a failed connect it
+// for the game loop (at most MessageQueue's capacity: a full queue stops reading until the game
+// takes records). It never reconnects: after a failed connect it
 // stays idle, after a receive failure or the server's close it stays closed.
 
 #include "engine/net/Transport.h"
@@ -54,7 +55,8 @@ public:
     /// Closes the connection and stops the I/O thread; idempotent.
     void close();
 
-    /// Received records waiting for dispatch, oldest first.
+    /// Received records waiting for dispatch, oldest first. Bounded: while it is full nothing is
+    /// read from the server (see MessageQueue).
     MessageQueue smlist;
 
     /// What last went wrong, for a message the player can read: Connect (no connection was
@@ -69,7 +71,8 @@ private:
     void connected(std::error_code ec);
     void beginReceive();
     void ReceiveCallBack(std::error_code ec, std::size_t n);
-    void onData();
+    /// Cuts the cached bytes into records and queues them; false when the queue is full.
+    bool onData();
 
     std::string ip;
     std::uint16_t port;

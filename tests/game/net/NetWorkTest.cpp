@@ -306,3 +306,43 @@ TEST(NetSettings, FileDefaultsAndLauncherOption) {
     EXPECT_EQ(opt->port, 7000);
     for (const char* bad : {"", "host", ":300", "host:", "host:0", "host:65536", "host:12x"}) EXPECT_FALSE(parseServerOption(bad)) << bad;
 }
+
+TEST_F(NetWorkTest, AFloodTheGameDoesNotTakeStopsAtTheQueuesBoundAndNothingIsLost) {
+    // 100,000 frames in one go while the game takes none (a page in the background): the queue
+    // stops at its bound plus one receive's frames, and the server is held back; once the game
+    // takes them, every frame arrives, in order.
+    NetWork nw(settings());
+    tcp::socket peer = accept();
+    constexpr int kFrames = 100000;
+    Bytes all;
+    for (int i = 0; i < kFrames; ++i) {
+        const Bytes f = frameBytes(3, i, 0, {});
+        all.insert(all.end(), f.begin(), f.end());
+    }
+    Log::setSilenced(true);  // the client logs each record
+    std::thread writer([&] {
+        std::error_code ec;
+        asio::write(peer, asio::buffer(all), ec);
+    });
+    struct Stop {
+        NetWork& nw;
+        std::thread& writer;
+        ~Stop() {
+            nw.close();  // a writer still held back fails now
+            writer.join();
+            Log::setSilenced(false);
+        }
+    } stop{nw, writer};
+    ASSERT_TRUE(eventually([&] { return nw.smlist.paused(); }));
+    std::this_thread::sleep_for(200ms);
+    const std::size_t queued = nw.smlist.size();
+    EXPECT_GE(queued, nw.smlist.capacity());
+    EXPECT_LE(queued, nw.smlist.capacity() + 1024 / 9 + 1) << "at most one receive past the bound";
+    int next = 0;
+    bool inOrder = true;
+    ASSERT_TRUE(eventually([&] {
+        nw.smlist.drain([&](SocketModle sm) { inOrder = inOrder && sm.are == next++; });
+        return next == kFrames;
+    }, 20000ms)) << next << " of " << kFrames;
+    EXPECT_TRUE(inOrder);
+}
