@@ -9,7 +9,8 @@
 // refuses (operation_would_block); startConnect() completes once the socket opened, failed
 // ("Connection refused": the browser tells no more), or the timeout passed. Bytes sent while it
 // opens go out when it has opened. Received messages queue until a receive takes them, cut to the
-// receive's buffer; after the server's close the queued bytes come first, then one receive of 0
+// receive's buffer (at most 4 MiB wait: more ends the stream with "No buffer space available",
+// since the page's socket cannot be held back); after the server's close the queued bytes come first, then one receive of 0
 // bytes, as a TCP stream ends.
 
 #include "engine/net/Transport.h"

@@ -17,6 +17,9 @@ EM_JS(int, tumblet_page_is_secure, (), {
 
 namespace tumblet {
 
+/// Most bytes received and not yet taken, and most bytes sent while the socket opens.
+constexpr std::size_t kMaxQueuedBytes = 4 * 1024 * 1024;
+
 struct WebSocketTransport::Impl {
     enum class State { Idle, Opening, Open, Closed };
 
@@ -156,6 +159,12 @@ struct WebSocketTransport::Impl {
             impl->end(std::make_error_code(std::errc::protocol_error), true);
             return EM_TRUE;
         }
+        // The page's socket cannot be paused: bytes that wait beyond the bound (a game that takes
+        // none, its frames stopped in a hidden tab) end the stream instead of filling memory.
+        if (impl->inbox.size() - impl->inboxStart + e->numBytes > kMaxQueuedBytes) {
+            impl->end(std::make_error_code(std::errc::no_buffer_space), true);
+            return EM_TRUE;
+        }
         impl->inbox.insert(impl->inbox.end(), e->data, e->data + e->numBytes);
         if (!impl->delivering) impl->deliver();
         return EM_TRUE;
@@ -215,6 +224,7 @@ void WebSocketTransport::receive(std::span<std::uint8_t> buffer, ReceiveHandler 
 std::error_code WebSocketTransport::send(std::span<const std::uint8_t> bytes) {
     switch (m->state) {
     case Impl::State::Opening:
+        if (m->waiting.size() + bytes.size() > kMaxQueuedBytes) return std::make_error_code(std::errc::no_buffer_space);
         m->waiting.insert(m->waiting.end(), bytes.begin(), bytes.end());
         return {};
     case Impl::State::Open:
