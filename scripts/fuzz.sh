@@ -4,6 +4,8 @@
 #
 #   scripts/fuzz.sh [SECONDS]      default 30 seconds per target
 #
+# $TUMBLET_FUZZ_TARGETS picks targets (default: all five); $TUMBLET_JOBS the build's jobs (6).
+#
 # Build directory: build-fuzz/ (or $TUMBLET_FUZZ_BUILD). Each target keeps its growing corpus in
 # <build>/corpus/<target>, seeded from fuzz/corpus/; crash inputs go to <build>/artifacts/.
 # Exits non-zero when a target found a fault.
