@@ -315,6 +315,9 @@ nlohmann::json SceneLoader::parseJson(const std::string& text, const std::string
         std::string what = e.what();
         if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
         throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": malformed JSON (" + what + ")");
+    } catch (const nlohmann::json::exception& e) {
+        // What the parser refuses beyond syntax: a number beyond the range of a double (1e400).
+        throw LoadError(file + ": malformed JSON (" + e.what() + ")");
     }
 }
 

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/orthographicSize: expected a number within the range of a float, found 1e+39"},
         BadScene{"position_beyond_float_range", R"({"objects": [{"name": "X", "position": [1e39, 0]}]})",
                  "/objects/0: expected a vector [x, y, z], found a list of 2"},
+        BadScene{"number_beyond_double_range", R"({"objects": [{"name": "X", "position": [1e400, 0]}]})",
+                 "malformed JSON ([json.exception.out_of_range.406] number overflow parsing '1e400')"},
         BadScene{"integer_beyond_int_range", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1e10]}]}]})",
                  "item 0: expected an integer in range, found 10000000000.0"}),
     [](const auto& info) { return std::string(info.param.name); });
