@@ -539,15 +539,15 @@ void RoomService::apply(const room::Message& m) {
         const int port = static_cast<int>(integerField(m.fields, Transport::usesWebSocket() ? "wsPort" : "port", 0, 0, 65535));
         const std::string roomName = textField(m.fields, "room");
         if (host.empty() || port < 1 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
-            Log::format("room \"{}\": a redirect to {}:{} not followed", roomName, host, port);
+            Log::format("room \"{}\": a redirect to {}:{} not followed", Log::escaped(roomName), Log::escaped(host), port);
             break;
         }
         // Only to the servers the settings allow: by default the host the game connected to.
         if (!redirectAllowed(m_settings, host, static_cast<std::uint16_t>(port))) {
-            Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", roomName, host, port);
+            Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", Log::escaped(roomName), Log::escaped(host), port);
             break;
         }
-        Log::format("room \"{}\" is on {}:{}; connecting there", roomName, host, port);
+        Log::format("room \"{}\" is on {}:{}; connecting there", Log::escaped(roomName), Log::escaped(host), port);
         RoomSettings there = m_settings;
         there.host = host;
         there.port = static_cast<std::uint16_t>(port);
@@ -576,7 +576,8 @@ void RoomService::apply(const room::Message& m) {
     }
     case Kind::JoinRefused:
         m_fault = Fault::Refused;
-        Log::format("room \"{}\" refused: {}", textField(m.fields, "room"), textField(m.fields, "reason"));
+        // Texts a server sends are logged escaped: a newline in them cannot forge a line.
+        Log::format("room \"{}\" refused: {}", Log::escaped(textField(m.fields, "room")), Log::escaped(textField(m.fields, "reason")));
         break;
     case Kind::RoomChanged:
         if (m_room) {
@@ -626,7 +627,7 @@ void RoomService::apply(const room::Message& m) {
         break;
     }
     case Kind::Refused:
-        Log::format("room server refused a request: {}", textField(m.fields, "reason"));
+        Log::format("room server refused a request: {}", Log::escaped(textField(m.fields, "reason")));
         break;
     default: break;
     }
