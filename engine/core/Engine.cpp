@@ -109,6 +109,7 @@ void Engine::frame(double unscaledSeconds) {
 
 void Engine::applyPendingSceneLoad() {
     if (!m_hasPendingScene) return;
+    if (m_sceneGate && !m_sceneGate(m_pendingScene)) return;  // its files are on their way
     m_hasPendingScene = false;
     try {
         loadSceneNow(m_pendingScene);

@@ -118,6 +118,10 @@ public:
     void loadScene(std::string name);
     /// Asks for the active scene to load again at the next frame.
     void reloadScene() { loadScene(m_activeScene); }
+    /// Whether a scene's files are all there to load it (the browser fetches a scene's files when
+    /// it is first opened). While the gate says no, an asked-for load waits and the old scene
+    /// runs on; asked again each frame. No gate: every scene is ready.
+    void setSceneGate(std::function<bool(const std::string&)> gate) { m_sceneGate = std::move(gate); }
     /// Loads a scene at once; throws LoadError and keeps the old scene on failure. From inside a
     /// hook the old scene's hooks stop at once and the new one's creation hooks run before the
     /// frame's next hook; the old objects are freed at the next step 1 or 10.
@@ -295,6 +299,7 @@ private:
     std::string m_activeScene;
     std::string m_pendingScene;
     bool m_hasPendingScene = false;
+    std::function<bool(const std::string&)> m_sceneGate;
     nlohmann::json m_sceneSettings = nlohmann::json::object();
 };
 

@@ -149,6 +149,26 @@ TEST_F(LifecycleTest, KeptObjectsSurviveSceneLoadsAndOthersGo) {
     EXPECT_EQ(engine->roots().size(), 2u);
 }
 
+TEST_F(LifecycleTest, ALoadWaitsWhileTheSceneGateSaysItsFilesAreNotThere) {
+    engine->loadSceneNow("two");
+    std::vector<std::string> asked;
+    bool there = false;
+    engine->setSceneGate([&](const std::string& name) {
+        asked.push_back(name);
+        return there;
+    });
+    engine->loadScene("other");
+    frames(3);
+    EXPECT_EQ(engine->activeSceneName(), "two") << "the old scene runs on while the files come";
+    EXPECT_EQ(engine->roots().size(), 2u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"other", "other", "other"})) << "asked again each frame";
+    there = true;
+    frames(1);
+    EXPECT_EQ(engine->activeSceneName(), "other");
+    frames(2);
+    EXPECT_EQ(asked.size(), 4u) << "no load pending: the gate is not asked";
+}
+
 TEST_F(LifecycleTest, FrameHooksAreCalledOnlyForTheClassesThatOverrideThem) {
     // Probe overrides the update and physics-step hooks but not the late one; the behaviour bases
     // of the game override none of their own.
