@@ -7,8 +7,9 @@ templates, the text table) use, plus CJK punctuation, so the first download stay
 CJK font is copied to --full: the page fetches it after the game has started and puts it in the
 file system for texts that arrive at run time (chat, network messages, player names).
 
-The Latin font keeps the Latin, Greek and Cyrillic blocks, punctuation, currency, arrows and shapes;
-the Thai and Arabic fonts are small and go in whole. Font files are found through fontconfig on the
+The Latin font keeps the Latin blocks (with Vietnamese), punctuation, currency and the characters
+of the assets; the Thai font is small and goes in whole; the Arabic font goes to --full, fetched
+by the page for a game in Arabic or when a text first needs it. Font files are found through fontconfig on the
 build machine (the packages that scripts/install-deps.sh installs).
 """
 
@@ -24,13 +25,14 @@ FONTS = [
     ("DejaVu Sans", "DejaVuSans.ttf", "latin"),
     ("WenQuanYi Micro Hei", "wqy-microhei-subset.ttf", "assets"),
     ("Noto Sans Thai", "NotoSansThai-Regular.ttf", "all"),
-    ("Noto Sans Arabic", "NotoSansArabic-Regular.ttf", "all"),
+    ("Noto Sans Arabic", "NotoSansArabic-Regular.ttf", "later"),
 ]
 FULL_CJK = "wqy-microhei.ttc"
 
-LATIN_RANGES = ("U+0020-024F,U+0250-02FF,U+0300-036F,U+0370-03FF,U+0400-04FF,U+1E00-1EFF,"
-                "U+2000-206F,U+20A0-20CF,U+2100-214F,U+2190-21FF,U+2200-22FF,U+2460-24FF,"
-                "U+2500-25FF,U+2600-26FF,U+FFFD")
+# The scripts of the languages the game is in (Latin with Vietnamese and Turkish letters), and
+# whatever the assets use; Greek, Cyrillic and symbols that arrive at run time come from the whole
+# CJK font, which has them.
+LATIN_RANGES = "U+0020-024F,U+0300-036F,U+1E00-1EFF,U+2000-206F,U+20A0-20CF,U+FFFD"
 CJK_EXTRA = "U+3000-303F,U+FF00-FFEF,U+0020-007E"
 
 TEXT_SUFFIXES = (".json", ".txt", ".xml", ".tmx", ".tsx", ".csv", ".md")
@@ -67,8 +69,10 @@ def main():
     ap.add_argument("--out", required=True, help="the packaged fonts")
     ap.add_argument("--full", required=True, help="the fonts the page fetches later")
     args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    os.makedirs(args.full, exist_ok=True)
+    # Nothing of an earlier run stays (a font that moved to --full must leave the package).
+    for d in (args.out, args.full):
+        shutil.rmtree(d, ignore_errors=True)
+        os.makedirs(d)
     chars = asset_characters(args.assets)
     chars_file = os.path.join(args.out, "..", "asset-characters.txt")
     with open(chars_file, "w", encoding="utf-8") as f:
@@ -78,6 +82,9 @@ def main():
         dst = os.path.join(args.out, name)
         if keep == "all":
             shutil.copyfile(src, dst)
+            continue
+        if keep == "later":
+            shutil.copyfile(src, os.path.join(args.full, name))
             continue
         cmd = ["pyftsubset", src, f"--output-file={dst}", "--layout-features=*", "--no-hinting",
                "--desubroutinize", "--name-IDs=*", "--font-number=0", "--notdef-outline"]

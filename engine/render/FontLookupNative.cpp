@@ -65,5 +65,6 @@ bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
 }
 
 bool FontLookup::findFallback(FontLibrary::FontFile&) { return false; }
+bool FontLookup::mayArriveLater(TextScript) { return false; }
 
 } // namespace tumblet

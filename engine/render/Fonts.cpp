@@ -54,10 +54,7 @@ TextScript FontLibrary::primaryScript(const std::string& utf8) {
 const FontLibrary::FontFile& FontLibrary::fileFor(TextScript script) {
     std::lock_guard lock(g_fontMutex);
     const int i = static_cast<int>(script);
-    if (!m_looked[i]) {
-        m_looked[i] = true;
-        FontLookup::find(script, m_files[i]);
-    }
+    if (!m_looked[i]) m_looked[i] = FontLookup::find(script, m_files[i]) || !FontLookup::mayArriveLater(script);
     return m_files[i];
 }
 
