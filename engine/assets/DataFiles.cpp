@@ -70,6 +70,7 @@ void DataFiles::flush() { store().settle({}); }
 void DataFiles::open() { store().open(DataFolder::path()); }
 
 bool DataFiles::ready() { return store().ready(); }
+bool DataFiles::holdsFrames() { return store().holdsFrames(); }
 
 std::optional<std::string> DataFiles::setAside(const std::string& fileName) {
     const fs::path path = pathOf(fileName);

@@ -40,6 +40,9 @@ public:
     static void open();
     /// Whether the data folder's files can be read and saved (at once natively).
     static bool ready();
+    /// Whether the next frame should wait for a save on its way to lasting storage
+    /// (DataStore::holdsFrames: in the browser, until its storage holds the save).
+    static bool holdsFrames();
 
     /// The store in use: DataStore::makeDefault() until another is set.
     static DataStore& store();

@@ -36,6 +36,10 @@ public:
     virtual void open(const std::filesystem::path& folder) {}
     /// Whether the files opened by open() can be read (at once natively).
     virtual bool ready() { return true; }
+    /// Whether a save is still on its way to lasting storage and the next frame should wait for
+    /// it (the browser's form: the write to the page's storage, for a bounded time). Natively the
+    /// writer thread carries it and frames never wait.
+    virtual bool holdsFrames() { return false; }
 
     /// The form this build uses: the writer thread natively, the synchronous browser store on the web.
     static std::unique_ptr<DataStore> makeDefault();

@@ -1,8 +1,9 @@
 // The data store of the web build: no threads, so each save is written at once (SyncDataStore,
 // through AtomicFile into the page's in-memory file system), and the data folder is mounted on the
-// browser's IndexedDB (IDBFS): open() loads the stored files into it, every successful save starts
-// a sync back. Syncs never overlap: a save during a sync asks for one more when it ends, which
-// then carries every save made meanwhile.
+// browser's IndexedDB (IDBFS): open() loads the stored files into it, every successful save is
+// written back at once (the flush below) and the next frame waits for that write to end
+// (holdsFrames), so a score on the screen is a score in the storage. Syncs never overlap: a save
+// during a sync asks for one more when it ends, which then carries every save made meanwhile.
 //
 // A sync lists the stored files before it writes, so its write begins some frames after the save.
 // A page closed or hidden in that time (a tab closed, a phone switching apps, which may freeze or
@@ -138,12 +139,23 @@ EM_JS(int, tumblet_storage_ready, (), {
     return !s || s.ready ? 1 : 0;
 });
 
-// After each save: counted, and synced.
+// After each save: counted, and written to the page's storage at once (put and committed in the
+// task of the save, so a renderer killed right after it still leaves the save in the browser's
+// storage), then synced for what a put cannot carry.
 EM_JS(void, tumblet_storage_persist, (), {
     var s = Module.tumbletStorage;
     if (!s || !s.mounted || !s.ready) return;
     s.saves += 1;
-    s.sync();
+    s.flushAt = performance.now();
+    s.flush();
+});
+
+// Whether a write begun by a save is still on its way, for at most 250 ms (storage that never
+// answers must not stop the game): the next frame waits for it.
+EM_JS(int, tumblet_storage_holds_frames, (), {
+    var s = Module.tumbletStorage;
+    if (!s || !s.mounted || !s.ready || s.stored >= s.saves || s.flushed < s.saves) return 0;
+    return performance.now() - (s.flushAt || 0) < 250 ? 1 : 0;
 });
 
 EM_JS(void, tumblet_storage_flush, (), {
@@ -189,6 +201,7 @@ public:
         if (path.empty()) tumblet_storage_flush();
     }
     void open(const std::filesystem::path& folder) override { tumblet_storage_open(folder.string().c_str()); }
+    bool holdsFrames() override { return tumblet_storage_holds_frames() != 0; }
     bool ready() override {
         if (!tumblet_storage_ready()) return false;
         logStorageError();
