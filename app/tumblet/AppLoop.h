@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tumblet::app {
 
@@ -25,6 +26,11 @@ public:
     /// Natively, the earliest time of the next step (the default: at once).
     virtual std::chrono::steady_clock::time_point nextStepAt() const { return {}; }
 };
+
+/// Whether the files of the scene `name` are all there (natively always; in the browser the page
+/// fetches a scene's packs the first time it is asked and says yes once they are in). The window
+/// loop gates the engine's scene loads on it.
+bool sceneFilesReady(const std::string& name);
 
 /// A loop that is done before its first frame, with `status` (an app that could not open).
 std::unique_ptr<AppLoop> finishedLoop(int status);

@@ -6,6 +6,8 @@
 
 namespace tumblet::app {
 
+bool sceneFilesReady(const std::string&) { return true; }
+
 int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd) {
     while (loop->step()) {
         const auto next = loop->nextStepAt();

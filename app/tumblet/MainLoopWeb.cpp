@@ -1,23 +1,43 @@
-// The web main loop: the page calls the step, 60 times a second for a window (a main loop timed by
-// the page, which keeps drawing where animation frames are held back, e.g. a headless browser), as
-// fast as the page allows for the headless runner. At the end the loop is cancelled and the program
-// exits with the status.
+// The web main loop: the browser calls the step. A window steps on the page's animation frames
+// (requestAnimationFrame), at most one game frame per animation frame and at most
+// framesPerSecond() a second (a 120 Hz screen skips every other one): a GPU that cannot draw 60
+// frames a second lowers the frame rate instead of queuing frames behind it, input arrives with
+// every frame, and the engine's fixed physics step catches up on the time of a long frame as it
+// does natively. The headless runner steps as fast as the page allows. At the end the loop is
+// cancelled and the program exits with the status.
+//
+// A step may also be held back: while a save is being written to the browser's storage
+// (DataFiles::holdsFrames()), the next frame waits for it, so that a frame never shows a score the
+// storage does not hold yet.
 
 #include "app/tumblet/AppLoop.h"
 
+#include "engine/assets/DataFiles.h"
+
 #include <emscripten.h>
 
+// The page's packs (web/index.html): 1 when the scene's packs are in the file system; else the
+// page starts fetching them (a bar shows their progress) and this says 0 until they are in. No
+// page (node): every file is the host's.
+EM_JS(int, tumblet_scene_files_ready, (const char* name), {
+    var packs = Module.tumbletPacks;
+    return !packs ? 1 : (packs.ready(UTF8ToString(name)) ? 1 : 0);
+});
+
 namespace tumblet::app {
+
+bool sceneFilesReady(const std::string& name) { return tumblet_scene_files_ready(name.c_str()) != 0; }
+
 namespace {
 
 struct Running {
     std::unique_ptr<AppLoop> loop;
     std::function<int(int)> atEnd;
+    double minInterval = 0;  // ms between two steps; 0: every call
+    double lastStep = -1e9;
 };
 
-void stepOnce(void* arg) {
-    auto* running = static_cast<Running*>(arg);
-    if (running->loop->step()) return;
+void finish(Running* running) {
     emscripten_cancel_main_loop();
     const int status = running->loop->status();
     running->loop.reset();
@@ -26,13 +46,28 @@ void stepOnce(void* arg) {
     emscripten_force_exit(code);
 }
 
+void stepOnce(void* arg) {
+    auto* running = static_cast<Running*>(arg);
+    if (running->minInterval > 0) {
+        const double now = emscripten_get_now();
+        // Animation frames come at the display's rate, with some jitter: a frame a little early
+        // for 60 a second still counts (2 ms of slack), else a 60 Hz display would skip frames.
+        if (now - running->lastStep < running->minInterval - 2.0) return;
+        if (DataFiles::holdsFrames()) return;
+        running->lastStep = now;
+    }
+    if (!running->loop->step()) finish(running);
+}
+
 } // namespace
 
 int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd) {
     const int fps = loop->framesPerSecond();
     auto* running = new Running{std::move(loop), atEnd};
     if (fps > 0) {
-        emscripten_set_main_loop_arg(&stepOnce, running, fps, 1);  // does not return
+        running->minInterval = 1000.0 / fps;
+        // fps 0: on the browser's animation frames.
+        emscripten_set_main_loop_arg(&stepOnce, running, 0, 1);  // does not return
         return 0;
     }
     emscripten_set_main_loop_arg(&stepOnce, running, 0, 0);

@@ -151,6 +151,8 @@ public:
             m_engine->setInputSource(m_recorder.get());
         }
         if (m_options.watch && !(m_watch = SceneWatch::open(*m_engine))) return false;
+        // In the browser a scene's files come when it is first opened: its load waits for them.
+        m_engine->setSceneGate(&sceneFilesReady);
         DataFiles::open();
         // Screenshots step fixed 1/60 s frames, so that the same seed gives the same picture.
         m_fixedFrames = !m_options.screenshot.empty();
