@@ -7,8 +7,9 @@
 #     ICU and fontconfig answers (cmake/web/Find*.cmake: the web forms of number format and font
 #     look-up use neither), asio's headers copied into the prefix;
 #   - compile and link flags: exceptions on, no threads, memory that grows, whole archives;
-#   - the page: tumblet.js / .wasm / .data with the assets and the subset fonts packaged, copied
-#     with index.html and the fonts fetched later into the site folder, each with a .gz copy
+#   - the page: tumblet.js / .wasm / .data with the title menu's assets and the subset fonts
+#     packaged, the other scenes' packs, the page, its service worker, manifest and icons, and the
+#     font fetched later, written to the site folder under hashed names with .gz and .br copies
 #     (target tumblet_web_site);
 #   - tumblet_node: the same game for node with the host's files (headless runs, the dump check);
 #   - the unit test programs run under node (scripts/test-web.sh).
@@ -69,6 +70,20 @@ add_custom_command(
   VERBATIM)
 add_custom_target(tumblet_web_fonts DEPENDS ${TUMBLET_WEB_FONTS}/packaged/.stamp)
 
+# The assets split into the title menu's first download (packs/core, packaged in tumblet.data) and
+# the packs fetched when their scenes are first opened (web/make-packs.py).
+set(TUMBLET_WEB_PACKS ${CMAKE_BINARY_DIR}/web-packs)
+file(GLOB_RECURSE TUMBLET_WEB_ALL_ASSETS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
+add_custom_command(
+  OUTPUT ${TUMBLET_WEB_PACKS}/packs.json
+  COMMAND python3 ${TUMBLET_WEB_DIR}/make-packs.py --assets ${PROJECT_SOURCE_DIR}/assets
+          --fonts ${TUMBLET_WEB_FONTS}/packaged --out ${TUMBLET_WEB_PACKS}
+  DEPENDS ${TUMBLET_WEB_DIR}/make-packs.py ${TUMBLET_WEB_ALL_ASSETS} ${TUMBLET_WEB_FONTS}/packaged/.stamp
+  COMMENT "Splitting the assets into the first download and the scenes' packs"
+  VERBATIM)
+add_custom_target(tumblet_web_packs DEPENDS ${TUMBLET_WEB_PACKS}/packs.json)
+add_dependencies(tumblet_web_packs tumblet_web_fonts)
+
 # Library functions that SDL's audio reaches only through JavaScript.
 file(WRITE ${CMAKE_BINARY_DIR}/web-library-funcs.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
 
@@ -94,16 +109,15 @@ function(tumblet_web_finish)
   # The page's game: assets and fonts packaged in tumblet.data, the save folder on IndexedDB,
   # the test hook of the page.
   target_sources(tumblet PRIVATE ${TUMBLET_WEB_DIR}/TestHook.cpp)
-  add_dependencies(tumblet tumblet_web_fonts)
+  add_dependencies(tumblet tumblet_web_packs)
   target_link_options(tumblet PRIVATE
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js
     "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ccall','UTF8ToString','allocateUTF8']"
     "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
     -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/web-library-funcs.json
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${TUMBLET_WEB_FONTS}/packaged@/assets/fonts"
+    "SHELL:--preload-file ${TUMBLET_WEB_PACKS}/core@/assets"
     "SHELL:--exclude-file *.stamp")
-  set_property(TARGET tumblet APPEND PROPERTY LINK_DEPENDS ${TUMBLET_WEB_FONTS}/packaged/.stamp)
+  set_property(TARGET tumblet APPEND PROPERTY LINK_DEPENDS ${TUMBLET_WEB_PACKS}/packs.json)
 
   # The same game for node, reading the host's files: headless runs compared with the native ones.
   get_target_property(app_sources tumblet SOURCES)
@@ -145,12 +159,15 @@ function(tumblet_web_finish)
     endforeach()
   endif()
 
-  # The site: page, code, data and the later-fetched font, each with a precompressed copy.
+  # The site: page, service worker, manifest and icons, and the code, data, packs and the
+  # later-fetched font under hashed names, each with precompressed copies (web/make-site.mjs).
   set(app_out $<TARGET_FILE_DIR:tumblet>)
   add_custom_target(tumblet_web_site
-    COMMAND sh ${TUMBLET_WEB_DIR}/make-site.sh ${TUMBLET_WEB_SITE} ${TUMBLET_WEB_DIR}/index.html
-            ${app_out}/tumblet.js ${app_out}/tumblet.wasm ${app_out}/tumblet.data ${TUMBLET_WEB_FONTS}/full
-    DEPENDS tumblet ${TUMBLET_WEB_DIR}/index.html ${TUMBLET_WEB_DIR}/make-site.sh
+    COMMAND ${TUMBLET_NODE} ${TUMBLET_WEB_DIR}/make-site.mjs ${TUMBLET_WEB_SITE} ${TUMBLET_WEB_DIR}
+            ${app_out}/tumblet.js ${app_out}/tumblet.wasm ${app_out}/tumblet.data ${TUMBLET_WEB_PACKS}
+            ${TUMBLET_WEB_FONTS}/full
+    DEPENDS tumblet tumblet_web_packs ${TUMBLET_WEB_DIR}/index.html ${TUMBLET_WEB_DIR}/sw.js
+            ${TUMBLET_WEB_DIR}/make-site.mjs ${TUMBLET_WEB_DIR}/icon.svg ${TUMBLET_WEB_DIR}/icon-maskable.svg
     COMMENT "Writing the web site to ${TUMBLET_WEB_SITE}"
     VERBATIM)
 endfunction()
