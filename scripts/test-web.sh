@@ -5,7 +5,8 @@
 #      start processes, open sockets on threads, or play through an audio device);
 #   3. plays the same input script headless natively and under node: the two dumps must be equal;
 #   4. the browser test (web/test/browser.mjs): Debian's chromium through playwright-core on a
-#      loopback server; its screenshots and report.json go to build-web/test-shots/.
+#      loopback server, with a native room server and game for the online check; its screenshots
+#      and report.json (download sizes and times, frame rates) go to build-web/test-shots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -51,9 +52,10 @@ fi
 
 echo "== the same input headless natively and under node"
 native=build/app/tumblet/tumblet
-if [ ! -x "$native" ]; then
+# The native game, and the room server for the browser test's room beside a native game.
+if [ ! -x "$native" ] || [ ! -x build/app/roomserver/tumblet-roomserver ]; then
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build -j"$jobs" --target tumblet
+  cmake --build build -j"$jobs" --target tumblet tumblet-roomserver
 fi
 play="$work/play"
 mkdir -p "$play/native" "$play/node"

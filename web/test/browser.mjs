@@ -5,15 +5,26 @@
 // reload; a score saved right before the page is hidden or closed found again in a new page; the
 // ui scene in Arabic and in Chinese; the platformer's landscape canvas and two fingers at once on
 // its pad and jump button; a page without WebAssembly. A PNG of each step goes to SHOTS.
-// Then the page once more over a throttled link (20 Mbit/s, 40 ms) for the time to the menu's first
-// frame, written with the download sizes to SHOTS/report.json.
+// Then, as a new player on a phone would meet it, over an emulated "Fast 4G" link (8.1 Mbit/s,
+// 165 ms round trip, emulated by the test's server for every request, a service worker's too):
+// the bytes and time to the menu's first frame, a scene's pack waited for with its bar, a second
+// visit's bytes and time, the menu and the scenes played opened with the network off; the web
+// app manifest and its icons; frames shown per second (and the 95th percentile of the gaps between
+// them) in level "1000", the platformer and the rhythm game at 1x and 4x CPU throttle, with GPU
+// compositing on the machine's GPU or SwiftShader; and, when the native programs are built, a page
+// opened with ?room-server= joining a room beside a native game. The figures go to
+// SHOTS/report.json.
 //
-// Environment: CHROMIUM (the browser's executable; default: chromium on the PATH). Playwright gives
-// each run a new profile folder of its own.
+// Environment: CHROMIUM (the browser's executable; default: chromium on the PATH); TUMBLET_WEB_TEST_PARTS
+// (a comma list of the parts to run, below); TUMBLET_BUILD
+// (the native build folder, default build: tumblet and tumblet-roomserver for the room check).
+// Playwright gives each run a new profile folder of its own.
 
 import { chromium } from "playwright-core";
-import { execFileSync } from "node:child_process";
-import { mkdirSync, statSync, writeFileSync, rmSync, readdirSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, statSync, writeFileSync, rmSync, readdirSync } from "node:fs";
+import os from "node:os";
+import net from "node:net";
 import path from "node:path";
 import { serve } from "../serve.mjs";
 
@@ -23,13 +34,22 @@ mkdirSync(shots, { recursive: true });
 for (const f of readdirSync(shots)) if (f.endsWith(".png")) rmSync(path.join(shots, f));
 
 const executablePath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+// GPU compositing: WebGL drawn by the GPU process, on SwiftShader where there is no GPU. (With
+// --disable-gpu every WebGL frame is copied back to a software compositor, a cost a phone does not
+// have, which hides the game's own drawing cost.)
 const args = [
-  "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader",
+  "--use-gl=angle", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+  "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync",
   "--autoplay-policy=user-gesture-required",
 ];
 // The browser's sandbox cannot start as root.
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+
+// TUMBLET_WEB_TEST_PARTS=phone,frames runs only those parts (play, ui, platformer, nowasm, phone,
+// manifest, frames, online); all by default.
+const parts = (process.env.TUMBLET_WEB_TEST_PARTS || "").split(",").filter(Boolean);
+const want = (part) => parts.length === 0 || parts.includes(part);
 
 const failures = [];
 function check(ok, what) {
@@ -89,11 +109,89 @@ function watchErrors(page, into) {
   });
 }
 
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once("error", reject);
+    s.listen(0, "127.0.0.1", () => {
+      const port = s.address().port;
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+async function until(fn, ms, what) {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await fn()) return;
+    await sleep(50);
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+// A room server and a native game in its room (both on loopback, both ended here), then the page
+// opened with ?room-server= at the server's WebSocket port: both must be in the one room.
+async function roomBesideNative(browser, base) {
+  const build = path.resolve(process.env.TUMBLET_BUILD || "build");
+  const game = path.join(build, "app/tumblet/tumblet");
+  const roomServer = path.join(build, "app/roomserver/tumblet-roomserver");
+  if (!existsSync(game) || !existsSync(roomServer)) {
+    check(false, `a page joins a room beside a native game (no native ${existsSync(game) ? "tumblet-roomserver" : "tumblet"} in ${build})`);
+    return;
+  }
+  const [tcp, ws] = [await freePort(), await freePort()];
+  const work = mkdtempSync(path.join(os.tmpdir(), "tumblet-room-"));
+  const children = [];
+  const log = { server: "", game: "" };
+  const run = (file, argv, key) => {
+    const c = spawn(file, argv, { stdio: ["ignore", "pipe", "pipe"] });
+    c.stdout.on("data", (d) => { log[key] = (log[key] + d).slice(-20000); });
+    c.stderr.on("data", (d) => { log[key] = (log[key] + d).slice(-20000); });
+    children.push(c);
+    return c;
+  };
+  try {
+    run(roomServer, ["--host", "127.0.0.1", "--port", String(tcp), "--ws-port", String(ws)], "server");
+    await until(() => new Promise((r) => {
+      const c = net.connect(ws, "127.0.0.1", () => { c.destroy(); r(true); });
+      c.on("error", () => r(false));
+    }), 10000, "the room server");
+    run(game, ["--headless", "--realtime", "--scene", "online", "--frames", "3600", "--seed", "2",
+               "--room-server", `127.0.0.1:${tcp}`, "--data-dir", path.join(work, "native")], "game");
+    await until(() => /连接成功/.test(log.game), 15000, "the native game's connection");
+    const ctx = await browser.newContext({ viewport: { width: 915, height: 412 }, hasTouch: true, isMobile: true, locale: "en-US" });
+    const p = await ctx.newPage();
+    await p.goto(`${base}?scene=online&language=en-US&room-server=127.0.0.1:${ws}`);
+    await started(p);
+    let texts = [];
+    try {
+      await until(async () => {
+        texts = await p.evaluate(() => window.tumbletPage.dump().objects.flatMap((o) =>
+          o.components.filter((c) => c.type === "Text").map((c) => c.fields.text || "")));
+        return texts.some((t) => /rooms 2\/4/.test(t));
+      }, 20000, "the room of two");
+    } catch (e) {
+      // reported below
+    }
+    const label = texts.find((t) => /rooms/.test(t)) || texts.join(" | ").slice(0, 200);
+    check(texts.some((t) => /rooms 2\/4/.test(t)), `a page opened with ?room-server= joins the room beside a native game ("${label}")`);
+    report.roomBesideNative = label;
+    await shot(p, "15-online-beside-native.png");
+    await ctx.close();
+  } catch (e) {
+    check(false, `a page joins a room beside a native game (${e.message}; server: ${log.server.slice(-300)} game: ${log.game.slice(-300)})`);
+  } finally {
+    for (const c of children) c.kill("SIGTERM");
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
 const server = await serve(site, 0);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await chromium.launch({ executablePath, args, headless: true });
 const report = {};
 try {
+  if (want("play")) {
   // A phone in portrait: touch and a mouse.
   const context = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true, locale: "en-US" });
   // Headless chromium lets audio start without a gesture; a phone's browser does not: audio
@@ -181,7 +279,7 @@ try {
   // desktop: the game's own flush then). A sync lists the stored files before it writes; here that
   // listing is held back until the page is gone, as on a busy phone where it ends frames after the
   // save. The score must come back all the same.
-  for (const how of ["hidden and frozen", "unfocused and frozen", "closed"]) {
+  for (const how of ["hidden and frozen", "unfocused and frozen", "closed", "killed"]) {
     const ctx = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true, locale: "en-US" });
     const p = await ctx.newPage();
     const errs = [];
@@ -224,9 +322,13 @@ try {
       }
       return score;
     }, how);
-    if (how !== "closed") await (await ctx.newCDPSession(p)).send("Page.setWebLifecycleState", { state: "frozen" });
+    if (how === "killed") {
+      // The renderer killed outright: nothing of the page runs after this.
+      const cdp = await ctx.newCDPSession(p);
+      await Promise.race([cdp.send("Page.crash").catch(() => {}), sleep(1000)]);
+    } else if (how !== "closed") await (await ctx.newCDPSession(p)).send("Page.setWebLifecycleState", { state: "frozen" });
     check(last > 0, `a point is saved before the page goes (score ${last})`);
-    check(errs.length === 0, `no page errors before the page goes (${errs.join("; ")})`);
+    check(errs.filter((e) => !/crash/i.test(e)).length === 0, `no page errors before the page goes (${errs.join("; ")})`);
     // A frozen page stays open while the next one loads: what it stored, it stored on hiding.
     if (how === "closed") await p.close();
     const q = await ctx.newPage();
@@ -238,6 +340,9 @@ try {
     await ctx.close();
   }
 
+  }
+
+  if (want("ui")) {
   // The ui scene in Arabic and Chinese: the labels carry the language's texts.
   for (const [tag, name, pattern] of [["ar-SA", "07-ui-arabic.png", /[\u0600-\u06FF]/], ["zh-CN", "08-ui-chinese.png", /[\u4E00-\u9FFF]/]]) {
     const ctx = await browser.newContext({ viewport: { width: 432, height: 768 }, hasTouch: true });
@@ -255,6 +360,9 @@ try {
     await ctx.close();
   }
 
+  }
+
+  if (want("platformer")) {
   // The platformer is landscape: in a portrait viewport its canvas is a landscape box.
   {
     const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
@@ -306,6 +414,9 @@ try {
     await ctx.close();
   }
 
+  }
+
+  if (want("nowasm")) {
   // A browser without WebAssembly gets a clear message.
   {
     const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
@@ -318,37 +429,194 @@ try {
     await ctx.close();
   }
 
-  // The first frame of the menu over a 20 Mbit/s link with 40 ms of latency, nothing cached.
-  {
-    const ctx = await browser.newContext({ viewport: { width: 432, height: 768 } });
+  }
+
+  // As a new player on a phone: "Fast 4G" (8.1 Mbit/s down, 165 ms round trip), nothing cached.
+  // The link is the server's (every request waits the round trip, all bodies share the rate), so
+  // it also holds for what the service worker fetches; bytes are counted as the server sends them.
+  const FAST_4G = { latencyMs: 165, bytesPerSecond: 8.1e6 / 8 };
+  const PHONE = { viewport: { width: 412, height: 915 }, hasTouch: true, isMobile: true, locale: "en-US" };
+  if (want("phone")) {
+    const ctx = await browser.newContext(PHONE);
     const p = await ctx.newPage();
-    const cdp = await ctx.newCDPSession(p);
-    await cdp.send("Network.enable");
-    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
-    await cdp.send("Network.emulateNetworkConditions", {
-      offline: false, latency: 40, downloadThroughput: (20e6 / 8), uploadThroughput: (20e6 / 8),
-    });
-    await p.goto(base, { waitUntil: "commit" });
+    const errs = [];
+    watchErrors(p, errs);
+    server.resetStats();
+    server.link = FAST_4G;
+    await p.goto(base + "?language=en-US", { waitUntil: "commit" });
     await p.waitForFunction(() => parseFloat(document.getElementById("fill").style.width) > 0, null, { timeout: 30000, polling: 20 });
     await shot(p, "12-loading.png");
     check(await p.isVisible("#loading"), "a loading bar shows while the data downloads");
     await started(p);
-    report.firstFrameMsThrottled = Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs));
-    await ctx.close();
-    const local = await browser.newContext({ viewport: { width: 432, height: 768 } });
-    const q = await local.newPage();
-    await q.goto(base);
+    const first = { ms: Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs)), bytes: server.stats.bytes,
+                    timeline: await p.evaluate(() => window.tumbletPage.timeline) };
+    console.log(`     first visit: ${JSON.stringify(first.timeline)}`);
+    report.firstVisit = first;
+    check(first.bytes <= 1.5e6, `the menu's first frame needs at most 1.5 MB on Fast 4G (${(first.bytes / 1e6).toFixed(3)} MB)`);
+    check(first.ms <= 2500, `the menu's first frame shows within 2.5 s on Fast 4G (${first.ms} ms)`);
+    // A level at once, before its pack is in: the menu waits with a bar, then the level opens.
+    const at = await pointOf(p, "Canvas/Level150");
+    await p.touchscreen.tap(at.x, at.y);
+    const t0 = Date.now();
+    let sawBar = false, sawProgress = false;
+    for (let i = 0; i < 400; ++i) {
+      const st = await p.evaluate(() => ({
+        bar: getComputedStyle(document.getElementById("packbar")).display !== "none",
+        fill: parseFloat(document.getElementById("packfill").style.width) || 0,
+        scene: window.tumbletPage.scene().scene,
+      }));
+      if (st.bar && !sawBar) await shot(p, "13-pack-wait.png");
+      sawBar = sawBar || st.bar;
+      sawProgress = sawProgress || (st.bar && st.fill > 0);
+      if (st.scene === "150") break;
+      await sleep(10);
+    }
+    report.packWaitMs = Date.now() - t0;
+    check(await p.evaluate(() => window.tumbletPage.scene().scene) === "150", `the level opens once its pack is in (${report.packWaitMs} ms)`);
+    check(sawBar && sawProgress, `the wait for the level's pack shows a bar with its progress (bar ${sawBar}, progress ${sawProgress})`);
+    // The whole CJK font: an English game never needs it.
+    check(!server.stats.paths.some((u) => /wqy-microhei\./.test(u)), "the whole CJK font is not fetched in English");
+    // The service worker keeps the site, then a second visit on the same link.
+    await waitFor(p, () => window.tumbletPage.worker === "ready", null, "the service worker", 30000);
+    await sleep(1500);  // it keeps what the page tells it
+    await p.close();
+    server.resetStats();
+    const q = await ctx.newPage();
+    watchErrors(q, errs);
+    await q.goto(base + "?language=en-US", { waitUntil: "commit" });
     await started(q);
-    report.firstFrameMsLoopback = Math.round(await q.evaluate(() => window.tumbletPage.firstFrameMs));
-    await local.close();
+    const second = { ms: Math.round(await q.evaluate(() => window.tumbletPage.firstFrameMs)), bytes: server.stats.bytes, requests: server.stats.requests,
+                     timeline: await q.evaluate(() => window.tumbletPage.timeline) };
+    console.log(`     second visit: ${JSON.stringify(second.timeline)}`);
+    report.secondVisit = second;
+    check(second.bytes < 50e3, `a second visit transfers under 50 KB (${second.bytes} B in ${second.requests} requests)`);
+    check(second.ms <= 800, `a second visit shows the menu within 0.8 s on Fast 4G (${second.ms} ms)`);
+    await q.close();
+    // The network off: the menu and the level played open from what the worker kept.
+    server.link = null;
+    server.down = true;
+    const r = await ctx.newPage();
+    try {
+      await r.goto(base + "?language=en-US");
+      await started(r);
+      check((await sceneOf(r)).scene === "start", "with the network off the menu opens");
+      const at150 = await pointOf(r, "Canvas/Level150");
+      await r.touchscreen.tap(at150.x, at150.y);
+      await waitFor(r, () => window.tumbletPage.scene().scene === "150", null, "the level 150 offline", 15000);
+      check(true, "with the network off the level played before opens");
+      await shot(r, "14-offline.png");
+    } finally {
+      server.down = false;
+    }
+    check(errs.length === 0, `no page errors on the phone (${errs.join("; ")})`);
+    await ctx.close();
   }
+
+  // The web app manifest: read by the browser without errors, full screen, the first scene's
+  // orientation, and its icons there.
+  if (want("manifest")) {
+    const ctx = await browser.newContext(PHONE);
+    const p = await ctx.newPage();
+    await p.goto(base + "?language=en-US");
+    await started(p);
+    const cdp = await ctx.newCDPSession(p);
+    const m = await cdp.send("Page.getAppManifest");
+    const manifest = JSON.parse(m.data || "{}");
+    check(m.errors.length === 0 && manifest.name === "Tumblet" && manifest.display === "fullscreen" && manifest.orientation === "portrait",
+          `the manifest is read (${m.errors.map((e) => e.message).join("; ") || "no errors"}: ${manifest.name}, ${manifest.display}, ${manifest.orientation})`);
+    const icons = await p.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+      const r = await fetch(icon.src);
+      const b = new Uint8Array(await r.arrayBuffer());
+      const dv = new DataView(b.buffer);
+      return { src: icon.src, sizes: icon.sizes, ok: r.ok && b[1] === 0x50 && b[2] === 0x4e, size: b.length > 24 ? `${dv.getUint32(16)}x${dv.getUint32(20)}` : "" };
+    })), manifest.icons || []);
+    check(icons.length >= 2 && icons.every((i) => i.ok && i.size === i.sizes) && icons.some((i) => i.sizes === "512x512"),
+          `the manifest's icons are there (${icons.map((i) => `${i.sizes}${i.ok && i.size === i.sizes ? "" : " missing"}`).join(", ")})`);
+    report.manifest = { name: manifest.name, display: manifest.display, orientation: manifest.orientation, icons: icons.map((i) => i.sizes) };
+    await ctx.close();
+  }
+
+  // Frames shown per second, GPU composited, at 1x and with the CPU 4x slower: level "1000" (the
+  // ball released among its boxes), the platformer, the rhythm game. 3 s each after the scene
+  // settles.
+  if (want("frames")) {
+  report.framesShown = {};
+  for (const [scene, viewport] of [["1000", { width: 412, height: 915 }], ["platformer", { width: 915, height: 412 }], ["rhythm", { width: 915, height: 412 }]]) {
+    for (const rate of [1, 4]) {
+      const ctx = await browser.newContext({ viewport, hasTouch: true, isMobile: true, locale: "en-US" });
+      const p = await ctx.newPage();
+      const cdp = await ctx.newCDPSession(p);
+      await p.goto(`${base}?scene=${scene}&language=en-US&seed=3`);
+      await started(p);
+      await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+      await sleep(800);
+      if (scene === "1000") {
+        const ball = await pointOf(p, "Ball", true);
+        await p.mouse.move(ball.x, ball.y);
+        await p.mouse.down();
+        await p.mouse.move(ball.x - 20, ball.y, { steps: 4 });
+        await p.mouse.up();
+      }
+      await sleep(300);
+      const m = await p.evaluate(async () => {
+        const from = performance.now();
+        const game0 = window.tumbletPage.scene().frame;
+        await new Promise((r) => setTimeout(r, 3000));
+        const to = performance.now();
+        const shown = window.tumbletPage.shown.filter((t) => t >= from && t <= to);
+        const gaps = shown.slice(1).map((t, i) => t - shown[i]).sort((a, b) => a - b);
+        return {
+          fps: shown.length / ((to - from) / 1000),
+          p95: gaps.length ? gaps[Math.min(gaps.length - 1, Math.floor(0.95 * gaps.length))] : 1e9,
+          max: gaps.length ? gaps[gaps.length - 1] : 1e9,
+          game: (window.tumbletPage.scene().frame - game0) / ((to - from) / 1000),
+        };
+      });
+      const fig = { fps: +m.fps.toFixed(1), gameFramesPerSecond: +m.game.toFixed(1), p95GapMs: +m.p95.toFixed(1), maxGapMs: +m.max.toFixed(1) };
+      report.framesShown[`${scene}@${rate}x`] = fig;
+      console.log(`     ${scene} at ${rate}x CPU: ${fig.fps} frames shown a second, gaps p95 ${fig.p95GapMs} ms, max ${fig.maxGapMs} ms`);
+      if (scene === "1000" && rate === 1) {
+        check(m.fps >= 30, `level 1000 shows at least 30 frames a second on this GPU (${fig.fps})`);
+        check(m.p95 <= 250, `level 1000 has no frame gap over 250 ms at the 95th percentile (${fig.p95GapMs} ms)`);
+      }
+      await ctx.close();
+    }
+  }
+
+  }
+
+  // The online and net scenes with no server: the page says so, in the player's language.
+  if (want("online")) {
+    const nowhere = await freePort();
+    for (const [scene, tag, pattern] of [["online", "en-US", /No connection/], ["net", "zh-CN", /无法连接/]]) {
+      const ctx = await browser.newContext({ ...PHONE, locale: tag });
+      const p = await ctx.newPage();
+      await p.goto(`${base}?scene=${scene}&language=${tag}&room-server=127.0.0.1:${nowhere}&net-server=127.0.0.1:${nowhere}`);
+      await started(p);
+      let text = "";
+      try {
+        await p.waitForFunction(() => getComputedStyle(document.getElementById("netmessage")).display !== "none", null, { timeout: 15000, polling: 100 });
+        text = await p.textContent("#netmessage");
+      } catch {
+        // reported below
+      }
+      check(pattern.test(text), `the ${scene} scene without a server says so in ${tag} ("${text}")`);
+      await shot(p, `16-${scene}-no-server.png`);
+      await ctx.close();
+    }
+  }
+
+  // The online scene from a page opened with ?room-server=, beside a native game in the same room.
+  if (want("online")) await roomBesideNative(browser, base);
+
   const size = (f) => { try { return statSync(path.join(site, f)).size; } catch { return 0; } };
+  const table = JSON.parse(readFileSync(path.join(site, "site.json"), "utf8"));
   report.bytes = {};
-  for (const f of ["index.html", "tumblet.js", "tumblet.wasm", "tumblet.data", "fonts/wqy-microhei.ttc"])
-    report.bytes[f] = { raw: size(f), gzip: size(f + ".gz") };
-  report.firstDownloadGzip = ["index.html", "tumblet.js", "tumblet.wasm", "tumblet.data"].reduce((s, f) => s + size(f + ".gz"), 0);
-  console.log(`     first frame of the menu: ${report.firstFrameMsThrottled} ms over 20 Mbit/s + 40 ms, ${report.firstFrameMsLoopback} ms on loopback`);
-  console.log(`     first download (gzip): ${(report.firstDownloadGzip / 1e6).toFixed(2)} MB`);
+  for (const [plain, f] of Object.entries(table.files))
+    report.bytes[plain] = { raw: size(f.name), gzip: size(f.name + ".gz"), brotli: size(f.name + ".br") };
+  report.bytes["index.html"] = { raw: size("index.html"), gzip: size("index.html.gz"), brotli: size("index.html.br") };
+  if (report.firstVisit && report.secondVisit)
+    console.log(`     first visit on Fast 4G: ${report.firstVisit.bytes} B, menu at ${report.firstVisit.ms} ms; second visit: ${report.secondVisit.bytes} B, menu at ${report.secondVisit.ms} ms`);
   writeFileSync(path.join(shots, "report.json"), JSON.stringify(report, null, 1) + "\n");
 } catch (e) {
   failures.push(e.message);
