@@ -5,8 +5,9 @@
 
 The first download holds only the files of the first scene (the title menu) and those that every
 scene may read without naming them in a file: settings/, Resources/ (the text table), the packaged
-fonts, and any file that no scene names. It is written as a folder, OUT/core/, that the build
-packages into tumblet.data (mounted at /assets).
+fonts, and the text files (templates, settings) that no scene names. It is written as a folder,
+OUT/core/, that the build packages into tumblet.data (mounted at /assets). Pictures and sounds that
+no scene names go into the pack "rest", which every scene but the first needs.
 
 Every other file goes into a pack, OUT/packs/NAME.pack, by the set of scenes that use it: a file
 used by one scene alone goes into that scene's pack, files shared by the same scenes go into one
@@ -17,8 +18,8 @@ pack of their own. OUT/packs.json says which packs each scene needs:
 What a scene uses is found by following the texts of its file: every double-quoted text of a
 scene, template, animation, map or tile set that names a file of the assets (other scenes aside:
 a scene opened from another brings its own packs) (by its path, its path
-without the extension, or either without the top folder, e.g. "boxdrop/Box" for
-templates/boxdrop/Box.json; "#..." after a sheet's name cut off; paths of a map relative to the
+without the extension, or either without the top folder where a folder is left or for a
+template, e.g. "boxdrop/Box" for templates/boxdrop/Box.json; "#..." after a sheet's name cut off; paths of a map relative to the
 map's own folder), then the texts of those files, and so on. Naming too much costs only bytes; a
 file named nowhere stays in the first download.
 
@@ -64,9 +65,13 @@ def index_of(files):
             continue
         base, _ = os.path.splitext(f)
         forms = {f, base}
+        # Without the top folder ("boxdrop/Box" for templates/boxdrop/Box.json): only where a
+        # folder is left, or for templates (named by their bare names); a bare word such as
+        # "rhythm" names a scene, not sounds/rhythm.wav.
         if "/" in f:
             rest = f.split("/", 1)[1]
-            forms |= {rest, os.path.splitext(rest)[0]}
+            if "/" in rest or f.startswith("templates/"):
+                forms |= {rest, os.path.splitext(rest)[0]}
         # A sheet named with its own extension ("critters.sheet.json"): also without it.
         if base.endswith(".sheet"):
             forms.add(base[: -len(".sheet")])
@@ -132,13 +137,18 @@ def main():
     named = set().union(*uses.values()) if uses else set()
 
     core = set(uses.get(a.first_scene, set()))
-    core |= {f for f in files if f.startswith(ALWAYS) or f not in named}
+    core |= {f for f in files if f.startswith(ALWAYS) or (f not in named and f.endswith(TEXT_KINDS))}
+    # Pictures and sounds that no scene names (made for later, or read by code by name): one pack
+    # that every scene but the first needs, fetched while the first one runs.
+    rest = [f for f in files if f not in core and f not in named]
     by_set = {}
     for f in files:
-        if f in core:
+        if f in core or f in rest:
             continue
         users = frozenset(s for s in scenes if f in uses[s])
         by_set.setdefault(users, []).append(f)
+    if rest:
+        by_set[frozenset(s for s in scenes if s != a.first_scene)] = rest
 
     shutil.rmtree(a.out, ignore_errors=True)
     os.makedirs(os.path.join(a.out, "packs"))
@@ -156,7 +166,8 @@ def main():
     scene_packs = {s: [] for s in scenes}
     for users, members in sorted(by_set.items(), key=lambda kv: sorted(kv[0])):
         names = sorted(users)
-        name = names[0] if len(names) == 1 else "shared-" + hashlib.sha256(",".join(names).encode()).hexdigest()[:8]
+        name = ("rest" if members is rest else names[0] if len(names) == 1
+                else "shared-" + hashlib.sha256(",".join(names).encode()).hexdigest()[:8])
         members.sort()
         write_pack(os.path.join(a.out, "packs", name + ".pack"), a.assets, members)
         packs[name] = {"files": len(members), "bytes": sum(os.path.getsize(os.path.join(a.assets, f)) for f in members),
