@@ -1,7 +1,6 @@
 // The page's hooks into the running game (web build only). The page calls them through ccall:
 //   tumblet_web_scene()        {"scene", "reference": [w, h], "screen": [w, h], "frame"} of the running
-//                              scene (frames begun so far), and "language", the text table's column
-//                              when there is a table;
+//                              scene (frames begun so far);
 //                              the page shapes the canvas after the reference (portrait/landscape)
 //   tumblet_web_dump()         the scene state as the headless --dump writes it (the browser test
 //                              reads labels and positions from it)
@@ -14,7 +13,6 @@
 #include "engine/assets/DataFiles.h"
 #include "engine/assets/Dump.h"
 #include "engine/core/Engine.h"
-#include "game/ui/ReadTextConfig.h"
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -48,8 +46,6 @@ EMSCRIPTEN_KEEPALIVE const char* tumblet_web_scene() {
     j["reference"] = reference;
     j["screen"] = {engine->screenSize().x, engine->screenSize().y};
     j["frame"] = engine->time().frameCount;
-    // The text table's column ("English", "Chiese", "Arab", ...): the language the player sees.
-    if (ReadTextConfig* table = ReadTextConfig::_instance.get()) j["language"] = ReadTextConfig::ColumnFor(table->TextLanguage);
     return keep(out, j.dump());
 }
 

@@ -618,23 +618,26 @@ try {
 
   }
 
-  // The online and net scenes with no server: the page says so, in the player's language.
+  // The online scene with no server at the address the page gives it: the game's own label says
+  // so, in the player's language.
   if (want("online")) {
     const nowhere = await freePort();
-    for (const [scene, tag, pattern] of [["online", "en-US", /No connection/], ["net", "zh-CN", /无法连接/]]) {
-      const ctx = await browser.newContext({ ...PHONE, locale: tag });
+    for (const [tag, pattern] of [["en-US", /Cannot reach the server/], ["zh-CN", /无法连接服务器/]]) {
+      const ctx = await browser.newContext({ ...PHONE, locale: tag, viewport: { width: 915, height: 412 } });
       const p = await ctx.newPage();
-      await p.goto(`${base}?scene=${scene}&language=${tag}&room-server=127.0.0.1:${nowhere}&net-server=127.0.0.1:${nowhere}`);
+      await p.goto(`${base}?scene=online&language=${tag}&room-server=127.0.0.1:${nowhere}`);
       await started(p);
       let text = "";
       try {
-        await p.waitForFunction(() => getComputedStyle(document.getElementById("netmessage")).display !== "none", null, { timeout: 15000, polling: 100 });
-        text = await p.textContent("#netmessage");
+        await until(async () => {
+          text = textOf(await object(p, "RoomCanvas/NetError")) || "";
+          return pattern.test(text);
+        }, 15000, "the network error label");
       } catch {
         // reported below
       }
-      check(pattern.test(text), `the ${scene} scene without a server says so in ${tag} ("${text}")`);
-      await shot(p, `16-${scene}-no-server.png`);
+      check(pattern.test(text), `the online scene without a server says so in ${tag} ("${text}")`);
+      await shot(p, `16-online-no-server-${tag}.png`);
       await ctx.close();
     }
   }
