@@ -103,6 +103,22 @@ async function pointOf(page, p, world = false) {
   }, { pos: o.position, world });
 }
 
+// A level opened in a page that never had the focus starts paused (the game pauses when its
+// window is in the background): a player taps Resume.
+async function resumeIfPaused(page) {
+  const at = await page.evaluate(() => {
+    const d = window.tumbletPage.dump();
+    const label = d && d.objects && d.objects.find((o) => o.activeInHierarchy && /\/I18n_Resume$/.test(o.path));
+    if (!label) return null;
+    const button = d.objects.find((o) => o.path === label.path.replace(/\/I18n_Resume$/, ""));
+    return window.tumbletPage.pageOf((button || label).position[0], (button || label).position[1]);
+  });
+  if (!at) return false;
+  await page.touchscreen.tap(at.x, at.y);
+  await sleep(400);
+  return true;
+}
+
 async function shot(page, name) {
   const file = path.join(shots, name);
   await page.screenshot({ path: file });
@@ -297,6 +313,7 @@ try {
     await p.goto(base + "?scene=150&language=en-US&seed=7");
     await started(p);
     await sleep(1000);  // the ball settles; the level's first save (score 0) is stored meanwhile
+    await resumeIfPaused(p);
     await p.evaluate(() => {
       const open = IDBIndex.prototype.openKeyCursor;
       const setter = Object.getOwnPropertyDescriptor(IDBRequest.prototype, "onsuccess").set;
@@ -395,6 +412,7 @@ try {
     await p.goto(`${base}?scene=platformer`);
     await started(p);
     await sleep(800);  // the hero lands
+    await resumeIfPaused(p);
     const r = await p.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.width, r.height]; });
     check(r[0] === 768 && r[1] === 432, `the landscape platformer fills the landscape viewport (canvas ${r})`);
     check(await p.evaluate(() => window.tumbletPage.refits) === 0, "the canvas has the scene's shape from the first frame");
@@ -581,6 +599,8 @@ try {
       const cdp = await ctx.newCDPSession(p);
       await p.goto(`${base}?scene=${scene}&language=en-US&seed=3`);
       await started(p);
+      await sleep(300);
+      await resumeIfPaused(p);
       await cdp.send("Emulation.setCPUThrottlingRate", { rate });
       await sleep(800);
       if (scene === "1000") {
