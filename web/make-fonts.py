@@ -8,8 +8,8 @@ CJK font is copied to --full: the page fetches it after the game has started and
 file system for texts that arrive at run time (chat, network messages, player names).
 
 The Latin font keeps the Latin blocks (with Vietnamese), punctuation, currency and the characters
-of the assets; the Thai font is small and goes in whole; the Arabic font goes to --full, fetched
-by the page for a game in Arabic or when a text first needs it. Font files are found through fontconfig on the
+of the assets; the Thai and Arabic fonts go to --full, fetched by the page for a game in that
+language or when a text first needs them. Font files are found through fontconfig on the
 build machine (the packages that scripts/install-deps.sh installs).
 """
 
@@ -24,7 +24,7 @@ import sys
 FONTS = [
     ("DejaVu Sans", "DejaVuSans.ttf", "latin"),
     ("WenQuanYi Micro Hei", "wqy-microhei-subset.ttf", "assets"),
-    ("Noto Sans Thai", "NotoSansThai-Regular.ttf", "all"),
+    ("Noto Sans Thai", "NotoSansThai-Regular.ttf", "later"),
     ("Noto Sans Arabic", "NotoSansArabic-Regular.ttf", "later"),
 ]
 FULL_CJK = "wqy-microhei.ttc"
