@@ -4,7 +4,7 @@
 #
 #   scripts/fuzz.sh [SECONDS]      default 30 seconds per target
 #
-# $TUMBLET_FUZZ_TARGETS picks targets (default: all five); $TUMBLET_JOBS the build's jobs (6).
+# $TUMBLET_FUZZ_TARGETS picks targets (default: all five); $TUMBLET_JOBS the build's jobs (all cores).
 #
 # Build directory: build-fuzz/ (or $TUMBLET_FUZZ_BUILD). Each target keeps its growing corpus in
 # <build>/corpus/<target>, seeded from fuzz/corpus/; crash inputs go to <build>/artifacts/.
@@ -13,11 +13,16 @@ set -eu
 secs=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TUMBLET_FUZZ_BUILD:-$root/build-fuzz}
-targets="fuzz_frame fuzz_nrbf"
+targets=${TUMBLET_FUZZ_TARGETS:-fuzz_frame fuzz_nrbf fuzz_room fuzz_map fuzz_controller}
+jobs=${TUMBLET_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
+# The whole tree is built with the sanitizers and the fuzzer's coverage instrumentation, so that the
+# engine's readers that fuzz_map and fuzz_controller link are instrumented where they live.
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTUMBLET_BUILD_FUZZ=ON -DTUMBLET_BUILD_TESTS=OFF -DTUMBLET_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target $targets -j8
+  -DTUMBLET_BUILD_FUZZ=ON -DTUMBLET_BUILD_TESTS=OFF -DTUMBLET_BUILD_BENCH=OFF \
+  -DTUMBLET_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+# shellcheck disable=SC2086
+cmake --build "$build" --target $targets -j"$jobs"
 
 mkdir -p "$build/artifacts"
 pids=""
