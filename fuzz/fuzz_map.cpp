@@ -21,9 +21,10 @@ std::filesystem::path g_map;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Log::setSilenced(true);
-    char dir[] = "/tmp/tumblet-fuzz-map-XXXXXX";
-    if (!mkdtemp(dir)) std::abort();
-    const std::filesystem::path root(dir);
+    // A folder of its own under the system's temporary folder (TMPDIR, else the default).
+    std::string pattern = (std::filesystem::temp_directory_path() / "tumblet-fuzz-map-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path root(pattern);
     std::filesystem::copy(TUMBLET_FUZZ_ASSETS, root, std::filesystem::copy_options::recursive);
     Assets::setRoot(root);
     g_map = root / "maps" / "fuzz.tmj";
