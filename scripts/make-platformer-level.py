@@ -85,10 +85,11 @@ def templates():
             {"type": "GuaiwuAn", "an": "Bat", "guaiwu": "Bat"},
             {"type": "XueTiaoKongzhi", "xuetiao": "platformer/HealthBar", "xiaozhunX": 0, "xiaozhunY": -75},
             {"type": "AudioSource", "clip": "sounds/defeat.wav", "volume": 0.8},
-            {"type": "GuaiwuJibai", "guaiwu": "Bat", "xuetiao": "Bat", "yinxiao": "Bat", "diaoluo": "platformer/Gem",
-             "xiaoshiTime": 1}],
+            {"type": "GuaiwuJibai", "guaiwu": "Bat", "xuetiao": "Bat", "yinxiao": "Bat", "jizhong": "Bat/Body",
+             "diaoluo": "platformer/Gem", "xiaoshiTime": 1}],
         "children": [
-            {"name": "Body", "components": [sprite("bat-fly0", (0.42, 0.42), 6)]},
+            {"name": "Body", "components": [sprite("bat-fly0", (0.42, 0.42), 6),
+                                            {"type": "AudioSource", "clip": "sounds/hit.wav", "volume": 0.6}]},
             {"name": "Detect", "layer": MONSTER_LAYER,
              "components": [{"type": "CircleCollider2D", "radius": 1.25, "isTrigger": True},
                             {"type": "GuaiwuJiance", "mubiao": "Player", "binding": "Bat"}]},
@@ -353,6 +354,7 @@ def level_setup(scene, spawns, next_scene, module=None):
             child["layer"] = WEAPON_LAYER
             child["components"] = [c for c in child["components"] if c["type"] != "WepenManager"]
             child["components"].append({"type": "WepenManager", "jibenMsg": "PlayerSp2/Hurt"})
+    hero_sounds(hero)
     objs[:] = [o for o in objs if not o["name"].startswith("Spawn") and o["name"] not in ("Checkpoints", "Replay", "Module", "Lift", "Bridge")]
     objs.extend(checkpoint_spots(spawns))
     objs.append({"name": "Checkpoints", "components": [
@@ -374,6 +376,33 @@ def level_setup(scene, spawns, next_scene, module=None):
         canvas["children"].append(button)
     canvas["children"].append(respawn_notice())
     return scene
+
+
+# The hero's sounds, each on an object the hero already has (a reference names an object's first
+# source; new children would move the objects of the checked-in recorded play): the jump on the hero,
+# the swing on the weapon, the hurt on the hurt area, the pick-up on the body's picture, the
+# checkpoint on the feet.
+HERO_SOUNDS = {"": ("jump", 0.7), "Weapon": ("swing", 0.7), "Hurt": ("hurt", 0.7), "Body": ("pickup", 0.6),
+               "Feet": ("checkpoint", 0.6)}
+
+
+def hero_sounds(hero):
+    """Jump and swings from the animator's states, hurt, pick-up and checkpoint from the hero's own
+    behaviour (a strike on a monster is the monster's sound)."""
+    ours = ("AudioSource", "DonghuaYinxiao", "PlayerYinxiao")
+    for child in [hero] + hero["children"]:
+        name = "" if child is hero else child["name"]
+        if name in HERO_SOUNDS:
+            clip, volume = HERO_SOUNDS[name]
+            child["components"] = [c for c in child["components"] if c["type"] not in ours]
+            child["components"].append({"type": "AudioSource", "clip": f"sounds/{clip}.wav", "volume": volume})
+    path = lambda name: "PlayerSp2/" + name if name else "PlayerSp2"
+    swing = path("Weapon")
+    hero["components"] += [
+        {"type": "DonghuaYinxiao", "animator": "PlayerSp2", "states": ["jump", "atk1", "atk2", "atk3"],
+         "sounds": ["PlayerSp2", swing, swing, swing]},
+        {"type": "PlayerYinxiao", "jiben": "PlayerSp2/Hurt", "shoushang": path("Hurt"), "shiqu": path("Body"),
+         "cundian": path("Feet")}]
 
 
 def respawn_notice():

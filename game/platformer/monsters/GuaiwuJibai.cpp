@@ -15,16 +15,26 @@ TUMBLET_REFLECT(GuaiwuJibai) {
     t.field("guaiwu", &GuaiwuJibai::guaiwu).required();
     t.field("xuetiao", &GuaiwuJibai::xuetiao);
     t.field("yinxiao", &GuaiwuJibai::yinxiao);
+    t.field("jizhong", &GuaiwuJibai::jizhong);
     t.field("diaoluo", &GuaiwuJibai::diaoluo);
     t.field("xiaoshiTime", &GuaiwuJibai::xiaoshiTime);
     t.field("zhongli", &GuaiwuJibai::zhongli);
     t.readOnly("jibai", [](const GuaiwuJibai& j) { return j.m_defeated; });
 }
 
+void GuaiwuJibai::onStart() {
+    Mono::onStart();
+    m_life = guaiwu->life;
+}
+
 void GuaiwuJibai::onFixedUpdate() {
-    // Weapon hits lower life in the physics step's trigger contacts: the defeat starts in the step
-    // after the last one, before the monster acts again.
-    if (!m_defeated && guaiwu->life <= 0) defeat();
+    // Weapon hits lower life in the physics step's trigger contacts: the strike is heard and the
+    // defeat starts in the step after, before the monster acts again.
+    if (m_defeated) return;
+    const float life = guaiwu->life;
+    if (life < m_life && jizhong) jizhong->play();
+    m_life = life;
+    if (life <= 0) defeat();
 }
 
 void GuaiwuJibai::onUpdate() {

@@ -8,6 +8,8 @@
 // - its health bar removed, the defeat sound, a gem left where it was struck (`diaoluo`, if set);
 // - a fall and a fade of its pictures over `xiaoshiTime` seconds, then the monster is destroyed.
 //
+// Until then each fall of its life (a strike of the hero's weapon) plays the strike sound `jizhong`.
+//
 // Nothing reaches a monster through the class-wide `instance` references (each chase asks its own
 // object), so another monster goes on chasing and attacking whichever of them is beaten.
 
@@ -26,6 +28,8 @@ class GuaiwuJibai : public Mono {
     tumblet::Ref<XueTiaoKongzhi> xuetiao;
     /// The defeat sound (may be empty).
     tumblet::Ref<tumblet::AudioSource> yinxiao;
+    /// The sound of a strike that lowers its life (may be empty).
+    tumblet::Ref<tumblet::AudioSource> jizhong;
     /// What the monster leaves where it was beaten (a gem); empty: nothing.
     tumblet::Template diaoluo;
     /// Seconds of the fall and fade before the monster is gone.
@@ -37,6 +41,7 @@ class GuaiwuJibai : public Mono {
     bool jibai() const { return m_defeated; }
 
 protected:
+    void onStart() override;
     void onFixedUpdate() override;
     void onUpdate() override;
 
@@ -45,4 +50,5 @@ private:
 
     bool m_defeated = false;
     float m_time = 0;
+    float m_life = 0;
 };

@@ -1,10 +1,12 @@
 // The shipped platformer levels as a player meets them: a sign stays open through a sword swing
 // (the weapon's collider is on a layer of its own), a ready bounce box shows its "on" picture from
 // the level's start, and a level opens (after a death too) with a fade from black, a line naming
-// the checkpoint and, on a reload, a sound.
+// the checkpoint and, on a reload, a sound; the hero is heard jumping, swinging, striking a
+// monster, being hurt, picking up a gem and reaching a checkpoint.
 
 #include "tests/support/EngineTest.h"
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/CanvasGroup.h"
@@ -14,8 +16,11 @@
 #include "game/foundation/PlayerDataManager.h"
 #include "game/platformer/level/DuihuaDialogContorl.h"
 #include "game/platformer/level/TansheBox.h"
+#include "game/platformer/monsters/GuaiwuJilei.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -37,6 +42,18 @@ protected:
     void tap(Key k) {
         script->key(engine->time().frameCount + 1, k, true);
         script->key(engine->time().frameCount + 3, k, false);
+    }
+    /// Puts the hero at (x, y), keeping its z.
+    void placeHero(float x, float y) {
+        Transform& t = at("PlayerSp2").transform();
+        t.setPosition({x, y, t.position().z});
+    }
+    /// How often each clip was played since the play log's entry `from`.
+    static std::map<std::string, int> heardSince(std::size_t from) {
+        std::map<std::string, int> n;
+        const auto& log = AudioSystem::playLog();
+        for (std::size_t i = from; i < log.size(); ++i) ++n[log[i].clip];
+        return n;
     }
 };
 
@@ -84,6 +101,60 @@ TEST_P(ShippedLevel, TheLevelOpensWithAFadeAndALineNamingTheCheckpointAndAReload
     EXPECT_EQ(alpha("Canvas/Respawn/Line"), 1) << "the line stays a while";
     frames(100);
     EXPECT_EQ(alpha("Canvas/Respawn/Line"), 0);
+}
+
+TEST_P(ShippedLevel, TheHeroIsHeardJumpingSwingingStrikingBeingHurtPickingUpAndAtACheckpoint) {
+    std::size_t mark = AudioSystem::playLog().size();
+    tap(Key::Space);
+    frames(20);
+    EXPECT_EQ(heardSince(mark)["sounds/jump.wav"], 1);
+
+    // A swing with the monster in the weapon's reach: the swing, and the strike as its life falls.
+    GameObject& bat = at("Bat0");
+    auto& monster = *bat.getComponent<GuaiwuJilei>();
+    const float life = monster.life;
+    frames(30);
+    placeHero(bat.transform().position().x - 0.75f, 0.05f);
+    mark = AudioSystem::playLog().size();
+    tap(Key::J);
+    frames(15);
+    ASSERT_LT(monster.life, life) << "the swing struck the monster";
+    EXPECT_GE(heardSince(mark)["sounds/swing.wav"], 1);
+    EXPECT_EQ(heardSince(mark)["sounds/hit.wav"], 1);
+
+    // Standing in the monster: hurt every physics step, heard a few times, not every step.
+    mark = AudioSystem::playLog().size();
+    for (int f = 0; f < 50; ++f) {
+        placeHero(bat.transform().position().x, bat.transform().position().y - 0.6f);
+        frames(1);
+    }
+    const int hurt = heardSince(mark)["sounds/hurt.wav"];
+    EXPECT_GE(hurt, 2);
+    EXPECT_LE(hurt, 5);
+
+    // A gem, once; then the second checkpoint, once however often it is touched.
+    GameObject& gem = at("Gem");
+    mark = AudioSystem::playLog().size();
+    placeHero(gem.transform().position().x, gem.transform().position().y - 0.3f);
+    frames(5);
+    EXPECT_EQ(heardSince(mark)["sounds/pickup.wav"], 1);
+    const Vec3 flag = at("Checkpoint1").transform().position();
+    mark = AudioSystem::playLog().size();
+    for (int again = 0; again < 2; ++again) {
+        placeHero(flag.x, flag.y + 0.05f);
+        frames(10);
+        placeHero(flag.x + 3, flag.y + 0.05f);
+        frames(10);
+    }
+    EXPECT_EQ(PlayerDataManager::Instance().Data().currPos, 1);
+    EXPECT_EQ(heardSince(mark)["sounds/checkpoint.wav"], 1);
+
+    // A reload there places the hero in that checkpoint's area: the respawn sound, not this one.
+    mark = AudioSystem::playLog().size();
+    engine->loadScene(GetParam());
+    frames(30);
+    EXPECT_EQ(heardSince(mark)["sounds/checkpoint.wav"], 0);
+    EXPECT_EQ(heardSince(mark)["sounds/respawn.wav"], 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Values("platformer", "platformer2"),

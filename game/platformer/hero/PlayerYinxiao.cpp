@@ -1,0 +1,43 @@
+#include "game/platformer/hero/PlayerYinxiao.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider2D.h"
+#include "game/foundation/PlayerDataManager.h"
+#include "game/platformer/level/HuoquWuContorl.h"
+
+using namespace tumblet;
+
+TUMBLET_REFLECT(PlayerYinxiao) {
+    t.base<Mono>();
+    t.field("jiben", &PlayerYinxiao::jiben);
+    t.field("shoushang", &PlayerYinxiao::shoushang);
+    t.field("shiqu", &PlayerYinxiao::shiqu);
+    t.field("cundian", &PlayerYinxiao::cundian);
+    t.field("jiange", &PlayerYinxiao::jiange);
+}
+
+void PlayerYinxiao::onStart() {
+    Mono::onStart();
+    if (jiben) m_health = jiben->xueliang;
+    m_checkpoint = PlayerDataManager::Instance().Data().currPos;
+}
+
+void PlayerYinxiao::onFixedUpdate() {
+    if (jiben) {
+        const float health = jiben->xueliang;
+        if (health < m_health && shoushang && Time::unscaledTime() >= m_quietUntil) {
+            shoushang->play();
+            m_quietUntil = Time::unscaledTime() + jiange;
+        }
+        m_health = health;
+    }
+    const int checkpoint = PlayerDataManager::Instance().Data().currPos;
+    if (checkpoint != m_checkpoint && cundian) cundian->play();
+    m_checkpoint = checkpoint;
+}
+
+void PlayerYinxiao::onTriggerEnter(Collider2D& other) {
+    Mono::onTriggerEnter(other);
+    if (shiqu && other.gameObject().getComponent<HuoquWuContorl>()) shiqu->play();
+}
