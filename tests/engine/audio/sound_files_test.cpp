@@ -44,7 +44,7 @@ TEST(SoundEffects, AreShortBelowFullScaleAndStartAndEndInSilence) {
 }
 
 TEST(SoundEffects, ShippedFilesAreWhatTheGeneratorMakes) {
-    // If this fails, the generator changed: run scripts/make-sounds.sh and commit the files.
+    // If this fails, the generator changed: run tools/assets/make-sounds.sh and commit the files.
     for (const std::string& name : audio::effectNames()) {
         SCOPED_TRACE(name);
         const auto bytes = Assets::tryReadText("sounds/" + name + ".wav");

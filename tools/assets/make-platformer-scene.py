@@ -4,8 +4,8 @@ controls) and the first draft of its level, the map assets/maps/platformer.tmj, 
 below (world units; a tile is half a unit). The map is then re-saved by the map editor (tiled,
 headless) so that the file is the editor's own; later edits of the level are made in the editor.
 
-  scripts/make-platformer-scene.py            the scene only (keeps the map as edited)
-  scripts/make-platformer-scene.py --map      the scene and a new map from the blocks
+  tools/assets/make-platformer-scene.py            the scene only (keeps the map as edited)
+  tools/assets/make-platformer-scene.py --map      the scene and a new map from the blocks
 """
 
 import json
@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 OUT = os.path.join(ROOT, "assets", "scenes", "platformer.json")
 MAP = os.path.join(ROOT, "assets", "maps", "platformer.tmj")
 
@@ -271,11 +271,11 @@ def scene():
          "components": [{"type": "TileMap", "map": "maps/platformer.tmj"}]},
         hero(),
         canvas(),
-        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        # The pause button and layer that every game scene holds (tools/assets/make-phone-ui.py).
         {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ]
     return {
-        "_": "The side-view platformer: walk, jump the gaps, dash, attack and turn gravity upside down. Written by scripts/make-platformer-scene.py.",
+        "_": "The side-view platformer: walk, jump the gaps, dash, attack and turn gravity upside down. Written by tools/assets/make-platformer-scene.py.",
         "settings": {"referenceResolution": [1920, 1080], "physics": {"gravity": [0, -9.81]}},
         "objects": objects,
     }

@@ -6,7 +6,7 @@
 # cell into the spacing (and is clipped there), so a tile drawn scaled with linear filtering takes
 # its own edge colour from the border, never its neighbour's.
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 command -v rsvg-convert >/dev/null || { echo "make-tiles.sh: needs rsvg-convert (apt-get install librsvg2-bin)" >&2; exit 2; }
 
 # cell COLUMN ROW CONTENT: one 32 px cell at its place in a 4-column sheet, clipped 1 px outside it.

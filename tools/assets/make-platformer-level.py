@@ -5,9 +5,9 @@ layers of the level maps, the second level "platformer2" (its map and scene), an
 of the scene "platformer" (the hero's hurt area, health bar and weapon link, the checkpoint list,
 the replay service, the control module, and the key buttons for E and the arrows).
 
-Run it after scripts/make-platformer-scene.py, which writes the hero, the camera and the pad:
+Run it after tools/assets/make-platformer-scene.py, which writes the hero, the camera and the pad:
 
-  scripts/make-platformer-scene.py && scripts/make-platformer-level.py
+  tools/assets/make-platformer-scene.py && tools/assets/make-platformer-level.py
 
 The maps are re-saved by the map editor (tiled, headless) when it is installed, so the files stay
 the editor's own; positions below are world units (the maps' lower left corners sit at ORIGIN).
@@ -22,11 +22,11 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 ASSETS = os.path.join(ROOT, "assets")
 ART = "sprites/platformer/level/"
 
-scene_script = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
+scene_script = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "tools", "assets", "make-platformer-scene.py"))
 base = importlib.util.module_from_spec(scene_script)
 scene_script.loader.exec_module(base)
 
@@ -503,7 +503,7 @@ def platformer2():
         for o in scene["objects"]:
             if o["name"] == "Level":
                 o["components"][0]["map"] = "maps/platformer2.tmj"
-        scene["_"] = "The platformer's second level. Written by scripts/make-platformer-level.py."
+        scene["_"] = "The platformer's second level. Written by tools/assets/make-platformer-level.py."
         level_setup(scene, [(0, 0), (21, 0)], "platformer")
         write_json("scenes/platformer2.json", scene)
     finally:

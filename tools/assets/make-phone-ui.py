@@ -6,12 +6,12 @@ Both canvases expand (screenMatchMode "Expand"): the reference rectangle is alwa
 screen and what hangs from an edge or corner stays there on longer screens. The pause layer's
 reference is a square of 1080, so its controls keep the size they have on a 1080-pixel-wide phone
 in either orientation. Texts come from the text table (labels named "I18n_<key>"); the pictures of
-the tiles are drawn by scripts/make-game-tiles.sh. Run: python3 scripts/make-phone-ui.py
+the tiles are drawn by tools/assets/make-game-tiles.sh. Run: python3 tools/assets/make-phone-ui.py
 """
 import json
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]
 SAFE = 36  # margin of the safe area from the screen's edges, reference pixels
 
 WHITE = "#ffffff"
@@ -159,7 +159,7 @@ def games_scene():
                            {"name": "Demos", "components": [stretch()], "children": demos},
                            turn_hint(), settings]}
     return {"_": "The games list: a tile per game and a row of demos, the way back to the title menu and "
-                 "the settings. Written by scripts/make-phone-ui.py.",
+                 "the settings. Written by tools/assets/make-phone-ui.py.",
             "settings": {"referenceResolution": [1080, 1920]},
             "objects": [
                 {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],

@@ -10,7 +10,7 @@ Writes under assets/sprites/platformer/:
   ghost.png            a trail piece (the hero's faded silhouette)
   ui/*.png             pad and key button faces
 
-Run from the repository root: scripts/make-platformer-art.py (needs python3 and librsvg2-bin).
+Run from the repository root: tools/assets/make-platformer-art.py (needs python3 and librsvg2-bin).
 """
 
 import json
@@ -19,7 +19,7 @@ import os
 import subprocess
 import sys
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 OUT = os.path.join(ROOT, "assets", "sprites", "platformer")
 SRC = os.path.join(OUT, "src")
 MAPS = os.path.join(ROOT, "assets", "maps")

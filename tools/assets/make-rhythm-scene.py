@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Writes the rhythm scene assets/scenes/rhythm.json and its chart.
 
-The chart is written as beats of the music (scripts/make-rhythm-music.py: 120 beats a minute, the
+The chart is written as beats of the music (tools/assets/make-rhythm-music.py: 120 beats a minute, the
 first downbeat 1.25 s in) and turned into the spawner's data: each note must reach its lane's end
 point on its beat, so it spawns earlier by the time its speed needs to close most of the lane
 (notes close speed/60 of the remaining distance a tick). Gaps are ticks of 1/60 s: a gap of n is
-n + 1 ticks. Run: python3 scripts/make-rhythm-scene.py
+n + 1 ticks. Run: python3 tools/assets/make-rhythm-scene.py
 """
 import json
 import math
@@ -133,7 +133,7 @@ for i, x in enumerate(LANE_X):
 lane_paths = lambda prefix: [f"Canvas/Field/{prefix}{l}" for l in LETTERS]
 scene = {
     "_comment": "The rhythm game: seven lanes on Q W E R J K L with a key button each, and a chart of "
-                f"{len(spawns)} notes played with assets/sounds/rhythm.wav. Made by scripts/make-rhythm-scene.py.",
+                f"{len(spawns)} notes played with assets/sounds/rhythm.wav. Made by tools/assets/make-rhythm-scene.py.",
     "settings": {"referenceResolution": [1080, 1920]},
     "objects": [
         {"name": "Main Camera", "position": [0, 0, -10],
@@ -171,12 +171,12 @@ scene = {
             "biaotiText": "Canvas/Results/Panel/Title", "chongwanText": "Canvas/Results/Panel/Replay/Label",
             "fanhuiText": "Canvas/Results/Panel/Back/Label", "yinxiao": "HitSound",
         }]},
-        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        # The pause button and layer that every game scene holds (tools/assets/make-phone-ui.py).
         {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ],
 }
 
-root = Path(__file__).resolve().parent.parent
+root = Path(__file__).resolve().parents[2]
 out = root / "assets/scenes/rhythm.json"
 out.write_text(json.dumps(scene, ensure_ascii=False, indent=1) + "\n", encoding="utf-8")
 # A recorded play of the whole chart for the replay test, to its results panel: each note's key on

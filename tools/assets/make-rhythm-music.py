@@ -3,7 +3,7 @@
 
 120 beats a minute (a beat is 30 ticks of the chart's 1/60 s clock), a count-in of hi-hats,
 then eight bars of kick, snare, hi-hat, a bass line and a plucked melody. Only the standard library
-is used, so the file can be remade anywhere: python3 scripts/make-rhythm-music.py
+is used, so the file can be remade anywhere: python3 tools/assets/make-rhythm-music.py
 """
 import math
 import random
@@ -81,7 +81,7 @@ for bar in range(BARS):
 
 peak = max(abs(s) for s in samples) or 1.0
 scale = 0.85 / peak
-out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent / "assets/sounds/rhythm.wav"
+out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "assets/sounds/rhythm.wav"
 with wave.open(str(out), "wb") as w:
     w.setnchannels(1)
     w.setsampwidth(2)

@@ -2,7 +2,7 @@
 # Draws the room generator's pictures and writes its fifteen wall templates, from one description
 # of a room cell, so that every wall picture and its colliders agree.
 #
-#   scripts/make-room-art.sh        (needs rsvg-convert, Debian package librsvg2-bin)
+#   tools/assets/make-room-art.sh        (needs rsvg-convert, Debian package librsvg2-bin)
 #
 # Writes assets/sprites/rooms/{floor,door,hero}.png and qiang_*.png, and
 # assets/templates/rooms/qiang_*.json. A cell is 6 x 6 world units drawn at 64 pixels a unit; its
@@ -10,7 +10,7 @@
 # middle of a side. Each wall template is one object on layer 14 (walls) with the picture and one
 # solid box per wall piece (a closed side is one box, an open side two).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 command -v rsvg-convert >/dev/null || { echo "make-room-art.sh: rsvg-convert missing (apt-get install librsvg2-bin)" >&2; exit 2; }
 
 sprites=assets/sprites/rooms
@@ -136,7 +136,7 @@ for entry in "${walls[@]}"; do
   side W x -; side E x ""; side S y -; side N y ""
   {
     echo "{"
-    echo "  \"_\": \"Walls of a room open on the sides $open (W -x, E +x, S -y, N +y). Made by scripts/make-room-art.sh.\","
+    echo "  \"_\": \"Walls of a room open on the sides $open (W -x, E +x, S -y, N +y). Made by tools/assets/make-room-art.sh.\","
     echo "  \"name\": \"$name\","
     echo "  \"layer\": 14,"
     echo "  \"components\": ["

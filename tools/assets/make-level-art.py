@@ -9,13 +9,13 @@ platform, the control module's button (button-off, button-on) and its arrows, th
 (spring-on, spring-off), the sign and its speech box, the pick-up gem, the turning picture and its
 frame, and the level exit door.
 
-Run from the repository root: scripts/make-level-art.py
+Run from the repository root: tools/assets/make-level-art.py
 """
 
 import os
 import subprocess
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 OUT = os.path.join(ROOT, "assets", "sprites", "platformer", "level")
 SRC = os.path.join(OUT, "src")
 

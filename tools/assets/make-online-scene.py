@@ -3,25 +3,25 @@
 (assets/templates/PlayerSp.json) and the small level they stand on (assets/maps/online.tmj, from
 the blocks below; re-saved by the map editor when it is installed, as the platformer's map is).
 
-The hero is the platformer's (scripts/make-platformer-scene.py): the same body, animations, trail,
+The hero is the platformer's (tools/assets/make-platformer-scene.py): the same body, animations, trail,
 controller, attack and dash, with its on-screen pad and key buttons inside the template, so that
 every copy brings its own controls; the copy's network view lists them as the owner's own, and the
 room service switches them off on copies that other players own. The scene holds the camera, the
 level, the spawn point and Lang, which joins the room "rooms" and spawns this player's "PlayerSp".
 
-  scripts/make-online-scene.py
+  tools/assets/make-online-scene.py
 """
 
 import importlib.util
 import json
 import os
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SCENE = os.path.join(ROOT, "assets", "scenes", "online.json")
 TEMPLATE = os.path.join(ROOT, "assets", "templates", "PlayerSp.json")
 MAP = os.path.join(ROOT, "assets", "maps", "online.tmj")
 
-source = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "scripts", "make-platformer-scene.py"))
+source = importlib.util.spec_from_file_location("platformer_scene", os.path.join(ROOT, "tools", "assets", "make-platformer-scene.py"))
 platformer = importlib.util.module_from_spec(source)
 source.loader.exec_module(platformer)
 
@@ -73,7 +73,7 @@ def template():
         {"name": "Swing", "components": [{"type": "AudioSource", "clip": "sounds/swing.wav", "volume": 0.7}]}]}
     hero["children"] += [marker, controls, sounds]
     hero["_"] = ("The networked hero of the scene \"online\": the platformer's hero with its touch controls, which only "
-                 "its owner's copy keeps. Written by scripts/make-online-scene.py.")
+                 "its owner's copy keeps. Written by tools/assets/make-online-scene.py.")
     return {"_": hero.pop("_"), **hero}
 
 
@@ -107,12 +107,12 @@ def scene():
         # A chime when this game gets into the room and whenever another player comes in.
         {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [
             {"name": "Join", "components": [{"type": "AudioSource", "clip": "sounds/join.wav", "volume": 0.8}]}]},
-        # The pause button and layer that every game scene holds (scripts/make-phone-ui.py).
+        # The pause button and layer that every game scene holds (tools/assets/make-phone-ui.py).
         {"name": "PauseLayer", "template": "ui/PauseLayer"},
     ]
     return {
         "_": ("The online room: each game joins the room \"rooms\" and spawns its own \"PlayerSp\" at the spawn point; the "
-              "others' heroes move and animate as their owners play. Written by scripts/make-online-scene.py."),
+              "others' heroes move and animate as their owners play. Written by tools/assets/make-online-scene.py."),
         # Heroes pass through each other: two of them spawn at the same point.
         "settings": {"referenceResolution": [1920, 1080],
                      "physics": {"gravity": [0, -9.81], "ignoreLayers": [[HERO_LAYER, HERO_LAYER]]}},
