@@ -220,7 +220,7 @@ def controllers():
 # --- maps ------------------------------------------------------------------------------------------
 
 class ObjectLayer:
-    """Map objects placed by world position; ids continue after the map's own."""
+    """Map objects placed by world position; ids continue after the map's own (first_id)."""
 
     def __init__(self, map_height_tiles, first_id):
         self.height_px = map_height_tiles * PX
@@ -238,6 +238,16 @@ class ObjectLayer:
             o["properties"] = props
         self.objects.append(o)
         return oid
+
+
+def first_free_id(layers):
+    """The id after every object of `layers` (group layers included): the objects the map has of its
+    own, so that this script's objects get the same ids on every run."""
+    ids = [0]
+    for l in layers:
+        ids += [o["id"] for o in l.get("objects", [])]
+        ids.append(first_free_id(l.get("layers", [])) - 1)
+    return max(ids) + 1
 
 
 def prop(name, kind, value):
@@ -310,7 +320,7 @@ def add_layers(map_rel, dead_spans, place):
             l["properties"] = [p for p in l.get("properties", []) if p["name"] != "friction"] + [prop("friction", "float", 0)]
     next_layer = max(l["id"] for l in doc["layers"]) + 1
     doc["layers"].append(dead_layer(doc, dead_spans, next_layer))
-    layer = ObjectLayer(doc["height"], doc.get("nextobjectid", 1))
+    layer = ObjectLayer(doc["height"], first_free_id(doc["layers"]))
     place(layer)
     # Monsters and platforms read their local positions as world ones (the hero's is one): the
     # layer's copies go to the scene's root.
