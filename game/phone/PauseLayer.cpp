@@ -14,6 +14,7 @@ TUMBLET_REFLECT(PauseLayer) {
     t.base<UIBase>();
     t.field("backScene", &PauseLayer::backScene);
     t.field("turnHint", &PauseLayer::turnHint);
+    t.field("turnHintSeconds", &PauseLayer::turnHintSeconds);
     t.method("Pause", &PauseLayer::Pause);
     t.method("Resume", &PauseLayer::Resume);
     t.method("Restart", &PauseLayer::Restart);
@@ -53,8 +54,15 @@ Vec2 PauseLayer::sceneReference() {
 void PauseLayer::onUpdate() {
     UIBase::onUpdate();
     if (turnHint) {
-        const bool away = turnedAway(Engine::current().screenSize(), sceneReference());
-        if (turnHint->activeSelf() != away) turnHint->setActive(away);
+        // The hint shows for a while after the window came to stand the wrong way round (or the
+        // scene opened so), then leaves the game to whoever plays it sideways; the open panel covers
+        // the game, so the hint waits while it is open.
+        const double now = Engine::current().time().unscaledTime;
+        const bool turned = turnedAway(Engine::current().screenSize(), sceneReference());
+        if (!turned) m_turnedSince = -1;
+        else if (m_turnedSince < 0) m_turnedSince = now;
+        const bool show = turned && !IsOpen() && now - m_turnedSince < turnHintSeconds;
+        if (turnHint->activeSelf() != show) turnHint->setActive(show);
     }
     if (Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Back)) Toggle();
     else if (Engine::current().input().wentToBackground() && !IsOpen()) Pause();

@@ -18,8 +18,10 @@ class PauseLayer : public UIBase {
 
     /// Where Back goes; empty (the default): "start" from a box-drop level, else "games".
     std::string backScene;
-    /// Shown while the window's orientation is not the scene's: the hint to turn the phone.
+    /// The hint to turn the phone: shown while the window's orientation is not the scene's and the
+    /// layer is closed, for turnHintSeconds (real time) after the window came to stand so.
     tumblet::Ref<tumblet::GameObject> turnHint;
+    float turnHintSeconds = 5;
 
     /// Whether a screen of `screen` pixels shows a scene laid out for `reference` the wrong way round.
     static bool turnedAway(tumblet::Vec2 screen, tumblet::Vec2 reference);
@@ -46,4 +48,5 @@ protected:
 private:
     /// Leaves the pause before a scene load: time and sound run again.
     void release();
+    double m_turnedSince = -1;  // unscaled time the window came to stand the wrong way round; -1: it does not
 };

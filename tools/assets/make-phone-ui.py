@@ -5,8 +5,11 @@ and the pause layer that every game scene holds (assets/templates/ui/PauseLayer.
 Both canvases expand (screenMatchMode "Expand"): the reference rectangle is always whole on
 screen and what hangs from an edge or corner stays there on longer screens. The pause layer's
 reference is a square of 1080, so its controls keep the size they have on a 1080-pixel-wide phone
-in either orientation. Texts come from the text table (labels named "I18n_<key>"); the pictures of
-the tiles are drawn by tools/assets/make-game-tiles.sh. Run: python3 tools/assets/make-phone-ui.py
+in either orientation. The games list reflows on a landscape window: its canvas takes the transposed
+reference there (LandscapeCanvas) and its tiles, demos and settings their landscape places
+(LandscapeRect), so controls keep the size they have on the phone held upright. Texts come from
+the text table (labels named "I18n_<key>"); the pictures of the tiles are drawn by
+tools/assets/make-game-tiles.sh. Run: python3 tools/assets/make-phone-ui.py
 """
 import json
 from pathlib import Path
@@ -46,6 +49,16 @@ def button(name, anchor, pos, size, color, on_click, children=(), pivot=None, sh
     if shield:
         comps.append({"type": "PointerShield"})
     return {"name": name, "components": comps, "children": list(children)}
+
+
+def landscape(obj, pos, size, anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), font=0):
+    """Gives a UI element its rectangle (and font size) on a landscape window (LandscapeRect)."""
+    c = {"type": "LandscapeRect", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+         "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if font:
+        c["fontSize"] = font
+    obj["components"].append(c)
+    return obj
 
 
 def call(target, component, method, argument=None):
@@ -106,15 +119,6 @@ LANGUAGES = [(0, "LangEnglish"), (8, "LangChinese"), (2, "LangArabic"), (1, "Lan
              (10, "LangIndonesian"), (11, "LangThai")]
 
 
-def turn_hint():
-    """The hint to turn the phone, shown by the menu's PhoneShell while the window is landscape: in the
-    free band left of the menu, which an expanding canvas has only then."""
-    return {"name": "TurnHint", "active": False, "components": [
-        rect((0, 0.5), (60, 0), (900, 300), pivot=(0, 0.5)),
-        {"type": "Image", "sprite": "shape:roundbox", "color": [0.1, 0.12, 0.2, 0.9], "raycastTarget": False}],
-        "children": [label("TurnPhone", (860, 280), 56)]}
-
-
 def games_scene():
     shell = "Canvas"
     tiles = []
@@ -123,21 +127,25 @@ def games_scene():
         col, row = i % 2, i // 2
         x = -255 + col * 510
         y = 560 - row * 440
-        tiles.append(button("Tile_" + pic, (0.5, 0.5), (x, y), (tile_w, tile_h), [0.16, 0.21, 0.33, 1],
+        tile = button("Tile_" + pic, (0.5, 0.5), (x, y), (tile_w, tile_h), [0.16, 0.21, 0.33, 1],
                             [call(shell, "PhoneShell", "OpenScene", scene)], [
             {"name": "Picture", "components": [rect((0.5, 1), (0, -20), (190, 190), pivot=(0.5, 1)),
                                                {"type": "Image", "sprite": "sprites/games/%s.png" % pic,
                                                 "raycastTarget": False}]},
             label(key, (460, 64), 44, pos=(0, -45), color="#ffd25a"),
-            label(key + "How", (460, 104), 30, pos=(0, -140), color="#d8def0")]))
+            label(key + "How", (460, 104), 30, pos=(0, -140), color="#d8def0")])
+        # Landscape: three columns of two rows.
+        tiles.append(landscape(tile, (-490 + (i % 3) * 490, 215 - (i // 3) * 430), (470, tile_h)))
     demos = []
     for i, (pic, scene, key) in enumerate(DEMOS):
-        demos.append(button("Demo_" + pic, (0.5, 0), (-340 + i * 340, 200), (320, 150), [0.2, 0.24, 0.34, 1],
+        demos.append(landscape(button("Demo_" + pic, (0.5, 0), (-340 + i * 340, 200), (320, 150), [0.2, 0.24, 0.34, 1],
                             [call(shell, "PhoneShell", "OpenScene", scene)], [
             {"name": "Picture", "components": [rect((0, 0.5), (16, 0), (110, 110), pivot=(0, 0.5)),
                                                {"type": "Image", "sprite": "sprites/games/%s.png" % pic,
                                                 "raycastTarget": False}]},
-            label(key, (180, 130), 34, pos=(60, 0))], pivot=(0.5, 0)))
+            label(key, (180, 130), 34, pos=(60, 0))], pivot=(0.5, 0)),
+            # Landscape: a column right of the tiles.
+            (764, 110 - i * 180), (320, 150)))
     top = [
         button("BackButton", (0, 1), (SAFE, -SAFE), (240, 120), GREY, [call(shell, "PhoneShell", "Back")],
                [label("Back", (220, 110), 44)], pivot=(0, 1)),
@@ -147,17 +155,19 @@ def games_scene():
             {"name": "Picture", "components": [rect((0.5, 0.5), (0, 0), (96, 96)),
                                                {"type": "Image", "sprite": "sprites/games/settings.png",
                                                 "raycastTarget": False}]}], pivot=(1, 1)),
-        label("Demos", (600, 60), 34, pos=(0, 390), anchor=(0.5, 0), color="#b8c2d8"),
+        landscape(label("Demos", (600, 60), 34, pos=(0, 390), anchor=(0.5, 0), color="#b8c2d8"),
+                  (764, 240), (320, 60)),
     ]
     settings = settings_layer("Canvas/Settings")
     canvas = {"name": "Canvas", "components": [
         {"type": "Canvas", "screenMatchMode": "Expand"},
+        {"type": "LandscapeCanvas", "referenceResolution": [1080 * 16 // 9, 1080]},
         # With backScene set the shell never opens its layer: its panel is the list itself.
-        {"type": "PhoneShell", "backScene": "start", "activeLayer": "Canvas/Tiles", "turnHint": "Canvas/TurnHint"}],
-        "children": top + [{"name": "Tiles", "components": [rect((0.5, 0.5), (0, 0), (1080, 1320))],
-                            "children": tiles},
+        {"type": "PhoneShell", "backScene": "start", "activeLayer": "Canvas/Tiles"}],
+        "children": top + [landscape({"name": "Tiles", "components": [rect((0.5, 0.5), (0, 0), (1080, 1320))],
+                                      "children": tiles}, (-170, -56), (1450, 830)),
                            {"name": "Demos", "components": [stretch()], "children": demos},
-                           turn_hint(), settings]}
+                           settings]}
     return {"_": "The games list: a tile per game and a row of demos, the way back to the title menu and "
                  "the settings. Written by tools/assets/make-phone-ui.py.",
             "settings": {"referenceResolution": [1080, 1920]},
@@ -171,9 +181,10 @@ def settings_layer(path):
     lang_buttons = []
     for i, (index, key) in enumerate(LANGUAGES):
         col, row = i % 2, i // 2
-        lang_buttons.append(button("Lang_%d" % index, (0.5, 0.5), (-205 + col * 410, 330 - row * 130), (390, 116),
-                                   BUTTON, [call(path, "SettingsLayer", "SetLanguage", index)],
-                                   [label(key, (370, 110), 40)]))
+        lang_buttons.append(landscape(
+            button("Lang_%d" % index, (0.5, 0.5), (-205 + col * 410, 330 - row * 130), (390, 116),
+                   BUTTON, [call(path, "SettingsLayer", "SetLanguage", index)], [label(key, (370, 110), 40)]),
+            (-620 + col * 410, 180 - row * 130), (390, 116)))
     sound = [
         label("Sound", (300, 110), 42, pos=(-230, -360), align="MiddleLeft"),
         button("SoundToggle", (0.5, 0.5), (150, -360), (300, 116), GREEN,
@@ -185,15 +196,20 @@ def settings_layer(path):
         button("VolumeUp", (0.5, 0.5), (280, -500), (116, 116), GREY,
                [call(path, "SettingsLayer", "VolumeUp")], [label("", (110, 110), 56, name="Plus")]),
     ]
+    # Landscape: the sound rows right of the languages, at the height of their first rows.
+    for item, x, y in zip(sound, (320, 700, 320, 550, 690, 830), (180, 180, 40, 40, 40, 40)):
+        landscape(item, (x, y), item["components"][0]["sizeDelta"])
     sound[4]["components"][1]["text"] = "100%"
     sound[3]["children"][0]["components"][1]["text"] = "−"
     sound[5]["children"][0]["components"][1]["text"] = "+"
-    close = button("CloseButton", (0.5, 0.5), (0, -660), (400, 116), RED,
-                   [call(path, "SettingsLayer", "CloseLayer")], [label("Close", (380, 110), 44)])
-    panel = {"name": "Panel", "active": False, "components": [
+    close = landscape(button("CloseButton", (0.5, 0.5), (0, -660), (400, 116), RED,
+                             [call(path, "SettingsLayer", "CloseLayer")], [label("Close", (380, 110), 44)]),
+                      (550, -340), (400, 116))
+    panel = landscape({"name": "Panel", "active": False, "components": [
         rect((0.5, 0.5), (0, 0), (960, 1560)), {"type": "Image", "sprite": "shape:roundbox", "color": PANEL}],
-        "children": [label("Settings", (800, 110), 60, pos=(0, 680)),
-                     label("Language", (800, 80), 40, pos=(0, 440), color="#b8c2d8")] + lang_buttons + sound + [close]}
+        "children": [landscape(label("Settings", (800, 110), 60, pos=(0, 680)), (0, 395), (800, 110)),
+                     landscape(label("Language", (800, 80), 40, pos=(0, 440), color="#b8c2d8"), (-415, 290), (800, 80))]
+                    + lang_buttons + sound + [close]}, (0, 0), (1800, 960))
     mask = {"name": "Mask", "active": False, "components": [stretch(), {"type": "Image", "color": [0, 0, 0, 0]}]}
     return {"name": "Settings", "components": [
         stretch(),

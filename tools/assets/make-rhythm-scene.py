@@ -107,6 +107,25 @@ results = {"name": "Results", "active": False, "components": [
     ]}]}
 
 
+def landscape_larger(obj, factor):
+    """The playfield stays portrait on a landscape window (the phone is to be turned), where the canvas
+    is scaled to the window's height; the results panel and everything on it are `factor` larger there
+    (LandscapeRect), so that it reads and takes a finger as it does on a phone held upright."""
+    for c in list(obj["components"]):
+        if c["type"] == "RectTransform" and "anchoredPosition" in c:
+            l = {"type": "LandscapeRect", "anchoredPosition": [round(v * factor) for v in c["anchoredPosition"]],
+                 "sizeDelta": [round(v * factor) for v in c["sizeDelta"]]}
+            font = next((t["fontSize"] for t in obj["components"] if t["type"] == "Text"), 0)
+            if font:
+                l["fontSize"] = round(font * factor)
+            obj["components"].append(l)
+    for child in obj.get("children", []):
+        landscape_larger(child, factor)
+
+
+landscape_larger(results["children"][0], 16 / 9)
+
+
 lane_height = START_Y - END_Y + 160
 field_children = []
 for i, x in enumerate(LANE_X):

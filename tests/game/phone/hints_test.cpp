@@ -50,17 +50,58 @@ TEST_P(TurnTest, AWindowTurnedAwayFromTheSceneAsksToTurnThePhone) {
     }
 }
 
-TEST_F(PhoneTest, TheMenusAskToTurnThePhoneInLandscapeBesideTheMenu) {
-    for (const char* menu : {"start", "games"}) {
-        engine->setHeadlessScreenSize({2400, 1080});
-        load(menu);
-        frames(1);
-        EXPECT_TRUE(shown("Canvas/TurnHint")) << menu;
-        engine->setHeadlessScreenSize({1080, 2400});
-        load(menu);
-        frames(1);
-        EXPECT_FALSE(shown("Canvas/TurnHint")) << menu;
-    }
+TEST_F(PhoneTest, TheTurnHintLeavesAfterAWhileAndWhilePausedAndComesBackWhenTheWindowTurnsAgain) {
+    engine->setHeadlessScreenSize({2400, 1080});
+    load("150");
+    frames(1);
+    EXPECT_TRUE(shown("PauseLayer/TurnHint"));
+    key(Key::Escape);
+    frames(1);
+    EXPECT_FALSE(shown("PauseLayer/TurnHint")) << "the open pause panel covers the game";
+    key(Key::Escape);
+    frames(20);  // the panel's closing
+    EXPECT_TRUE(shown("PauseLayer/TurnHint"));
+    frames(20, 0.25);  // five seconds
+    EXPECT_FALSE(shown("PauseLayer/TurnHint")) << "the player plays it sideways";
+    engine->setHeadlessScreenSize({1080, 2400});
+    frames(2);
+    EXPECT_FALSE(shown("PauseLayer/TurnHint"));
+    engine->setHeadlessScreenSize({2400, 1080});
+    frames(2);
+    EXPECT_TRUE(shown("PauseLayer/TurnHint")) << "turned the wrong way round again";
+}
+
+// The menus need no turning: they reflow. The title menu's level buttons stand in two columns on a
+// landscape window and in one on a portrait one, as the window turns while the menu is open.
+TEST_F(PhoneTest, TheMenusReflowWhenTheWindowTurnsInsteadOfAskingToTurnThePhone) {
+    // A turn is seen by the updates of one frame and laid out at the next.
+    auto place = [&](const char* path) { return at(path).transform().position(); };
+    engine->setHeadlessScreenSize({2400, 1080});
+    load("start");
+    frames(2);
+    EXPECT_EQ(engine->find("TurnHint"), nullptr);
+    EXPECT_NEAR(place("Canvas/Level150").y, place("Canvas/Level300").y, 0.5f);
+    EXPECT_LT(place("Canvas/Level150").x, place("Canvas/Level300").x - 300);
+    engine->setHeadlessScreenSize({1080, 2400});
+    frames(2);
+    EXPECT_NEAR(place("Canvas/Level150").x, place("Canvas/Level300").x, 0.5f);
+    EXPECT_GT(place("Canvas/Level150").y, place("Canvas/Level300").y + 150);
+    const Vec3 portrait = place("Canvas/Level150");
+    engine->setHeadlessScreenSize({2400, 1080});
+    frames(2);
+    engine->setHeadlessScreenSize({1080, 2400});
+    frames(2);
+    EXPECT_NEAR(place("Canvas/Level150").x, portrait.x, 0.5f) << "back where the scene puts it";
+    EXPECT_NEAR(place("Canvas/Level150").y, portrait.y, 0.5f);
+
+    // The games list: three tiles a row in landscape, two upright.
+    engine->setHeadlessScreenSize({2400, 1080});
+    load("games");
+    frames(2);
+    EXPECT_NEAR(place("Canvas/Tiles/Tile_boxdrop").y, place("Canvas/Tiles/Tile_rooms").y, 0.5f);
+    engine->setHeadlessScreenSize({1080, 2400});
+    frames(2);
+    EXPECT_GT(place("Canvas/Tiles/Tile_boxdrop").y, place("Canvas/Tiles/Tile_rooms").y + 300);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, TurnTest,

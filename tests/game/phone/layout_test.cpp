@@ -2,17 +2,20 @@
 // that takes presses and every caption walked, as the dump gives them to tools outside the game
 // (screenRect, interactive). Fails on an element cut by the window, two that overlap, a touch
 // target or a caption below the minimum, naming scene, shape and element; once with the scene as it
-// opens and once with its pause layer open.
+// opens, once with its pause layer open and, for the games with a results panel, once with that
+// panel up.
 //
 // Sizes are checked at the device's scale: a phone (long side at least 1.7 times the short one) is
 // taken as 432 CSS pixels wide, a tablet as 768, so a 1080 x 2400 phone has 2.5 pixels a CSS pixel.
 // A touch target must be 44 CSS pixels on its short side (110 pixels there), a caption 12 CSS
-// pixels tall. A scene shown in the other orientation than its own (a landscape game on a portrait
-// phone) asks the player to turn the phone; there only cuts are checked.
+// pixels tall. A game shown in the other orientation than its own (a landscape game on a portrait
+// phone) asks the player to turn the phone; while that hint is up only cuts are checked. The menus
+// reflow instead and are checked whole on every shape, as are the pause layer and the results.
 
 #include "PhoneTest.h"
 
 #include "engine/assets/Dump.h"
+#include "game/ui/UIBase.h"
 
 #include <gmock/gmock.h>
 
@@ -37,6 +40,34 @@ const Shape kShapes[] = {
 const char* const kScenes[] = {"start", "games", "150", "300", "500", "1000", "platformer", "platformer2",
                                "rooms", "rhythm", "topdown", "online", "ui", "net", "animdemo"};
 
+enum class Mode { Opened, Paused, Overlay };
+
+// A panel over a scene: a results panel as the game shows it at the end of a round (the objects it
+// shows, a text the game fills in there) or a layer opened over a menu; and which parts are on top
+// (the rest of the scene is under its shade).
+struct Overlay {
+    const char* scene;
+    std::vector<std::string> show;
+    std::string layer;   // a UIBase opened
+    std::string filled;  // a label the game writes when it shows the panel
+    std::vector<std::string> onTop;
+};
+
+const std::vector<std::string> kBoxDropEnd{"Canvas/ResultPanel", "Canvas/ScoreDisplay", "Canvas/ResultButtons"};
+std::vector<std::string> with(std::vector<std::string> v, const char* extra) {
+    v.push_back(extra);
+    return v;
+}
+
+const Overlay kOverlays[] = {
+    {"start", {}, "Canvas", "", {"Canvas/QuitAsk"}},
+    {"games", {}, "Canvas/Settings", "", {"Canvas/Settings"}},
+    {"150", with(kBoxDropEnd, "Canvas/GameOver"), "", "", with(with(kBoxDropEnd, "Canvas/GameOver"), "PauseLayer")},
+    {"150", with(kBoxDropEnd, "Canvas/Congrats"), "", "", with(with(kBoxDropEnd, "Canvas/Congrats"), "PauseLayer")},
+    {"1000", with(kBoxDropEnd, "Canvas/Congrats"), "", "", with(with(kBoxDropEnd, "Canvas/Congrats"), "PauseLayer")},
+    {"rhythm", {"Canvas/Results"}, "", "Canvas/Results/Panel/Lines", {"Canvas/Results", "PauseLayer"}},
+};
+
 struct Box {
     std::string path;
     float x, y, w, h;
@@ -50,17 +81,33 @@ bool under(const std::string& path, const std::string& ancestor) {
     return path.size() > ancestor.size() && path.compare(0, ancestor.size(), ancestor) == 0 && path[ancestor.size()] == '/';
 }
 
-class LayoutTest : public PhoneTest, public ::testing::WithParamInterface<const char*> {
+class LayoutCheck : public PhoneTest {
 protected:
     /// The faults of the scene on a shape, one line each.
-    std::vector<std::string> faults(const char* scene, const Shape& shape, bool pauseOpen) {
+    std::vector<std::string> faults(const char* scene, const Shape& shape, Mode mode, const Overlay* overlay = nullptr) {
         engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
         load(scene);
         frames(3);
-        if (pauseOpen) {
+        if (mode == Mode::Paused) {
             key(Key::Escape);
             frames(40);
         }
+        if (mode == Mode::Overlay) {
+            frames(20, 1.0 / 3);  // a round takes longer than the hint to turn the phone stays
+            for (const auto& path : overlay->show) at(path).setActive(true);
+            if (!overlay->layer.empty()) at(overlay->layer).getComponent<UIBase>()->OpenLayer();
+            if (!overlay->filled.empty())
+                at(overlay->filled).getComponent<Text>()->setText("Hits 61\nMisses 7\nBest combo 24\nScore 9120\nBest 9120");
+            frames(40);
+        }
+        const bool pauseOpen = mode == Mode::Paused;
+        auto onTop = [&](const std::string& path) {
+            if (mode == Mode::Paused) return under(path, "PauseLayer");  // the rest is under the layer's mask
+            if (mode == Mode::Overlay)
+                return std::any_of(overlay->onTop.begin(), overlay->onTop.end(),
+                                   [&](const std::string& p) { return p == path || under(path, p); });
+            return true;
+        };
         const auto doc = SceneDump::dump(*engine);
         std::vector<std::string> controls;  // paths of the elements that take presses
         for (const auto& o : doc["objects"])
@@ -76,7 +123,7 @@ protected:
         for (const auto& o : doc["objects"]) {
             if (!o.contains("screenRect") || !o["activeInHierarchy"].get<bool>()) continue;
             const std::string path = o["path"];
-            if (pauseOpen && !under(path, "PauseLayer")) continue;  // under the layer's mask
+            if (!onTop(path)) continue;
             const auto& r = o["screenRect"];
             Box b{path, r[0], r[1], r[2], r[3], o["interactive"], 0};
             for (const auto& c : o["components"]) {
@@ -97,17 +144,24 @@ protected:
                 boxes.push_back(b);
             }
         }
-        const bool portraitScene = engine->screenSize().x > 0 && sceneIsPortrait();
-        const bool ownOrientation = portraitScene == (shape.h >= shape.w);
+        // Where the game asks to turn the phone, the scene is not meant to be played as it stands.
+        bool turnHintUp = false;
+        std::vector<std::string> hidden = mode == Mode::Overlay ? overlay->show : std::vector<std::string>{};
+        for (const auto& o : doc["objects"]) {
+            if (o["path"] == "PauseLayer/TurnHint") turnHintUp = o["activeInHierarchy"];
+            if (o["activeInHierarchy"].get<bool>()) std::erase(hidden, o["path"].get<std::string>());
+        }
+        const bool ownOrientation = !(mode == Mode::Opened && turnHintUp);
         const float shortSide = static_cast<float>(std::min(shape.w, shape.h));
         const float longSide = static_cast<float>(std::max(shape.w, shape.h));
         const float cssPx = shortSide / (longSide / shortSide >= 1.7f ? 432.0f : 768.0f);
         std::vector<std::string> out;
         auto fault = [&](const std::string& what) {
             std::ostringstream s;
-            s << scene << (pauseOpen ? " (paused)" : "") << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
+            s << scene << (pauseOpen ? std::string(" (paused)") : mode == Mode::Overlay ? " (with " + overlay->onTop.front() + ")" : std::string()) << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
             out.push_back(s.str());
         };
+        for (const auto& path : hidden) fault(path + " is not shown");
         for (const Box& b : boxes) {
             if (b.x < -1 || b.y < -1 || b.right() > shape.w + 1 || b.top() > shape.h + 1)
                 fault(b.path + " is cut by the window edge");
@@ -132,26 +186,38 @@ protected:
             }
         return out;
     }
-
-    bool sceneIsPortrait() const {
-        const auto& s = engine->sceneSettings();
-        if (auto it = s.find("referenceResolution"); it != s.end() && it->is_array() && it->size() == 2)
-            return (*it)[1].get<float>() >= (*it)[0].get<float>();
-        return true;
-    }
 };
+
+class LayoutTest : public LayoutCheck, public ::testing::WithParamInterface<const char*> {};
+
+std::string listed(const std::vector<std::string>& faults) {
+    std::ostringstream list;
+    for (const auto& f : faults) list << "\n  " << f;
+    return list.str();
+}
 
 TEST_P(LayoutTest, NothingIsCutOrOverlapsAndEveryTargetAndCaptionIsBigEnough) {
     std::vector<std::string> all;
+    const std::string scene = GetParam();
     for (const Shape& shape : kShapes)
-        for (bool pauseOpen : {false, true}) {
-            if (pauseOpen && (std::string(GetParam()) == "start" || std::string(GetParam()) == "games")) continue;
-            const auto f = faults(GetParam(), shape, pauseOpen);
+        for (Mode mode : {Mode::Opened, Mode::Paused}) {
+            if (mode == Mode::Paused && (scene == "start" || scene == "games")) continue;
+            const auto f = faults(GetParam(), shape, mode);
             all.insert(all.end(), f.begin(), f.end());
         }
-    std::ostringstream list;
-    for (const auto& f : all) list << "\n  " << f;
-    EXPECT_TRUE(all.empty()) << all.size() << " layout faults:" << list.str();
+    EXPECT_TRUE(all.empty()) << all.size() << " layout faults:" << listed(all);
+}
+
+class OverlayLayoutTest : public LayoutCheck {};
+
+TEST_F(OverlayLayoutTest, ResultPanelsAndMenuLayersFitEveryShape) {
+    std::vector<std::string> all;
+    for (const Overlay& overlay : kOverlays)
+        for (const Shape& shape : kShapes) {
+            const auto f = faults(overlay.scene, shape, Mode::Overlay, &overlay);
+            all.insert(all.end(), f.begin(), f.end());
+        }
+    EXPECT_TRUE(all.empty()) << all.size() << " layout faults:" << listed(all);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayoutTest, ::testing::ValuesIn(kScenes));
