@@ -103,6 +103,11 @@ public:
         }
         m_sdl = std::make_unique<SdlSession>();
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // SDL's OpenGL renderer compiles a dozen shader programs when it starts (most for video
+        // formats the game never draws); the game's tinted, blended pictures need none of them.
+        // Without a GPU (Mesa's llvmpipe) the compiled programs are about 9 MB of the process's
+        // own memory. The environment variable of the same name still overrides this.
+        SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
         const SDL_Point size = m_options.windowWidth > 0 ? SDL_Point{m_options.windowWidth, m_options.windowHeight}
                                                          : windowSizeFor(file.referenceResolution);
         m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,

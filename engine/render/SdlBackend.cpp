@@ -69,7 +69,16 @@ SdlBackend::SdlBackend(SDL_Renderer* renderer) : m_renderer(renderer), m_alive(s
 SdlBackend::~SdlBackend() { *m_alive = false; }
 
 std::shared_ptr<Texture> SdlBackend::createTexture(SDL_Surface& pixels) {
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, &pixels);
+    // Pictures without an alpha channel (RGB PNGs) are given an opaque one first: left to SDL they
+    // would become textures of a format with an unused fourth byte, which OpenGL drawing without
+    // shader programs (see the window loop) reads as alpha 0, so they would not show at all.
+    SDL_Surface* opaque = nullptr;
+    if (!SDL_ISPIXELFORMAT_ALPHA(pixels.format->format)) {
+        opaque = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!opaque) throw std::runtime_error(std::string("cannot convert a picture: ") + SDL_GetError());
+    }
+    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, opaque ? opaque : &pixels);
+    if (opaque) SDL_FreeSurface(opaque);
     if (!t) throw std::runtime_error(std::string("cannot create a texture: ") + SDL_GetError());
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     countTexture();

@@ -32,27 +32,32 @@ std::vector<std::string> drawingPrefixes() {
 
 Uint32 pixelAt(const SDL_Surface& s, int x, int y) { return static_cast<const Uint32*>(s.pixels)[y * s.pitch / 4 + x]; }
 
-TEST(Windowed, TheDemoScreenshotShowsShapesAndTheChineseTitle) {
-    const fs::path dir = makeTempDir("tumblet-window");
-    const fs::path png = dir / "out.png";
-    bool drawn = false;
+/// A screenshot of SCENE after FRAMES frames through the real executable (extra options after
+/// it), as 32-bit RGBA; nullptr when nothing here can open a window.
+SDL_Surface* screenshot(const fs::path& dir, const std::string& scene, int frames, const std::string& extra = "") {
+    const fs::path png = dir / (scene + ".png");
     for (const std::string& prefix : drawingPrefixes()) {
-        const std::string cmd = prefix + TUMBLET_BINARY_DIR "/app/tumblet/tumblet --scene demo --frames 10 --screenshot " +
-                                png.string() + " --data-dir " + (dir / "data").string() + " 2>" + (dir / "err.txt").string();
+        const std::string cmd = prefix + TUMBLET_BINARY_DIR "/app/tumblet/tumblet --scene " + scene + " --frames " +
+                                std::to_string(frames) + " --screenshot " + png.string() + " --data-dir " +
+                                (dir / "data").string() + " " + extra + " 2>" + (dir / "err.txt").string();
         if (run(cmd) == 0 && fs::exists(png)) {
-            drawn = true;
-            break;
+            SDL_Surface* loaded = IMG_Load(png.string().c_str());
+            if (!loaded) return nullptr;
+            SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+            SDL_FreeSurface(loaded);
+            return s;
         }
     }
-    if (!drawn) {
+    return nullptr;
+}
+
+TEST(Windowed, TheDemoScreenshotShowsShapesAndTheChineseTitle) {
+    const fs::path dir = makeTempDir("tumblet-window");
+    SDL_Surface* s = screenshot(dir, "demo", 10);
+    if (!s) {
         fs::remove_all(dir);
         GTEST_SKIP() << "no way to open a window here (neither X, Xvfb nor SDL's dummy driver)";
     }
-    SDL_Surface* loaded = IMG_Load(png.string().c_str());
-    ASSERT_NE(loaded, nullptr) << IMG_GetError();
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    ASSERT_NE(s, nullptr);
     EXPECT_GT(s->h, s->w) << "the demo is portrait";
     EXPECT_NEAR(static_cast<double>(s->w) / s->h, 1080.0 / 1920.0, 0.01);
 
@@ -77,6 +82,27 @@ TEST(Windowed, TheDemoScreenshotShowsShapesAndTheChineseTitle) {
         }
     EXPECT_GT(ink, area / 50) << "no title glyphs";
     EXPECT_LT(ink, area / 2) << "the title area is a solid block, not glyphs";
+    SDL_FreeSurface(s);
+    fs::remove_all(dir);
+}
+
+// Pictures without an alpha channel (the rooms' floor and door are RGB PNGs) show as opaque
+// pictures: the room the hero starts in covers most of the window, not the dark background.
+TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
+    const fs::path dir = makeTempDir("tumblet-window-rgb");
+    SDL_Surface* s = screenshot(dir, "rooms", 10, "--seed 5 --window 540x960");
+    if (!s) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no way to open a window here (neither X, Xvfb nor SDL's dummy driver)";
+    }
+    int background = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            Uint8 r, g, b;
+            SDL_GetRGB(pixelAt(*s, x, y), s->format, &r, &g, &b);
+            background += r == 0x10 && g == 0x14 && b == 0x1f;  // the scene's backgroundColor
+        }
+    EXPECT_LT(background, s->w * s->h / 2) << "the floor pictures are missing";
     SDL_FreeSurface(s);
     fs::remove_all(dir);
 }
