@@ -17,20 +17,6 @@
 
 using namespace tumblet;
 
-namespace {
-
-std::string text(const std::string& key) { return DuoyuWenben::text("UI", key); }
-
-/// A text of the table with its "{0}" replaced by a number ("{0} combo" -> "12 combo").
-std::string withNumber(const std::string& key, int n) {
-    std::string s = text(key);
-    const std::string v = std::to_string(n);
-    for (std::size_t at = s.find("{0}"); at != std::string::npos; at = s.find("{0}", at + v.size())) s.replace(at, 3, v);
-    return s;
-}
-
-} // namespace
-
 TUMBLET_REFLECT(YinyouJifen) {
     t.base<Mono>();
     t.field("kongzhi", &YinyouJifen::kongzhi).required();
@@ -77,9 +63,9 @@ void YinyouJifen::onStart() {
     m_best = readBest();
     if (jieguo) jieguo->setActive(false);
     if (pingjiaText) pingjiaText->setText("");
-    if (biaotiText) biaotiText->setText(text("RhythmResults"));
-    if (chongwanText) chongwanText->setText(text("RhythmReplay"));
-    if (fanhuiText) fanhuiText->setText(text("RhythmBack"));
+    if (biaotiText) biaotiText->setText(DuoyuWenben::text("RhythmResults"));
+    if (chongwanText) chongwanText->setText(DuoyuWenben::text("RhythmReplay"));
+    if (fanhuiText) fanhuiText->setText(DuoyuWenben::text("RhythmBack"));
     refresh();
 }
 
@@ -146,13 +132,13 @@ void YinyouJifen::miss(Watched& w) {
 
 void YinyouJifen::word(const std::string& key) {
     if (!pingjiaText) return;
-    pingjiaText->setText(text(key));
+    pingjiaText->setText(DuoyuWenben::text(key));
     m_wordTime = 0.6f;
 }
 
 void YinyouJifen::refresh() {
-    if (fenshuText) fenshuText->setText(text("Score") + " " + std::to_string(m_score));
-    if (lianjiText) lianjiText->setText(m_combo >= 2 ? withNumber("RhythmCombo", m_combo) : "");
+    if (fenshuText) fenshuText->setText(DuoyuWenben::text("Score") + " " + std::to_string(m_score));
+    if (lianjiText) lianjiText->setText(m_combo >= 2 ? DuoyuWenben::textWithNumber("RhythmCombo", m_combo) : "");
 }
 
 void YinyouJifen::finish() {
@@ -163,12 +149,12 @@ void YinyouJifen::finish() {
         DataFiles::save(kBestFile, nlohmann::json{{"best", m_best}}.dump() + "\n");
     }
     if (jieguoText) {
-        std::string lines = text("RhythmHits") + "  " + std::to_string(m_hits) + "\n" +
-                            text("RhythmMisses") + "  " + std::to_string(m_misses) + "\n" +
-                            text("RhythmBestCombo") + "  " + std::to_string(m_bestCombo) + "\n" +
-                            text("Score") + "  " + std::to_string(m_score) + "\n" +
-                            text("RhythmBestScore") + "  " + std::to_string(m_best);
-        if (beaten && m_score > 0) lines += "\n" + text("RhythmNewBest");
+        std::string lines = DuoyuWenben::text("RhythmHits") + "  " + std::to_string(m_hits) + "\n" +
+                            DuoyuWenben::text("RhythmMisses") + "  " + std::to_string(m_misses) + "\n" +
+                            DuoyuWenben::text("RhythmBestCombo") + "  " + std::to_string(m_bestCombo) + "\n" +
+                            DuoyuWenben::text("Score") + "  " + std::to_string(m_score) + "\n" +
+                            DuoyuWenben::text("RhythmBestScore") + "  " + std::to_string(m_best);
+        if (beaten && m_score > 0) lines += "\n" + DuoyuWenben::text("RhythmNewBest");
         jieguoText->setText(lines);
     }
     if (jieguo) jieguo->setActive(true);

@@ -93,3 +93,10 @@ void DuoyuWenben::onUpdate() {
     Mono::onUpdate();
     if (playerLanguage() != m_language) apply();
 }
+
+std::string DuoyuWenben::textWithNumber(const std::string& key, int n) {
+    std::string s = text(key);
+    const std::string v = std::to_string(n);
+    for (std::size_t at = s.find("{0}"); at != std::string::npos; at = s.find("{0}", at + v.size())) s.replace(at, 3, v);
+    return s;
+}

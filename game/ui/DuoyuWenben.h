@@ -8,7 +8,8 @@
 // Scene file, beside a Text or a TextMesh:
 //   {"type": "DuoyuWenben", "key": "HintPlatformer"}          ("group", the row's type, defaults to "UI")
 // The label is set when it is enabled and again whenever the player's language changes.
-// Code asks DuoyuWenben::text("UI", "NetErrorConnect") for a text of its own.
+// Code asks DuoyuWenben::text("UI", "NetErrorConnect") (or text("NetErrorConnect")) for a text of
+// its own, and textWithNumber("PlatformerCheckpoint", 2) for one that holds a number.
 
 #include "engine/core/Application.h"
 #include "game/foundation/Mono.h"
@@ -26,6 +27,10 @@ class DuoyuWenben : public Mono {
     static std::string text(const std::string& type, const std::string& key, tumblet::SystemLanguage language);
     /// The same in the player's language.
     static std::string text(const std::string& type, const std::string& key) { return text(type, key, playerLanguage()); }
+    /// A row of the "UI" type (every label of the games) in the player's language.
+    static std::string text(const std::string& key) { return text("UI", key); }
+    /// The same with each "{0}" of the text replaced by `n` ("{0} combo" -> "12 combo").
+    static std::string textWithNumber(const std::string& key, int n);
     /// The language recorded in the save record, or the device's when none has been chosen.
     static tumblet::SystemLanguage playerLanguage();
 

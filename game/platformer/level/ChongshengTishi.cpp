@@ -9,20 +9,6 @@
 
 using namespace tumblet;
 
-namespace {
-
-std::string text(const std::string& key) { return DuoyuWenben::text("UI", key); }
-
-/// A text of the table with its "{0}" replaced by a number ("{0} combo" -> "12 combo").
-std::string withNumber(const std::string& key, int n) {
-    std::string s = text(key);
-    const std::string v = std::to_string(n);
-    for (std::size_t at = s.find("{0}"); at != std::string::npos; at = s.find("{0}", at + v.size())) s.replace(at, 3, v);
-    return s;
-}
-
-} // namespace
-
 TUMBLET_REFLECT(ChongshengTishi) {
     t.base<Mono>();
     t.field("mengban", &ChongshengTishi::mengban);
@@ -43,7 +29,7 @@ void ChongshengTishi::onStart() {
     if (mengban) mengban->setAlpha(1);
     if (wenziZu) wenziZu->setAlpha(1);
     const int index = PlayerDataManager::Instance().Data().currPos;
-    if (wenzi) wenzi->setText(withNumber("PlatformerCheckpoint", index + 1));
+    if (wenzi) wenzi->setText(DuoyuWenben::textWithNumber("PlatformerCheckpoint", index + 1));
     if (m_respawn && yinxiao) yinxiao->play();
 }
 
