@@ -185,9 +185,10 @@ public:
     template <typename Get>
     TypeBuilder& readOnly(std::string name, Get get) {
         using V = std::decay_t<decltype(get(std::declval<const T&>()))>;
+        std::string message = "\"" + name + "\" cannot be set";
         m_info.fields.push_back({std::move(name),
-                                 [n = name](Component&, const nlohmann::json&, LoadContext&) {
-                                     throw FieldError("\"" + n + "\" cannot be set");
+                                 [message = std::move(message)](Component&, const nlohmann::json&, LoadContext&) {
+                                     throw FieldError(message);
                                  },
                                  [get](const Component& c, DumpContext& ctx) {
                                      return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);

@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/spawn"},
         BadScene{"bad_list_item", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1, "two"]}]}]})",
                  "item 1: expected an integer"},
+        BadScene{"read_only_field", R"({"objects": [{"name": "X", "components": [{"type": "KeyButton", "held": true}]}]})",
+                 "/objects/0/components/0/held: \"held\" cannot be set"},
         BadScene{"unknown_object_key", R"({"objects": [{"name": "X", "colour": 1}]})", "/objects/0/colour: unknown key"},
         BadScene{"layer_out_of_range", R"({"objects": [{"name": "X", "layer": 32}]})", "layer must be 0..31"},
         // Numbers are checked in the type they are kept in: a float field, a position, a whole
