@@ -5,7 +5,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/PlayerDataManager.h"
 
 #include <benchmark/benchmark.h>

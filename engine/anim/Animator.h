@@ -30,7 +30,8 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/core/TypeInfo.h"
+#include "engine/reflect/Reflect.h"
 
 #include <any>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/reflect/FieldTraits.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <unordered_map>
 

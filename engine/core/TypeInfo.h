@@ -1,9 +1,10 @@
 #pragma once
 // The reflection table of a component class, and the registry that finds a table by class name or
 // by C++ type. The engine reads a class's frame hooks and methods here; the tables are filled by the
-// reflection layer (TUMBLET_COMPONENT / TUMBLET_REFLECT in engine/reflect/TypeRegistry.h), which
-// also gives the field functions below their meaning.
+// reflection layer (TUMBLET_COMPONENT in engine/reflect/Reflect.h, TypeBuilder and TUMBLET_REFLECT
+// in engine/reflect/TypeBuilder.h), which also gives the field functions below their meaning.
 
+#include "engine/core/FrameHook.h"
 #include "engine/core/Routine.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -24,16 +25,6 @@ namespace tumblet {
 class Component;
 class LoadContext;
 class DumpContext;
-
-/// The hooks a behaviour class really overrides, of those the engine looks up by class: it calls
-/// only the per-frame hooks a class has, and taps go only to behaviours with onTap.
-enum FrameHook : std::uint8_t {
-    kHookUpdate = 1,
-    kHookFixedUpdate = 2,
-    kHookLateUpdate = 4,
-    kHookTap = 8,
-    kAllFrameHooks = 15
-};
 
 struct FieldInfo {
     std::string name;

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/net/RoomService.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet {
 

@@ -1,5 +1,7 @@
 #include "engine/physics/BoxCollider2D.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include <cmath>
 
 namespace tumblet {

@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/RenderSystem.h"
 
 #include <atomic>

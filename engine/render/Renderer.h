@@ -3,7 +3,7 @@
 // Renderers draw in ascending sorting order; equal orders draw in creation order (later on top).
 
 #include "engine/core/Component.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 #include <cstdint>
 

@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/tilemap/TileLayer.h"
 
 #include <cmath>

@@ -15,7 +15,7 @@
 // The map's lower left corner sits at the object's position; one tile is one world unit.
 
 #include "engine/core/Component.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 #include "engine/tilemap/TileMapRef.h"
 
 #include <utility>

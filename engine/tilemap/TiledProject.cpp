@@ -8,7 +8,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // (nested groups multiply). With blocksRaycasts off, presses pass through its graphics.
 
 #include "engine/core/Component.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 namespace tumblet {
 

@@ -12,7 +12,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 #include "engine/ui/PointerEvents.h"
 
 #include <vector>

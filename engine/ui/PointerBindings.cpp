@@ -1,5 +1,7 @@
 #include "engine/ui/PointerEvents.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include <algorithm>
 
 namespace tumblet {

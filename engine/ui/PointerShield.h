@@ -5,7 +5,7 @@
 // reads the raw pointer: a pause button, a modal layer and its dimming mask.
 
 #include "engine/core/Component.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 namespace tumblet {
 

@@ -2,6 +2,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/input/Input.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 #include <string>
 

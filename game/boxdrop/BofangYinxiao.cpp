@@ -1,6 +1,7 @@
 #include "game/boxdrop/BofangYinxiao.h"
 
 #include "engine/audio/AudioSource.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

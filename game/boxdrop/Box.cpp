@@ -4,6 +4,7 @@
 #include "engine/physics/Collider2D.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/ShengchengXIsa.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -3,6 +3,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
 #include "game/boxdrop/BoxPlayer.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,6 +1,7 @@
 #include "game/boxdrop/CameraPmManager.h"
 
 #include "engine/core/Time.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
 #include "game/boxdrop/DuoyuyanShipei.h"
 
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 #include "game/boxdrop/TiaozhuanJiemian.h"
 

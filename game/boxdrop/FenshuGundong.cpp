@@ -1,5 +1,6 @@
 #include "game/boxdrop/FenshuGundong.h"
 
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/GameTools.h"
 #include "game/foundation/PlayerDataManager.h"

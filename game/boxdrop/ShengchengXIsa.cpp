@@ -5,6 +5,7 @@
 #include "engine/core/Transform.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/BoxShengcheng.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/SceneManager.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 
 using namespace tumblet;

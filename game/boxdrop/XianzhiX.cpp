@@ -1,6 +1,7 @@
 #include "game/boxdrop/XianzhiX.h"
 
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "game/boxdrop/BoxShengcheng.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

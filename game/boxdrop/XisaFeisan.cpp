@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 #include <random>

@@ -1,5 +1,7 @@
 #include "game/foundation/Mono.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include "game/foundation/NodeMono.h"
 
 TUMBLET_REFLECT(Mono) {}

@@ -3,7 +3,7 @@
 // the ones it needs and calls the inherited hook from its override.
 
 #include "engine/core/Behaviour.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 class Mono : public tumblet::Behaviour {
     TUMBLET_COMPONENT(Mono)

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/net/NetworkView.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet::net {
 

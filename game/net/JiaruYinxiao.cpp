@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/net/RoomService.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet::net {
 

@@ -1,6 +1,7 @@
 #include "game/net/Lang.h"
 
 #include "engine/core/Log.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet::net {
 

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using tumblet::net::NetWork;
 using tumblet::net::SocketModle;

@@ -2,6 +2,7 @@
 
 #include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,6 +1,7 @@
 #include "game/net/WangluoTishi.h"
 
 #include "engine/net/RoomService.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 #include "game/net/NetWork.h"
 #include "game/ui/DuoyuWenben.h"

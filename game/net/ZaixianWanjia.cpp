@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/net/NetworkView.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/SpriteRenderer.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "game/phone/AppSettings.h"
 #include "game/phone/PhoneTexts.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -7,6 +7,7 @@
 #include "game/phone/AppSettings.h"
 #include "game/phone/PauseLayer.h"
 #include "game/phone/PhoneTexts.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,6 +1,7 @@
 #include "game/phone/SettingsLayer.h"
 
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 #include "game/phone/AppSettings.h"
 #include "game/phone/PhoneTexts.h"

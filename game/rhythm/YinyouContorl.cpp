@@ -4,6 +4,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "game/rhythm/YinyouItem.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

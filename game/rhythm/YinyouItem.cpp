@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "game/foundation/GameTools.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

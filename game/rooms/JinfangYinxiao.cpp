@@ -3,6 +3,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "game/boxdrop/CameraPmManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

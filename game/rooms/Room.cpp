@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/TextMesh.h"
 #include "game/boxdrop/CameraPmManager.h"
 

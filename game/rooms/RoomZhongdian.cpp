@@ -2,6 +2,7 @@
 
 #include "engine/physics/Collider2D.h"
 #include "game/rooms/RoomManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -7,6 +7,7 @@
 #include "game/foundation/GameTools.h"
 #include "game/platformer/hero/PlayerWeibaManager.h"
 #include "game/topdown/PlayerPmManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <vector>
 

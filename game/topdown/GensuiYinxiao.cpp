@@ -2,6 +2,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "game/platformer/hero/PlayerWeibaManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,6 +1,7 @@
 #include "game/topdown/StickKeys.h"
 
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

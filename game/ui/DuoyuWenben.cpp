@@ -3,6 +3,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/TextMesh.h"
 #include "engine/ui/Text.h"
 #include "game/foundation/PlayerDataManager.h"

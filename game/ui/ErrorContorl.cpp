@@ -1,6 +1,7 @@
 #include "game/ui/ErrorContorl.h"
 
 #include "engine/core/SceneManager.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Text.h"
 
 using namespace tumblet;

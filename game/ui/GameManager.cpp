@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneManager.h"
 #include "game/ui/ErrorContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,5 +1,7 @@
 #include "game/ui/GoJiLEI.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 using namespace tumblet;
 
 void GoJiLEI::Open() {

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "game/foundation/PlayerDataManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <pugixml.hpp>
 

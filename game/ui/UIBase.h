@@ -7,6 +7,7 @@
 // A layer also relabels its own localised labels (a Text whose object's name starts with "I18n_")
 // from the text table on its first frame and each time it is enabled.
 
+#include "engine/core/EnumNames.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"

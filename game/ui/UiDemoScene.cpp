@@ -5,6 +5,7 @@
 #include "game/phone/PhoneTexts.h"
 #include "game/ui/GameManager.h"
 #include "game/ui/ReadTextConfig.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

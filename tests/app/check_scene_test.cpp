@@ -6,7 +6,7 @@
 #include "engine/assets/SceneCheck.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Behaviour.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/Sprite.h"
 
 #include <gmock/gmock.h>

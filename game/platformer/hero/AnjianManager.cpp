@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/net/NetworkView.h"
 #include "game/platformer/hero/PlayerContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "game/platformer/hero/CameraManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -6,6 +6,7 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

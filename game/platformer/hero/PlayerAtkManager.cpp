@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/net/NetworkView.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <string>
 

@@ -11,6 +11,7 @@
 #include "game/platformer/hero/AnjianManager.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

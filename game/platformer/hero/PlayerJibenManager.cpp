@@ -5,6 +5,7 @@
 #include "engine/physics/Collider2D.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/monsters/GuaiwuJilei.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

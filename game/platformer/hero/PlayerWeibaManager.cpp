@@ -1,6 +1,7 @@
 #include "game/platformer/hero/PlayerWeibaManager.h"
 
 #include "engine/net/NetworkView.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider2D.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/platformer/level/HuoquWuContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

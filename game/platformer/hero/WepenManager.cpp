@@ -1,5 +1,7 @@
 #include "game/platformer/hero/WepenManager.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include "game/platformer/hero/PlayerJibenManager.h"
 
 TUMBLET_REFLECT(WepenManager) {

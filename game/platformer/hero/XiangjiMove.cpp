@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
 #include "game/boxdrop/CameraPmManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

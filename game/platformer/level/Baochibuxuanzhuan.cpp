@@ -1,6 +1,7 @@
 #include "game/platformer/level/Baochibuxuanzhuan.h"
 
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

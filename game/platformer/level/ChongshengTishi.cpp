@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/ui/DuoyuWenben.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
 #include "game/foundation/PlayerDataManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,5 +1,7 @@
 #include "game/platformer/level/CundangGuanli.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include "game/foundation/PlayerDataManager.h"
 
 using namespace tumblet;

@@ -1,6 +1,7 @@
 #include "game/platformer/level/CundangManager.h"
 
 #include "engine/core/SceneManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -6,6 +6,7 @@
 // (`changjingName`, `v2`) to the kept one and destroys its own copy, so repeated deaths and reloads
 // never pile up kept objects, and `instance` is always the live one.
 
+#include "engine/core/Math.h"
 #include "game/foundation/Mono.h"
 
 #include <string>

@@ -4,6 +4,7 @@
 #include "engine/physics/Collider2D.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/platformer/level/CundangManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -1,6 +1,7 @@
 #include "game/platformer/level/PingTaiMove.h"
 
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/tween/Tween.h"
 
 using namespace tumblet;

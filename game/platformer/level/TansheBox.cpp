@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/platformer/hero/PlayerContorl.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "game/foundation/GameTools.h"
 #include "game/platformer/monsters/GuaiwuAn.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Random.h"
 #include "game/platformer/monsters/GuaiwuJilei.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Transform.h"
 #include "game/foundation/PlayerTools.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

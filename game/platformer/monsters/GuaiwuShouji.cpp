@@ -7,6 +7,7 @@
 #include "game/platformer/hero/PlayerContorl.h"
 #include "game/platformer/hero/PlayerJibenManager.h"
 #include "game/platformer/hero/WepenManager.h"
+#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

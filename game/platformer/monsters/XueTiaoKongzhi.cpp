@@ -1,6 +1,7 @@
 #include "game/platformer/monsters/XueTiaoKongzhi.h"
 
 #include "engine/core/SceneManager.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/Camera.h"
 #include "game/platformer/monsters/XuetiaoManager.h"
 

@@ -3,6 +3,7 @@
 #include "Probe.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet::test {
 

@@ -4,7 +4,7 @@
 // written to Probe::events() as "<name>:<hook>".
 
 #include "engine/core/Behaviour.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 #include "engine/ui/PointerEvents.h"
 
 #include <functional>

@@ -4,7 +4,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/assets/Template.h"
 #include "engine/core/List.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/TypeInfo.h"
 
 #include <gmock/gmock.h>
 

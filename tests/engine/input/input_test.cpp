@@ -5,7 +5,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/input/SdlInput.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <SDL.h>
 #include <gmock/gmock.h>

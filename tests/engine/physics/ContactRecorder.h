@@ -4,7 +4,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/Reflect.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,8 @@
 
 #include "PhysicsTest.h"
 
+#include "engine/reflect/TypeBuilder.h"
+
 #include <gmock/gmock.h>
 
 #include <map>

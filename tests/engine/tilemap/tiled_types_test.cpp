@@ -8,7 +8,7 @@
 #include "engine/assets/Dump.h"
 #include "engine/assets/SceneCheck.h"
 #include "engine/core/Behaviour.h"
-#include "engine/reflect/TypeRegistry.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tilemap/TileMapAsset.h"
 #include "engine/tilemap/TiledProject.h"

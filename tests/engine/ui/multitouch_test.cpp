@@ -5,6 +5,7 @@
 
 #include "engine/assets/Dump.h"
 #include "engine/core/Behaviour.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/KeyButton.h"
 #include "engine/ui/PointerEvents.h"
 #include "engine/ui/PressLook.h"

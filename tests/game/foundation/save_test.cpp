@@ -8,6 +8,7 @@
 #include "game/foundation/NodeInstanceMono.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/foundation/ReadWriteJson.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <gmock/gmock.h>
 

@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/net/NetworkView.h"
 #include "engine/net/RoomService.h"
+#include "engine/reflect/TypeBuilder.h"
 
 #include <asio.hpp>
 #include <fmt/format.h>

@@ -1,20 +1,24 @@
 #pragma once
-// Reflection tables of component classes: the class name, a factory, the fields a level author sets
-// (and that dumps show) and the methods that may be called by name. One table serves scene loading,
-// delayed calls and routines started by name, UI button bindings and animation events.
+// TypeBuilder: fills the reflection table of a component class with its name, a factory, the
+// fields a level author sets (and that dumps show) and the methods that may be called by name. One
+// table serves scene loading, delayed calls and routines started by name, UI button bindings and
+// animation events.
 //
 // The tables themselves and their look-up live with the objects (engine/core/TypeInfo.h), since the
-// engine asks them which frame hooks a class has; this header fills them: TypeBuilder, the field
-// kinds of FieldTraits and the registration macros.
+// engine asks them which frame hooks a class has. A class declares its table with
+// TUMBLET_COMPONENT (engine/reflect/Reflect.h, all its header needs) and fills it in its .cpp,
+// which includes this header for TUMBLET_REFLECT:
 //
-// A class declares its table with TUMBLET_COMPONENT inside the class and fills it in its .cpp:
-//
+//   // Spinner.h
+//   #include "engine/reflect/Reflect.h"
 //   class Spinner : public Behaviour {
 //       TUMBLET_COMPONENT(Spinner)
 //       float speed = 90;
 //       void reverse();
 //   };
 //
+//   // Spinner.cpp
+//   #include "engine/reflect/TypeBuilder.h"
 //   TUMBLET_REFLECT(Spinner) {
 //       t.field("speed", &Spinner::speed);
 //       t.method("reverse", &Spinner::reverse);
@@ -24,6 +28,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/TypeInfo.h"
 #include "engine/reflect/FieldTraits.h"
+#include "engine/reflect/Reflect.h"
 
 #include <any>
 #include <cstdint>
@@ -258,12 +263,6 @@ V anyArgument(const std::any& a, std::string_view method) {
                            prettyTypeName(a.type()) + " to " + prettyTypeName(typeid(V)));
 }
 
-/// Whether a hook found through a class was declared by a class below the engine's base.
-template <typename C>
-constexpr bool overridden(void (C::*)()) {
-    return !std::is_same_v<C, Behaviour>;
-}
-
 template <typename T>
 struct Registrar {
     explicit Registrar(const char* name) {
@@ -278,22 +277,6 @@ struct Registrar {
 
 } // namespace detail
 } // namespace tumblet
-
-/// Inside a component class: declares its reflection table. Leaves the access at public.
-#define TUMBLET_COMPONENT(T)                                                                     \
-public:                                                                                          \
-    static void reflectType(::tumblet::TypeBuilder<T>& t);                                       \
-    template <typename Self>                                                                     \
-    static constexpr std::uint8_t tumbletFrameHooks() {                                          \
-        if constexpr (std::is_base_of_v<::tumblet::Behaviour, Self>)                             \
-            return static_cast<std::uint8_t>(                                                    \
-                (::tumblet::detail::overridden(&Self::onUpdate) ? ::tumblet::kHookUpdate : 0) |     \
-                (::tumblet::detail::overridden(&Self::onFixedUpdate) ? ::tumblet::kHookFixedUpdate : 0) | \
-                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0) | \
-                (::tumblet::detail::overridden(&Self::onTap) ? ::tumblet::kHookTap : 0));          \
-        else                                                                                     \
-            return ::tumblet::kAllFrameHooks;                                                    \
-    }
 
 /// In the class's .cpp, in the class's namespace: registers the class and opens the table's body.
 #define TUMBLET_REFLECT(T)                                                       \
