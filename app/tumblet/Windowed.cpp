@@ -108,6 +108,9 @@ public:
         // Without a GPU (Mesa's llvmpipe) the compiled programs are about 9 MB of the process's
         // own memory. The environment variable of the same name still overrides this.
         SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
+        // Pictures are drawn in order, never depth-tested: a window-sized depth buffer (SDL asks
+        // for one by default; 8 MB at 1080 x 1920 in the process without a GPU) would go unused.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         const SDL_Point size = m_options.windowWidth > 0 ? SDL_Point{m_options.windowWidth, m_options.windowHeight}
                                                          : windowSizeFor(file.referenceResolution);
         m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
