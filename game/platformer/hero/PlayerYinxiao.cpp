@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider2D.h"
 #include "game/foundation/PlayerDataManager.h"
+#include "game/platformer/level/Cundang.h"
 #include "game/platformer/level/HuoquWuContorl.h"
 #include "engine/reflect/TypeBuilder.h"
 
@@ -33,12 +34,17 @@ void PlayerYinxiao::onFixedUpdate() {
         }
         m_health = health;
     }
-    const int checkpoint = PlayerDataManager::Instance().Data().currPos;
-    if (checkpoint != m_checkpoint && cundian) cundian->play();
-    m_checkpoint = checkpoint;
 }
 
 void PlayerYinxiao::onTriggerEnter(Collider2D& other) {
     Mono::onTriggerEnter(other);
-    if (shiqu && other.gameObject().getComponent<HuoquWuContorl>()) shiqu->play();
+    GameObject& g = other.gameObject();
+    if (shiqu && g.getComponent<HuoquWuContorl>()) shiqu->play();
+    // Compared with the index heard last, not the save record, which the checkpoint may already
+    // have written in this same contact.
+    const Cundang* checkpoint = g.getComponent<Cundang>();
+    if (checkpoint && checkpoint->isActiveAndEnabled() && checkpoint->suoyin != m_checkpoint) {
+        m_checkpoint = checkpoint->suoyin;
+        if (cundian) cundian->play();
+    }
 }

@@ -5,8 +5,9 @@
 // - `shoushang` when the health of `jiben` has fallen since the last physics step; a monster that
 //   stays on the hero hurts it every step, so the sound comes again only `jiange` seconds later;
 // - `shiqu` when the body enters a pick-up (an object with `HuoquWuContorl`);
-// - `cundian` when the saved checkpoint changes, i.e. the hero reached another checkpoint. Touching
-//   the saved one again, or being placed in its area by a reload, is silent.
+// - `cundian` when the body enters a checkpoint (`Cundang`) other than the one saved last: the
+//   contact that makes the checkpoint save its index. Touching the saved one again, being placed in
+//   its area by a reload, or the level exit writing the next level's start, is silent.
 //
 // Each sound is an AudioSource of its own (a reference names an object's first source); an empty
 // one stays silent. The jump and the swings come from the animator's states (`DonghuaYinxiao`), a

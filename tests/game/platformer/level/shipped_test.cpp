@@ -155,6 +155,16 @@ TEST_P(ShippedLevel, TheHeroIsHeardJumpingSwingingStrikingBeingHurtPickingUpAndA
     frames(30);
     EXPECT_EQ(heardSince(mark)["sounds/checkpoint.wav"], 0);
     EXPECT_EQ(heardSince(mark)["sounds/respawn.wav"], 1);
+
+    // The exit writes the next level's start into the save record: no checkpoint was reached, even
+    // in a long frame of several physics steps.
+    const Vec3 door = at("Exit").transform().position();
+    mark = AudioSystem::playLog().size();
+    placeHero(door.x, door.y + 0.05f);
+    frames(1, 0.1);
+    frames(1);
+    EXPECT_NE(engine->activeSceneName(), GetParam()) << "the exit opened the next level";
+    EXPECT_EQ(heardSince(mark)["sounds/checkpoint.wav"], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Values("platformer", "platformer2"),
