@@ -63,6 +63,17 @@ protected:
         }
         return pred();
     }
+    /// Runs frames until `pred` holds or `limit` of wall time has passed: for work whose pace is
+    /// the machine's (a sanitized build runs a flood many times slower), not a count of frames.
+    template <typename Pred>
+    bool framesWithin(Pred pred, std::chrono::steady_clock::duration limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!pred() && std::chrono::steady_clock::now() < end) {
+            frames(1);
+            std::this_thread::sleep_for(2ms);
+        }
+        return pred();
+    }
     std::vector<GameObject*> named(const std::string& name) {
         std::vector<GameObject*> out;
         for (NetworkView* v : engine->findObjectsOfType<NetworkView>())
@@ -498,6 +509,9 @@ TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThe
                                                    room::frame(Kind::Joined, 7, 0, nlohmann::json{{"room", "rooms"}, {"players", {7}}})};
     const std::string filler(1000, 'x');
     constexpr int kUpdates = 60000;
+    // A bound of wall time, generous for a sanitized build: the test ends as soon as the last
+    // update is applied.
+    constexpr auto kFloodLimit = 120s;
     for (int i = 0; i < kUpdates; ++i)
         messages.push_back(room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", i + 1 == kUpdates ? "last" : filler}}));
     const std::vector<std::uint8_t> all = joined(std::move(messages));
@@ -510,8 +524,8 @@ TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThe
         asio::ip::tcp::socket peer(io);
         acceptor.accept(peer, ec);
         peer.non_blocking(true, ec);
-        // Writes what the client takes, for at most 20 s.
-        const auto end = std::chrono::steady_clock::now() + 20s;
+        // Writes what the client takes, for at most as long as the test waits for the last update.
+        const auto end = std::chrono::steady_clock::now() + kFloodLimit;
         while (!ec && !stop && written < all.size() && std::chrono::steady_clock::now() < end) {
             const std::size_t n = peer.write_some(asio::buffer(all.data() + written, all.size() - written), ec);
             if (ec == asio::error::would_block) {
@@ -537,7 +551,7 @@ TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThe
     ASSERT_TRUE(RoomService::get().connect(settings));
     std::this_thread::sleep_for(1500ms);  // no frame runs
     EXPECT_LT(written.load(), all.size() / 2) << "the client read the flood without bound";
-    ASSERT_TRUE(framesUntil([&] { return RoomService::currentRoom() && RoomService::currentRoom()->description == "last"; }, 3000))
+    ASSERT_TRUE(framesWithin([&] { return RoomService::currentRoom() && RoomService::currentRoom()->description == "last"; }, kFloodLimit))
         << written.load() << " of " << all.size() << " bytes written; " << ::testing::PrintToString(logLinesWith("room"));
     EXPECT_EQ(written.load(), all.size());
     RoomService::get().disconnect();
