@@ -7,12 +7,17 @@
 // started, which floats carry exactly), so the delay is measured on one clock.
 //
 //   tumblet-roomload [--host H] --port P [--rooms 50] [--players 4] [--rate 20] [--seconds 30]
-//                    [--threads 4]
+//                    [--threads 4] [--cpu-of PID]
+//
+// --cpu-of PID: the server's process on this machine, whose CPU time (user + system, all its
+// threads, from /proc/PID/stat) is taken over the timed run alone (joins and the last second
+// left out) and reported with the CPU per update delivered.
 //
 // Bounded: it ends by itself after the time asked for (plus a second to collect the last
 // updates), and gives up on a server that does not welcome and join every client within 10 s.
 // Output lines: "joined N clients", then "sent N", "received N of N expected",
-// "delay median X ms p99 Y ms max Z ms". Exit status 0 when every client joined, 1 otherwise.
+// "delay median X ms p99 Y ms max Z ms", and with --cpu-of "server CPU X% of one core (S s of
+// T s), U us per delivered update". Exit status 0 when every client joined, 1 otherwise.
 
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/RoomProtocol.h"
@@ -33,6 +38,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
@@ -60,7 +67,25 @@ struct Settings {
     int rate = 20;
     double seconds = 30;
     int threads = 4;
+    int cpuOf = 0;  // the server's process id, 0: none
 };
+
+/// User + system time of process `pid` so far, in seconds (negative when it cannot be read).
+double cpuSeconds(int pid) {
+    std::FILE* f = std::fopen(fmt::format("/proc/{}/stat", pid).c_str(), "r");
+    if (!f) return -1;
+    char text[1024];
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    text[n] = 0;
+    // Fields after the command name, which is in parentheses and may hold spaces: utime and stime
+    // are the 14th and 15th fields of the line.
+    const char* p = std::strrchr(text, ')');
+    if (!p) return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 std::atomic<int> g_joined{0};
 std::atomic<bool> g_sending{false};  // every client joined: the timed run is on
@@ -189,6 +214,7 @@ int main(int argc, char** argv) {
         else if (a == "--rate") ok = number(v, s.rate, 1, 100);
         else if (a == "--threads") ok = number(v, s.threads, 1, 64);
         else if (a == "--seconds") ok = number(v, n, 1, 600), s.seconds = n;
+        else if (a == "--cpu-of") ok = number(v, s.cpuOf, 1, 1 << 30);
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "tumblet-roomload: bad option %s %s\n", a.c_str(), v.c_str());
@@ -220,11 +246,19 @@ int main(int argc, char** argv) {
     const bool allJoined = g_joined == total;
     std::printf("joined %d clients\n", g_joined.load());
     std::fflush(stdout);
+    double cpuBefore = -1, cpuAfter = -1;
+    Clock::time_point sendStart, sendEnd;
     if (allJoined) {
+        cpuBefore = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
+        sendStart = Clock::now();
         g_sending = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<std::int64_t>(s.seconds * 1000)));
     }
     g_stop = true;
+    if (allJoined) {
+        sendEnd = Clock::now();
+        cpuAfter = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
+    }
     std::this_thread::sleep_for(std::chrono::seconds(1));  // the last updates on their way
     for (std::size_t c = 0; c < clients.size(); ++c)
         asio::post(workers[c % workers.size()]->io, [client = clients[c]] { client->close(); });
@@ -244,6 +278,12 @@ int main(int argc, char** argv) {
         std::sort(delays.begin(), delays.end());
         auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<std::size_t>(q * delays.size()))] / 1000.0; };
         std::printf("delay median %.3f ms p99 %.3f ms max %.3f ms\n", at(0.5), at(0.99), delays.back() / 1000.0);
+    }
+    if (cpuBefore >= 0 && cpuAfter >= 0) {
+        const double cpu = cpuAfter - cpuBefore;
+        const double wall = std::chrono::duration<double>(sendEnd - sendStart).count();
+        std::printf("server CPU %.1f%% of one core (%.2f s of %.2f s), %.3f us per delivered update\n", 100 * cpu / wall, cpu, wall,
+                    received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0);
     }
     return allJoined ? 0 : 1;
 }
