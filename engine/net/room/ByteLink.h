@@ -41,6 +41,10 @@ public:
     virtual void start(Receiver& receiver) = 0;
     /// Queues `bytes` to go out after every block queued before.
     virtual void send(Bytes bytes) = 0;
+    /// Queues a copy of `bytes`, like send(); `bytes` need live only during the call. A link that
+    /// keeps an output buffer of its own appends them there, with no allocation per block (the
+    /// relay path); by default a shared block is made of them.
+    virtual void sendCopy(std::span<const std::uint8_t> bytes) { send(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())); }
     /// Ends the link: the connection is closed and no receiver hook runs after this.
     virtual void close() = 0;
 };

@@ -4,6 +4,7 @@
 #include "engine/net/codec/SerializeUtil.h"
 
 #include <cstring>
+#include <limits>
 
 namespace tumblet::room {
 namespace {
@@ -44,6 +45,59 @@ Message parse(std::span<const std::uint8_t> body) {
         throw ProtocolError("a payload that is neither a text nor an array of floats");
     }
     return m;
+}
+
+float FloatsInPlace::operator[](std::size_t i) const {
+    float f;
+    std::memcpy(&f, bytes + 4 * i, 4);
+    return f;
+}
+
+bool FloatsInPlace::allFinite() const {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, bytes + 4 * i, 4);
+        if ((bits & 0x7f800000u) == 0x7f800000u) return false;  // all exponent bits: an infinity or a NaN
+    }
+    return true;
+}
+
+std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body) {
+    // The payload of an empty array as frame() writes it: the stream header, the array record
+    // (its id, its length, the element type) and, after the numbers, the stream's end. Taken
+    // from the encoder itself, so that only its own layout is read in place.
+    static const std::vector<std::uint8_t> empty = [] {
+        const std::vector<std::uint8_t> f = frame(Kind::Transform, 0, 0, std::vector<float>{});
+        return std::vector<std::uint8_t>(f.begin() + 4 + 9, f.end());
+    }();
+    constexpr std::size_t kHeader = 9;
+    const std::size_t prefix = empty.size() - 1;  // all but the end byte
+    const std::size_t lengthAt = prefix - 5;       // the array's length, before the element type
+    // The layout is checked once against an array of one number: the same bytes but the length
+    // and the number. Should the encoder ever write otherwise, every payload goes the long way.
+    static const bool layoutKnown = [&] {
+        if (prefix < 5) return false;
+        const std::vector<std::uint8_t> f = frame(Kind::Transform, 0, 0, std::vector<float>{0.0f});
+        const std::vector<std::uint8_t> one(f.begin() + 4 + 9, f.end());
+        std::vector<std::uint8_t> expected = empty;
+        const std::int32_t n = 1;
+        std::memcpy(expected.data() + lengthAt, &n, 4);
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(prefix), 4, 0);
+        return one == expected;
+    }();
+    if (!layoutKnown || body.size() < kHeader + empty.size()) return std::nullopt;
+    const std::uint8_t* payload = body.data() + kHeader;
+    const std::size_t numbers = body.size() - kHeader - empty.size();
+    if (numbers % 4 != 0) return std::nullopt;
+    const std::size_t count = numbers / 4;
+    if (count > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;
+    std::int32_t length;
+    std::memcpy(&length, payload + lengthAt, 4);
+    if (length < 0 || static_cast<std::size_t>(length) != count) return std::nullopt;
+    if (std::memcmp(payload, empty.data(), lengthAt) != 0 || std::memcmp(payload + lengthAt + 4, empty.data() + lengthAt + 4, prefix - lengthAt - 4) != 0 ||
+        payload[prefix + numbers] != empty.back())
+        return std::nullopt;
+    return FloatsInPlace{payload + prefix, count};
 }
 
 bool sentByClient(std::uint8_t kind) { return kind >= 1 && kind <= 5; }

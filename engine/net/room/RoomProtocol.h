@@ -72,6 +72,20 @@ std::vector<std::uint8_t> frame(Kind kind, std::int32_t are, std::int32_t comman
 /// wrong kind (neither string nor float array) or a string that is not one JSON object.
 Message parse(std::span<const std::uint8_t> body);
 
+/// The numbers of a float array payload laid out exactly as frame() writes one, read where they
+/// lie in the body (little-endian binary32 each): what the relay checks and passes on without
+/// decoding the payload or copying it.
+struct FloatsInPlace {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t count = 0;
+    float operator[](std::size_t i) const;
+    /// Whether every number is finite (no infinity, no NaN).
+    bool allFinite() const;
+};
+/// The numbers of `body`'s payload when it is a float array in frame()'s own layout; nullopt for
+/// any other body (parse() reads those, and refuses what is malformed).
+std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body);
+
 /// Whether the kind is one a client may send.
 bool sentByClient(std::uint8_t kind);
 

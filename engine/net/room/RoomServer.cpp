@@ -141,6 +141,7 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     void drop(Session& s, std::string_view reason);
     void finishDrops();
     void sweep();
+    void handle(Session& s, std::span<const std::uint8_t> body);
     void handle(Session& s, const Message& m);
     void join(Session& s, const Message& m);
     void enter(Session& s, const std::string& roomName, int limit);
@@ -151,10 +152,13 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     void handOver(const std::string& roomName, const ServerAddress& holder);
     void leave(Session& s);
     void spawn(Session& s, const Message& m);
-    void move(Session& s, const Message& m);
+    void move(Session& s, std::int32_t viewId, const FloatsInPlace& floats, std::span<const std::uint8_t> frameBytes);
     void despawn(Session& s, const Message& m);
     void refuse(Session& s, Kind kind, std::string_view reason);
     void toOthers(const Room& room, const Session& except, const Frame& frame);
+    void toOthers(const Room& room, const Session& except, std::span<const std::uint8_t> frame);
+    // The Moved frame being relayed (its storage kept from update to update).
+    std::vector<std::uint8_t> relayed;
     void roomChanged(const Room& room);
 };
 
@@ -198,24 +202,39 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
             server->drop(*this, fmt::format("flood: more than {} bytes in a second", o.bytesPerSecond));
             return;
         }
-        cache.append(bytes);
+        // The frames whole in this read are handled where they lie; only the frame that the read
+        // cut short waits in the cache for the rest.
+        std::span<const std::uint8_t> data = bytes;
+        if (!cache.empty()) {
+            cache.append(bytes);
+            data = std::span<const std::uint8_t>(cache.data(), cache.size());
+        }
+        std::size_t used = 0;
         try {
-            while (cache.size() >= 4) {
+            while (data.size() - used >= 4) {
                 std::int32_t length = 0;
-                std::memcpy(&length, cache.data(), 4);
+                std::memcpy(&length, data.data() + used, 4);
                 if (length < 9 || length > kMaxBody) throw ProtocolError(fmt::format("a frame length of {}", length));
-                std::optional<std::vector<std::uint8_t>> body = net::decodeFrame(cache);
-                if (!body) break;
+                if (data.size() - used - 4 < static_cast<std::size_t>(length)) break;
+                const std::span<const std::uint8_t> frame = data.subspan(used, 4 + static_cast<std::size_t>(length));
+                used += frame.size();
                 if (!messages.take(1, o.messagesPerSecond, now))
                     throw std::length_error(fmt::format("flood: more than {} messages in a second", o.messagesPerSecond));
-                if (!sentByClient((*body)[0])) throw ProtocolError(fmt::format("an unknown message kind {}", (*body)[0]));
-                server->handle(*this, parse(*body));
+                if (!sentByClient(frame[4])) throw ProtocolError(fmt::format("an unknown message kind {}", frame[4]));
+                server->handle(*this, frame);
                 if (!open) return;
             }
         } catch (const std::length_error& e) {
             server->drop(*this, e.what());
+            return;
         } catch (const std::exception& e) {
             server->drop(*this, fmt::format("malformed input: {}", e.what()));
+            return;
+        }
+        if (cache.empty()) {
+            cache.append(data.subspan(used));
+        } else {
+            cache.dropFront(used);
         }
     }
 
@@ -228,6 +247,18 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
             return;
         }
         link->send(frame);
+    }
+    /// The same for bytes that live only during the call (the frame being relayed): the link
+    /// keeps a copy.
+    void send(std::span<const std::uint8_t> bytes) {
+        if (!open) return;
+        if (pendingBytes == 0) lastSent = Clock::now();
+        pendingBytes += bytes.size();
+        if (pendingBytes > server->options.maxPendingBytes) {
+            server->drop(*this, "too slow: its messages piled up");
+            return;
+        }
+        link->sendCopy(bytes);
     }
 
     void close() {
@@ -389,16 +420,42 @@ void RoomServer::Impl::toOthers(const Room& room, const Session& except, const F
         if (member.get() != &except) member->send(f);
 }
 
+void RoomServer::Impl::toOthers(const Room& room, const Session& except, std::span<const std::uint8_t> f) {
+    for (const auto& member : room.members)
+        if (member.get() != &except) member->send(f);
+}
+
 void RoomServer::Impl::roomChanged(const Room& room) {
     const Frame f = share(frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", room.description()}, {"players", room.players()}}));
     for (const auto& member : room.members) member->send(f);
+}
+
+void RoomServer::Impl::handle(Session& s, std::span<const std::uint8_t> frameBytes) {
+    const std::span<const std::uint8_t> body = frameBytes.subspan(4);
+    // An update in the encoder's own layout (every client's) is checked and relayed where it
+    // lies, without decoding it: the bulk of the traffic. Any other payload is decoded.
+    if (static_cast<Kind>(body[0]) == Kind::Transform) {
+        if (const std::optional<FloatsInPlace> floats = floatsInPlace(body)) {
+            std::int32_t viewId = 0;
+            std::memcpy(&viewId, body.data() + 1, 4);
+            move(s, viewId, *floats, frameBytes);
+            return;
+        }
+    }
+    handle(s, parse(body));
 }
 
 void RoomServer::Impl::handle(Session& s, const Message& m) {
     switch (m.kind) {
     case Kind::JoinOrCreate: join(s, m); break;
     case Kind::Spawn: spawn(s, m); break;
-    case Kind::Transform: move(s, m); break;
+    case Kind::Transform: {
+        // A payload not in the encoder's layout (or no float array at all): its decoded numbers,
+        // checked and relayed alike, re-encoded.
+        const std::vector<std::uint8_t> bytes = frame(Kind::Transform, m.are, 0, m.floats);
+        move(s, m.are, FloatsInPlace{reinterpret_cast<const std::uint8_t*>(m.floats.data()), m.floats.size()}, bytes);
+        break;
+    }
     case Kind::Despawn: despawn(s, m); break;
     case Kind::Leave:
         if (s.room) {
@@ -644,19 +701,25 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
     toOthers(*s.room, s, spawned);
 }
 
-void RoomServer::Impl::move(Session& s, const Message& m) {
-    const auto it = s.views.find(m.are);
+void RoomServer::Impl::move(Session& s, std::int32_t viewId, const FloatsInPlace& floats, std::span<const std::uint8_t> frameBytes) {
+    const auto it = s.views.find(viewId);
     if (it == s.views.end()) {
-        refuse(s, Kind::Transform, fmt::format("an update of view {}, not a copy of player {}'s", m.are, s.id));
+        refuse(s, Kind::Transform, fmt::format("an update of view {}, not a copy of player {}'s", viewId, s.id));
         return;
     }
     // x, y, z, rotation, then the copy's own state, which the server relays as it is.
-    if (m.floats.size() < 4 || m.floats.size() > kMaxTransformFloats)
-        throw ProtocolError(fmt::format("a transform of {} numbers, not 4 to {}", m.floats.size(), kMaxTransformFloats));
-    if (!std::all_of(m.floats.begin(), m.floats.end(), [](float f) { return std::isfinite(f); }))
-        throw ProtocolError("a transform with a number that is not finite");
-    it->second.transform = m.floats;
-    toOthers(*s.room, s, share(frame(Kind::Moved, m.are, s.id, m.floats)));
+    if (floats.count < 4 || floats.count > kMaxTransformFloats)
+        throw ProtocolError(fmt::format("a transform of {} numbers, not 4 to {}", floats.count, kMaxTransformFloats));
+    if (!floats.allFinite()) throw ProtocolError("a transform with a number that is not finite");
+    std::vector<float>& kept = it->second.transform;
+    kept.resize(floats.count);
+    std::memcpy(kept.data(), floats.bytes, 4 * floats.count);
+    // The update as it came, as the server's Moved with the sender's number: the numbers are
+    // passed on byte for byte.
+    relayed.assign(frameBytes.begin(), frameBytes.end());
+    relayed[4] = static_cast<std::uint8_t>(Kind::Moved);
+    std::memcpy(relayed.data() + 4 + 5, &s.id, 4);
+    toOthers(*s.room, s, std::span<const std::uint8_t>(relayed));
 }
 
 void RoomServer::Impl::despawn(Session& s, const Message& m) {

@@ -1,18 +1,24 @@
 #pragma once
 // TcpLink: a ByteLink over a TCP socket of the server's own io_context (standalone asio). Reads
-// go one at a time into a fixed buffer. A send starts no write at once: the write is posted behind
-// the handlers already due, and every block queued by then, or while a write is under way, goes out
-// in one gathered system call, so the updates relayed to a player in one turn of the loop cost one
-// write; with nothing else due the write follows at once.
+// go one at a time into a fixed buffer: the loop waits for the socket to be readable and the link
+// reads it once (one system call per batch of bytes). Sent bytes are appended to one output buffer; a send
+// starts no write at once: the links sent something are listed, and one handler posted behind
+// the handlers already due writes each of them once, so everything sent to a link in one turn of
+// the loop (the updates of several players) goes out in one system call. The list belongs to the
+// io_context (an asio service), whose one thread runs every link of it. The write is tried at once without waiting (most take all of it); only what the
+// socket did not take waits for it to drain, in one asynchronous write, while later bytes gather
+// in the other buffer. The two buffers keep their storage from write to write, so relaying costs
+// no allocation.
 
 #include "engine/net/room/ByteLink.h"
 
 #include <asio/ip/tcp.hpp>
 
 #include <array>
-#include <deque>
 
 namespace tumblet::room {
+
+class TcpFlushList;
 
 class TcpLink final : public ByteLink, public std::enable_shared_from_this<TcpLink> {
 public:
@@ -23,20 +29,27 @@ public:
     std::string_view carrier() const override { return "TCP"; }
     void start(Receiver& receiver) override;
     void send(Bytes bytes) override;
+    void sendCopy(std::span<const std::uint8_t> bytes) override;
     void close() override;
 
 private:
+    friend class TcpFlushList;
+    void receive();
+    void wait();
     void read();
-    void write();
+    void flush();
+    void writeRest(std::size_t from);
     void end(std::string_view reason);
 
     asio::ip::tcp::socket m_socket;
+    TcpFlushList& m_flushList;  // the io_context's links to write this turn
     std::string m_peer;
     Receiver* m_receiver = nullptr;  // null once closed or ended
     std::array<std::uint8_t, 4096> m_buffer{};
-    std::deque<Bytes> m_out;
-    std::vector<Bytes> m_writing;  // the blocks of the write under way
-    bool m_flushPosted = false;    // a write is posted to run after the handlers due
+    std::vector<std::uint8_t> m_out;      // bytes sent to the link and not yet handed to the socket
+    std::vector<std::uint8_t> m_writing;  // the bytes of the asynchronous write under way
+    bool m_waiting = false;      // an asynchronous write is under way
+    bool m_flushPosted = false;  // listed to be written after the handlers due
 };
 
 } // namespace tumblet::room
