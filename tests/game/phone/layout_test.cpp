@@ -20,6 +20,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 
 namespace phone_test {
@@ -221,6 +222,35 @@ TEST_F(OverlayLayoutTest, ResultPanelsAndMenuLayersFitEveryShape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayoutTest, ::testing::ValuesIn(kScenes));
+
+} // namespace
+} // namespace phone_test
+
+namespace phone_test {
+namespace {
+
+// The net scene's error line wraps to two lines in most languages: its box holds two lines of its
+// font, and neither the Send button above nor the message list below covers it, upright or sideways.
+TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesBetweenTheButtonAndTheList) {
+    for (const Shape& shape : {kShapes[3], kShapes[6], kShapes[10]}) {
+        engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
+        load("net");
+        frames(2);
+        const auto doc = SceneDump::dump(*engine);
+        auto rect = [&](const std::string& path) {
+            for (const auto& o : doc["objects"])
+                if (o["path"] == path) return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+            ADD_FAILURE() << path << " not in the scene";
+            return std::array<float, 4>{};
+        };
+        const auto error = rect("Canvas/NetError"), list = rect("Canvas/ListPanel"), send = rect("Canvas/SendButton");
+        const float scale = error[2] / 1000;  // the box is 1000 reference pixels wide
+        const int font = at("Canvas/NetError").getComponent<Text>()->fontSize();
+        EXPECT_GE(error[3], 2 * 1.5f * font * scale) << shape.w << "x" << shape.h;
+        EXPECT_GE(error[1], list[1] + list[3]) << "the list covers the error at " << shape.w << "x" << shape.h;
+        EXPECT_LE(error[1] + error[3], send[1]) << "the button covers the error at " << shape.w << "x" << shape.h;
+    }
+}
 
 } // namespace
 } // namespace phone_test
