@@ -22,8 +22,24 @@
 using ::testing::HasSubstr;
 using json = nlohmann::json;
 
+// A build with sanitizers runs several times slower, from its start on: waits on a game process
+// grow with it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TUMBLET_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TUMBLET_TEST_SANITIZED 1
+#endif
+#endif
+
 namespace tumblet::test {
 namespace {
+
+#ifdef TUMBLET_TEST_SANITIZED
+constexpr int kSlowdown = 6;
+#else
+constexpr int kSlowdown = 1;
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -163,17 +179,31 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     } stopX{xvfb};
     ASSERT_TRUE(waitFor([&] { return fs::exists("/tmp/.X11-unix/X" + std::to_string(display)); }, 5000ms));
 
-    const std::string env = "DISPLAY=" + d + " SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0";
+    // A window on that display whatever video driver the caller's environment names (the
+    // sanitizer runs set the dummy driver for their headless tests).
+    const std::string env = "DISPLAY=" + d + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0";
     start("--scene platformer --frames 240 --record rec.json --dump window.json", env);
-    // Keys and the mouse as a player gives them: walk right, jump, tap the screen, walk left.
-    const std::string xdo = "DISPLAY=" + d + " timeout 20 xdotool ";
-    ASSERT_EQ(sh(xdo + "search --sync --name Tumblet >'" + (dir / "window.txt").string() + "'"), 0) << read("err.txt");
+    // Keys and the mouse as a player gives them: walk right, jump, tap the screen, walk left, once
+    // the window is there: looked for until it shows (a slow start waits longer, not a fixed time)
+    // or the game has ended without one.
+    const std::string xdo = "DISPLAY=" + d + " timeout " + std::to_string(20 * kSlowdown) + " xdotool ";
+    bool ended = false;
+    const bool shown = waitFor(
+        [&] {
+            if (::kill(pid, 0) != 0) return ended = true;
+            return sh(xdo + "search --name Tumblet >'" + (dir / "window.txt").string() + "' 2>/dev/null") == 0;
+        },
+        std::chrono::milliseconds(60000 * kSlowdown));
+    ASSERT_FALSE(ended) << "the game ended without showing its window: " << read("err.txt");
+    ASSERT_TRUE(shown) << "no window after " << 60 * kSlowdown << " s: " << read("err.txt");
     const std::string w = read("window.txt").substr(0, read("window.txt").find('\n'));
     sh(xdo + "windowfocus --sync " + w);
     ASSERT_EQ(sh(xdo + "keydown d sleep 0.6 key space sleep 0.3 keyup d mousemove --window " + w +
                  " 120 300 click 1 keydown a sleep 0.4 key j keyup a mousemove --window " + w + " 200 200"), 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "window.json") && fs::exists(dir / "rec.json"); }, 15000ms)) << read("err.txt");
-    waitFor([&] { return ::kill(pid, 0) != 0; }, 3000ms);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "window.json") && fs::exists(dir / "rec.json"); },
+                        std::chrono::milliseconds(15000 * kSlowdown)))
+        << read("err.txt");
+    waitFor([&] { return ::kill(pid, 0) != 0; }, std::chrono::milliseconds(3000 * kSlowdown));
     pid = -1;
 
     const json recording = json::parse(read("rec.json"));
