@@ -24,6 +24,11 @@ TUMBLET_REFLECT(LandscapeRect) {
     t.field("fontSize", &LandscapeRect::fontSize);
 }
 
+TUMBLET_REFLECT(LandscapePlace) {
+    t.base<Mono>();
+    t.field("localPosition", &LandscapePlace::localPosition);
+}
+
 namespace {
 bool windowIsLandscape() { return LandscapeCanvas::landscape(Engine::current().screenSize()); }
 } // namespace
@@ -83,4 +88,25 @@ void LandscapeRect::apply(bool landscape) {
         r->sizeDelta = l.sizeDelta;
     }
     if (Text* text = gameObject().getComponent<Text>(); text && l.fontSize > 0) text->setFontSize(l.fontSize);
+}
+
+void LandscapePlace::onCreate() {
+    Mono::onCreate();
+    m_portrait = transform().localPosition();
+}
+
+void LandscapePlace::onEnable() {
+    Mono::onEnable();
+    apply(windowIsLandscape());
+}
+
+void LandscapePlace::onUpdate() {
+    Mono::onUpdate();
+    apply(windowIsLandscape());
+}
+
+void LandscapePlace::apply(bool landscape) {
+    if (m_applied == static_cast<int>(landscape)) return;
+    m_applied = landscape;
+    transform().setLocalPosition(landscape ? localPosition : m_portrait);
 }

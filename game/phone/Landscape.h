@@ -10,7 +10,10 @@
 // position and size, all of them: the element's whole rectangle) and, with `fontSize` above 0 and a
 // Text beside it, its font size. The portrait values are the element's own as the scene gives them.
 //
-// Both apply when they are enabled (before the first layout that draws) and again whenever the window
+// LandscapePlace, on a world object (the title menu's decoration): its local position while the
+// window is landscape, so that what frames a portrait menu at its sides frames it there too.
+//
+// All three apply when they are enabled (before the first layout that draws) and again whenever the window
 // turns, in either direction; between turns they leave the element alone, so code may move it.
 
 #include "engine/core/Math.h"
@@ -59,5 +62,22 @@ private:
     };
     void apply(bool landscape);
     Layout m_portrait{};
+    int m_applied = -1;
+};
+
+class LandscapePlace : public Mono {
+    TUMBLET_COMPONENT(LandscapePlace)
+
+    /// The object's local position on a landscape window.
+    tumblet::Vec3 localPosition{0, 0, 0};
+
+protected:
+    void onCreate() override;
+    void onEnable() override;
+    void onUpdate() override;
+
+private:
+    void apply(bool landscape);
+    tumblet::Vec3 m_portrait{0, 0, 0};
     int m_applied = -1;
 };

@@ -91,10 +91,13 @@ def pause_template():
         {"type": "PointerShield"}],
         "children": [label("Paused", (640, 120), 60, pos=(0, 320))] + buttons}
     # Shown while the window's orientation is not the scene's (a landscape game on a portrait phone).
-    turn = {"name": "TurnHint", "active": False, "components": [
+    # On a landscape window (a portrait game) it stands in the free band left of the playfield,
+    # clear of the game's own top row (a net error, a score) and of a results panel.
+    turn_label = landscape(label("TurnPhone", (860, 140), 44), (0, 0), (320, 270))
+    turn = landscape({"name": "TurnHint", "active": False, "components": [
         rect((0.5, 1), (0, -200), (900, 150), pivot=(0.5, 1)),
         {"type": "Image", "sprite": "shape:roundbox", "color": [0.1, 0.12, 0.2, 0.85], "raycastTarget": False}],
-        "children": [label("TurnPhone", (860, 140), 44)]}
+        "children": [turn_label]}, (SAFE, 0), (360, 300), anchor=(0, 0.5), pivot=(0, 0.5))
     return {"name": me, "components": [
         {"type": "Canvas", "referenceResolution": [1080, 1080], "screenMatchMode": "Expand", "sortingOrder": 900},
         {"type": "PauseLayer", "layerType": "Scale", "isSuspend": True, "mask": me + "/Mask",
@@ -197,14 +200,14 @@ def settings_layer(path):
                [call(path, "SettingsLayer", "VolumeUp")], [label("", (110, 110), 56, name="Plus")]),
     ]
     # Landscape: the sound rows right of the languages, at the height of their first rows.
-    for item, x, y in zip(sound, (320, 700, 320, 550, 690, 830), (180, 180, 40, 40, 40, 40)):
+    for item, x, y in zip(sound, (290, 660, 290, 510, 650, 790), (180, 180, 40, 40, 40, 40)):
         landscape(item, (x, y), item["components"][0]["sizeDelta"])
     sound[4]["components"][1]["text"] = "100%"
     sound[3]["children"][0]["components"][1]["text"] = "−"
     sound[5]["children"][0]["components"][1]["text"] = "+"
     close = landscape(button("CloseButton", (0.5, 0.5), (0, -660), (400, 116), RED,
                              [call(path, "SettingsLayer", "CloseLayer")], [label("Close", (380, 110), 44)]),
-                      (550, -340), (400, 116))
+                      (510, -340), (400, 116))
     panel = landscape({"name": "Panel", "active": False, "components": [
         rect((0.5, 0.5), (0, 0), (960, 1560)), {"type": "Image", "sprite": "shape:roundbox", "color": PANEL}],
         "children": [landscape(label("Settings", (800, 110), 60, pos=(0, 680)), (0, 395), (800, 110)),
