@@ -45,24 +45,27 @@ bool probe(Vec2 center, float radius, b2CircleShape& circle, b2AABB& box) {
 
 } // namespace
 
-/// Every fixture that may overlap `aabb`, passing the query filters.
+/// Every fixture that may overlap `aabb`, passing the query filters. The broad phase's tree is
+/// walked through its own template with the filter compiled in, as b2World::QueryAABB walks it
+/// (same tree, same order) without a virtual call per candidate.
 template <typename F>
 void PhysicsWorld::Impl::query(const b2AABB& aabb, LayerMask mask, bool triggers, F&& onFixture) {
-    struct Query : b2QueryCallback {
+    struct Query {
+        const b2BroadPhase* broadPhase;
         F* fn;
         LayerMask mask;
         bool triggers;
-        bool ReportFixture(b2Fixture* g) override {
+        bool QueryCallback(int32 proxyId) {
+            b2Fixture* g = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
             Collider2D* c = colliderOf(g);
             if (!c || (!triggers && g->IsSensor()) || !mask.contains(c->gameObject().layer())) return true;
             (*fn)(g, *c);
             return true;
         }
-    } q;
-    q.fn = &onFixture;
-    q.mask = mask;
-    q.triggers = triggers;
-    world->QueryAABB(&q, aabb);
+    };
+    const b2BroadPhase& broadPhase = world->GetContactManager().m_broadPhase;
+    Query q{&broadPhase, &onFixture, mask, triggers};
+    broadPhase.Query(&q, aabb);
 }
 
 std::vector<Collider2D*> PhysicsWorld::Impl::collidersAt(Vec2 point, LayerMask mask, bool triggers) {

@@ -71,27 +71,36 @@ void PhysicsWorld::Impl::syncEverything(bool forStep) {
     for (Collider2D* c : colliders) syncCollider(*c);
 }
 
+void PhysicsWorld::Impl::collectComponents(Transform& t) {
+    const auto& comps = t.gameObject().components();
+    for (std::size_t i = 1; i < comps.size(); ++i) {  // the first component is the transform
+        Component* comp = comps[i].get();
+        const std::uint8_t kind = kinds.of(comp);
+        if (kind & ComponentKinds::kCollider) {
+            auto* c = static_cast<Collider2D*>(comp);
+            if (c->m_world == &owner) movedColliders.push_back(c);
+        } else if (kind & ComponentKinds::kBody) {
+            auto* rb = static_cast<Rigidbody2D*>(comp);
+            if (rb->m_world == &owner) movedBodies.push_back(rb);
+        }
+    }
+}
+
 void PhysicsWorld::Impl::collectMoved() {
     movedBodies.clear();
     movedColliders.clear();
     for (Transform* root : moved) {
         if (!root) continue;
+        // Most moved transforms are leaves (a spawn point, a placed room): no walk is needed.
+        if (root->children().empty()) {
+            collectComponents(*root);
+            continue;
+        }
         walk.assign(1, root);
         while (!walk.empty()) {
             Transform* t = walk.back();
             walk.pop_back();
-            const auto& comps = t->gameObject().components();
-            for (std::size_t i = 1; i < comps.size(); ++i) {  // the first component is the transform
-                Component* comp = comps[i].get();
-                const std::uint8_t kind = kinds.of(comp);
-                if (kind & ComponentKinds::kCollider) {
-                    auto* c = static_cast<Collider2D*>(comp);
-                    if (c->m_world == &owner) movedColliders.push_back(c);
-                } else if (kind & ComponentKinds::kBody) {
-                    auto* rb = static_cast<Rigidbody2D*>(comp);
-                    if (rb->m_world == &owner) movedBodies.push_back(rb);
-                }
-            }
+            collectComponents(*t);
             walk.insert(walk.end(), t->children().begin(), t->children().end());
         }
     }
@@ -102,10 +111,14 @@ void PhysicsWorld::Impl::syncMoved(bool forStep) {
     // a full pass (bodies, then colliders, each in registration order), so the result is the same.
     collectMoved();
     const auto byIndex = [](const auto* x, const auto* y) { return x->m_index < y->m_index; };
-    std::sort(movedBodies.begin(), movedBodies.end(), byIndex);
-    movedBodies.erase(std::unique(movedBodies.begin(), movedBodies.end()), movedBodies.end());
-    std::sort(movedColliders.begin(), movedColliders.end(), byIndex);
-    movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
+    if (movedBodies.size() > 1) {
+        std::sort(movedBodies.begin(), movedBodies.end(), byIndex);
+        movedBodies.erase(std::unique(movedBodies.begin(), movedBodies.end()), movedBodies.end());
+    }
+    if (movedColliders.size() > 1) {
+        std::sort(movedColliders.begin(), movedColliders.end(), byIndex);
+        movedColliders.erase(std::unique(movedColliders.begin(), movedColliders.end()), movedColliders.end());
+    }
     for (Rigidbody2D* rb : movedBodies) syncBody(*rb, forStep);
     for (Collider2D* c : movedColliders) syncCollider(*c);
 }

@@ -37,8 +37,7 @@ PhysicsWorld::~PhysicsWorld() {
     if (s_last == this) s_last = nullptr;
 }
 
-PhysicsWorld& PhysicsWorld::of(Engine& engine) {
-    if (s_last && &s_last->m_engine == &engine) return *s_last;
+PhysicsWorld& PhysicsWorld::find(Engine& engine) {
     s_last = &engine.module<PhysicsWorld>();
     return *s_last;
 }

@@ -44,7 +44,10 @@ public:
     /// The engine's physics module, made on first use: engine.module<PhysicsWorld>(), remembered for
     /// the engine asked last (queries and colliders made in a loop ask for it each time, and the
     /// module table is looked up by class name).
-    static PhysicsWorld& of(Engine& engine);
+    static PhysicsWorld& of(Engine& engine) {
+        if (s_last && &s_last->m_engine == &engine) return *s_last;
+        return find(engine);
+    }
 
     /// Runs before the other modules in each phase (taps before UI presses).
     int order() const override { return -100; }
@@ -121,6 +124,8 @@ private:
     void readSettings();
     void setIgnoreBits(int a, int b, bool ignore);
     void newWorld();
+    /// of() for an engine other than the last one asked.
+    static PhysicsWorld& find(Engine& engine);
 
     Engine& m_engine;
     std::unique_ptr<Impl> m_impl;

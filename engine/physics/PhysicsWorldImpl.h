@@ -56,7 +56,10 @@ inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(const b2Vec2& v) { return {v.x, v.y}; }
 
 /// The turn about z of a 3D rotation: the angle of the rotated x axis in the x-y plane (radians).
+/// No turn at all (the common case of a static collider) is 0 without the product and atan2,
+/// which give exactly that.
 inline float zAngle(const Quat& q) {
+    if (q.x == 0 && q.y == 0 && q.z == 0) return 0;
     const Vec3 x = q * Vec3(1, 0, 0);
     return std::atan2(x.y, x.x);
 }
@@ -256,6 +259,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     void syncEverything(bool forStep);
     /// Fills movedBodies and movedColliders with what lies under the moved transforms.
     void collectMoved();
+    /// Adds the transform's own bodies and colliders of this world to those lists.
+    void collectComponents(Transform& t);
     /// The bodies and colliders under the moved transforms.
     void syncMoved(bool forStep);
     /// Colliders whose own settings changed.
