@@ -7,7 +7,8 @@
 //   BM_RoomWalk1000      the same walk through the engine: RoomManager::setPianyi moving its spawn
 //                        point and asking Physics2D::overlapCircle, and a room collider (an object
 //                        on the room layer with a trigger box) made at each placed cell. No
-//                        templates are copied. Target: at most twice the floor.
+//                        templates are copied. Target: at most 1.3 times the floor.
+//   BM_RawOverlaps/N, BM_RoomWalk/N   the same two at 100 and 5000 rooms: how the walk grows.
 //   BM_Rooms1000         the whole generation of a 1000-room map from the shipped templates on
 //                        the generator's first frame: the walk, 1000 room copies, the finishing
 //                        pass (neighbour tests, labels, 1000 wall pieces, the end room).
@@ -91,8 +92,8 @@ struct FirstOverlap : b2QueryCallback {
     }
 };
 
-void BM_RawOverlaps1000(benchmark::State& state) {
-    const std::vector<WalkEvent> walk = replayWalk(1000, kSeed);
+void rawOverlaps(benchmark::State& state, int count) {
+    const std::vector<WalkEvent> walk = replayWalk(count, kSeed);
     std::int64_t free = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -123,7 +124,7 @@ void BM_RawOverlaps1000(benchmark::State& state) {
         world.reset();
         state.ResumeTiming();
     }
-    state.counters["queries"] = static_cast<double>(walk.size() - 1000);
+    state.counters["queries"] = static_cast<double>(walk.size()) - count;
     state.counters["free"] = static_cast<double>(free) / static_cast<double>(state.iterations());
 }
 
@@ -164,12 +165,12 @@ struct EngineWalk {
     }
 };
 
-void BM_RoomWalk1000(benchmark::State& state) {
+void roomWalk(benchmark::State& state, int count) {
     Log::setEcho(false);
     {
         // The engine's walk crosses the replayed cells: it ends where the replay ends.
-        const std::vector<WalkEvent> walk = replayWalk(1000, kSeed);
-        EngineWalk check(1000);
+        const std::vector<WalkEvent> walk = replayWalk(count, kSeed);
+        EngineWalk check(count);
         check.run();
         const Vec3 end = check.manager->shengchengdian->position();
         if (end.x != walk.back().at.x || end.y != walk.back().at.y) {
@@ -179,7 +180,7 @@ void BM_RoomWalk1000(benchmark::State& state) {
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto walk = std::make_unique<EngineWalk>(1000);
+        auto walk = std::make_unique<EngineWalk>(count);
         state.ResumeTiming();
         walk->run();
         state.PauseTiming();
@@ -187,6 +188,11 @@ void BM_RoomWalk1000(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
+
+void BM_RawOverlaps1000(benchmark::State& state) { rawOverlaps(state, 1000); }
+void BM_RawOverlaps(benchmark::State& state) { rawOverlaps(state, static_cast<int>(state.range(0))); }
+void BM_RoomWalk1000(benchmark::State& state) { roomWalk(state, 1000); }
+void BM_RoomWalk(benchmark::State& state) { roomWalk(state, static_cast<int>(state.range(0))); }
 
 /// The whole generation of `count` rooms on the generator's first frame, from the shipped
 /// templates (loaded once, before timing).
@@ -231,6 +237,8 @@ void BM_Rooms(benchmark::State& state) { generate(state, static_cast<int>(state.
 
 BENCHMARK(BM_RawOverlaps1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomWalk1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawOverlaps)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RoomWalk)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rooms1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rooms)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 

@@ -224,6 +224,16 @@ void PhysicsWorld::Impl::attach(Collider2D& c, Rigidbody2D* rb) {
 /// bounds (creation order among equal places).
 void PhysicsWorld::Impl::createPendingStatics() {
     if (pendingStatics.empty()) return;
+    if (pendingStatics.size() == 1) {
+        // A collider made between two queries: a batch of one has no order to find.
+        Collider2D& c = *pendingStatics.front();
+        pendingStatics.clear();
+        if (!c.m_shapePending) return;
+        c.m_shapePending = false;
+        c.m_shape = shapeFor(c);
+        createFixture(c, sleepersExist(), true);
+        return;
+    }
     // The two lists trade buffers, so that a batch of one (a collider made between two queries)
     // allocates nothing. Nothing below adds to the pending list.
     std::vector<Collider2D*>& list = batchScratch;
