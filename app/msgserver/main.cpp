@@ -25,6 +25,7 @@
 // stdout.
 
 #include "engine/core/Log.h"
+#include "engine/net/codec/Endpoint.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/ByteLink.h"
 #include "engine/net/room/TcpLink.h"
@@ -350,8 +351,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     tumblet::Log::setOutput(1);
     std::string host = "127.0.0.1";
-    double port = 300;
-    std::optional<double> wsPort;
+    std::uint16_t port = 300;
+    std::optional<std::uint16_t> wsPort;
     Limits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -369,11 +370,11 @@ int main(int argc, char** argv) {
         constexpr double kBytes = 1024.0 * 1024 * 1024;
         if (a == "--host") {
             host = v;
-        } else if (a == "--port") {
-            ok = parseNumber(a, v, 0, 65535, port) && port == std::floor(port);
-        } else if (a == "--ws-port") {
-            ok = parseNumber(a, v, 0, 65535, d) && d == std::floor(d);
-            wsPort = d;
+        } else if (a == "--port" || a == "--ws-port") {
+            const auto p = tumblet::net::parsePort(v, /*allowZero=*/true);
+            ok = p.has_value();
+            if (!ok) std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", a.c_str(), v.c_str());
+            else (a == "--port" ? port : wsPort.emplace()) = *p;
         } else if (a == "--max-frame") {
             ok = parseNumber(a, v, 9, tumblet::net::kMaxFrameBody, d);
             limits.maxFrameBytes = static_cast<std::size_t>(d);
@@ -403,7 +404,7 @@ int main(int argc, char** argv) {
     try {
         asio::io_context io;
         Server server(io, limits);
-        const tcp::endpoint endpoint(asio::ip::make_address_v4(host), static_cast<std::uint16_t>(port));
+        const tcp::endpoint endpoint(asio::ip::make_address_v4(host), port);
         server.acceptor.open(endpoint.protocol());
         // A restart binds again at once, whatever connections of the last run are still closing.
         server.acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -414,11 +415,11 @@ int main(int argc, char** argv) {
         if (wsPort) {
             tumblet::websocket::WebSocketListener::Options options;
             options.host = host;
-            options.port = static_cast<std::uint16_t>(*wsPort);
+            options.port = *wsPort;
             options.log = [](std::string_view line) { say(std::string(line)); };
             ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
             if (std::error_code ec = ws->listen([&server](std::shared_ptr<ByteLink> link) { server.serve(std::move(link)); })) {
-                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%g: %s\n", host.c_str(), *wsPort, ec.message().c_str());
+                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", host.c_str(), unsigned{*wsPort}, ec.message().c_str());
                 return 1;
             }
             say(fmt::format("listening for WebSocket on {}:{}", host, ws->port()));
@@ -435,7 +436,7 @@ int main(int argc, char** argv) {
         io.run();
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tumblet-msgserver: %s:%g: %s\n", host.c_str(), port, e.what());
+        std::fprintf(stderr, "tumblet-msgserver: %s:%u: %s\n", host.c_str(), unsigned{port}, e.what());
         return 1;
     }
 }

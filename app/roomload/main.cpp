@@ -19,6 +19,7 @@
 // "delay median X ms p99 Y ms max Z ms", and with --cpu-of "server CPU X% of one core (S s of
 // T s), U us per delivered update". Exit status 0 when every client joined, 1 otherwise.
 
+#include "engine/net/codec/Endpoint.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/RoomProtocol.h"
 
@@ -208,7 +209,11 @@ int main(int argc, char** argv) {
         int n = 0;
         bool ok = true;
         if (a == "--host") s.host = v;
-        else if (a == "--port") ok = number(v, n, 1, 65535), s.port = static_cast<std::uint16_t>(n);
+        else if (a == "--port") {
+            const auto port = net::parsePort(v);
+            ok = port.has_value();
+            s.port = port.value_or(0);
+        }
         else if (a == "--rooms") ok = number(v, s.rooms, 1, 1000);
         else if (a == "--players") ok = number(v, s.players, 2, 16);
         else if (a == "--rate") ok = number(v, s.rate, 1, 100);

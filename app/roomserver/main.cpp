@@ -14,6 +14,7 @@
 // (lines it cannot take are dropped and counted). Stops on Ctrl-C (SIGINT) or SIGTERM, giving up its rooms in the directory.
 
 #include "engine/core/Log.h"
+#include "engine/net/codec/Endpoint.h"
 #include "engine/net/redis/RedisRoomDirectory.h"
 #include "engine/net/room/RoomServer.h"
 #include "engine/net/websocket/WebSocketListener.h"
@@ -44,22 +45,6 @@ constexpr const char* kUsage =
     "  --max-per-address N       connections served at once from one address (default 32, 0: no limit)\n"
     "  --help                    print this and exit\n";
 
-std::optional<std::uint16_t> portOf(std::string_view v) {
-    unsigned port = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), port);
-    if (ec != std::errc() || end != v.data() + v.size() || port > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(port);
-}
-
-/// "HOST:PORT" with a port of 1-65535.
-std::optional<std::pair<std::string, std::uint16_t>> addressOf(std::string_view v) {
-    const auto colon = v.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    const auto port = portOf(v.substr(colon + 1));
-    if (!port || *port == 0) return std::nullopt;
-    return std::pair<std::string, std::uint16_t>{std::string(v.substr(0, colon)), *port};
-}
-
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tumblet-roomserver: %s\n%s", message.c_str(), kUsage);
     return 2;
@@ -71,7 +56,7 @@ int main(int argc, char** argv) {
     tumblet::room::RoomServer::Options options;
     options.port = 5055;
     std::optional<std::uint16_t> wsPort;
-    std::optional<std::pair<std::string, std::uint16_t>> redis, publicAddress;
+    std::optional<tumblet::net::Endpoint> redis, publicAddress;
     double ttlSeconds = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -87,11 +72,11 @@ int main(int argc, char** argv) {
         if (a == "--host") {
             options.host = v;
         } else if (a == "--port" || a == "--ws-port") {
-            const auto port = portOf(v);
+            const auto port = tumblet::net::parsePort(v, /*allowZero=*/true);
             if (!port) return usageError(a + ": expected a number from 0 to 65535, found \"" + v + "\"");
             (a == "--port" ? options.port : wsPort.emplace()) = *port;
         } else if (a == "--redis" || a == "--public-address") {
-            const auto address = addressOf(v);
+            const auto address = tumblet::net::parseEndpoint(v);
             if (!address) return usageError(a + ": expected HOST:PORT, found \"" + v + "\"");
             (a == "--redis" ? redis : publicAddress) = address;
         } else if (a == "--max-connections" || a == "--max-per-address") {
@@ -129,10 +114,10 @@ int main(int argc, char** argv) {
     }
     if (redis) {
         tumblet::redis::RedisRoomDirectory::Options d;
-        d.host = redis->first;
-        d.port = redis->second;
-        d.self.host = publicAddress ? publicAddress->first : options.host;
-        d.self.port = publicAddress ? publicAddress->second : server.port();
+        d.host = redis->host;
+        d.port = redis->port;
+        d.self.host = publicAddress ? publicAddress->host : options.host;
+        d.self.port = publicAddress ? publicAddress->port : server.port();
         d.self.wsPort = ws ? ws->port() : 0;
         d.timeToLive = std::chrono::milliseconds(static_cast<std::int64_t>(ttlSeconds * 1000));
         server.useDirectory(std::make_shared<tumblet::redis::RedisRoomDirectory>(d));

@@ -4,6 +4,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/net/RoomService.h"
+#include "engine/net/codec/Endpoint.h"
 #include "game/net/NetSettings.h"
 
 #include <cstdlib>
@@ -88,10 +89,10 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--language") { if (!value(o.language)) return "--language needs a tag such as en-US"; }
         else if (a == "--screenshot") { if (!value(o.screenshot)) return "--screenshot needs a file"; }
         else if (a == "--net-server") {
-            if (!value(o.netServer) || !net::parseServerOption(o.netServer)) return "--net-server needs HOST:PORT (port 1-65535)";
+            if (!value(o.netServer) || !net::parseEndpoint(o.netServer)) return "--net-server needs HOST:PORT (port 1-65535)";
         }
         else if (a == "--room-server") {
-            if (!value(o.roomServer) || !RoomSettings::parseServerOption(o.roomServer)) return "--room-server needs HOST:PORT (port 1-65535)";
+            if (!value(o.roomServer) || !net::parseEndpoint(o.roomServer)) return "--room-server needs HOST:PORT (port 1-65535)";
         }
         else if (a == "--window") {
             if (!value(v) || !parseWindowSize(v, o.windowWidth, o.windowHeight))
@@ -136,9 +137,9 @@ void applyGlobalOptions(const Options& o) {
     Log::setVerbose(o.verbose);
     if (!o.language.empty()) Application::setLocaleTag(o.language);
     if (!o.netServer.empty())
-        if (auto server = net::parseServerOption(o.netServer)) net::setServerOverride(server->host, server->port);
+        if (auto server = net::parseEndpoint(o.netServer)) net::setServerOverride(server->host, server->port);
     if (!o.roomServer.empty())
-        if (auto server = RoomSettings::parseServerOption(o.roomServer)) RoomSettings::setServerOverride(server->first, server->second);
+        if (auto server = net::parseEndpoint(o.roomServer)) RoomSettings::setServerOverride(server->host, server->port);
 }
 
 } // namespace tumblet::app

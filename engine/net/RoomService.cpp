@@ -18,7 +18,6 @@
 #include <array>
 #include <atomic>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <deque>
 #include <future>
@@ -31,8 +30,8 @@ namespace {
 
 using room::Kind;
 
-std::optional<std::pair<std::string, std::uint16_t>>& serverOverride() {
-    static std::optional<std::pair<std::string, std::uint16_t>> o;
+ServerOverride& serverOverride() {
+    static ServerOverride o;
     return o;
 }
 
@@ -155,9 +154,9 @@ bool redirectAllowed(const RoomSettings& settings, const std::string& host, std:
     };
     if (settings.redirectServers.empty()) return sameHost(host, settings.host);
     for (const std::string& entry : settings.redirectServers) {
-        if (auto hp = RoomSettings::parseServerOption(entry)) {
-            if (sameHost(hp->first, host) && hp->second == port) return true;
-        } else if (sameHost(entry, host)) {
+        if (auto endpoint = net::parseEndpoint(entry)) {
+            if (sameHost(endpoint->host, host) && endpoint->port == port) return true;
+        } else if (const auto plain = net::parseHost(entry); sameHost(plain ? *plain : entry, host)) {
             return true;
         }
     }
@@ -169,43 +168,27 @@ bool redirectAllowed(const RoomSettings& settings, const std::string& host, std:
 // --- settings ---------------------------------------------------------------------------------
 
 RoomSettings RoomSettings::parse(std::string_view text) {
-    const nlohmann::json j = nlohmann::json::parse(text);
-    if (!j.is_object()) throw std::runtime_error("room settings: expected an object");
+    constexpr std::string_view what = "room settings";
+    const nlohmann::json j = parseSettingsObject(text, what);
     RoomSettings s;
-    if (j.contains("host")) {
-        if (!j["host"].is_string()) throw std::runtime_error("room settings: \"host\" must be a text");
-        s.host = j["host"].get<std::string>();
+    readConnectionSettings(j, s, what);
+    auto refuse = [&](std::string_view member, std::string_view expected) {
+        throw std::runtime_error(fmt::format("{}: /{}: expected {}", what, member, expected));
+    };
+    if (const auto it = j.find("sendRate"); it != j.end()) {
+        if (!it->is_number_integer() || it->get<std::int64_t>() < 1 || it->get<std::int64_t>() > 60)
+            refuse("sendRate", "a whole number from 1 to 60");
+        s.sendRate = it->get<int>();
     }
-    if (j.contains("port")) {
-        if (!j["port"].is_number_integer() || j["port"].get<std::int64_t>() < 1 || j["port"].get<std::int64_t>() > 65535)
-            throw std::runtime_error("room settings: \"port\" must be a number from 1 to 65535");
-        s.port = static_cast<std::uint16_t>(j["port"].get<int>());
+    if (const auto it = j.find("embeddedServer"); it != j.end()) {
+        if (!it->is_boolean()) refuse("embeddedServer", "true or false");
+        s.embeddedServer = it->get<bool>();
     }
-    if (j.contains("wsPort")) {
-        if (!j["wsPort"].is_number_integer() || j["wsPort"].get<std::int64_t>() < 1 || j["wsPort"].get<std::int64_t>() > 65535)
-            throw std::runtime_error("room settings: \"wsPort\" must be a number from 1 to 65535");
-        s.wsPort = static_cast<std::uint16_t>(j["wsPort"].get<int>());
-    }
-    if (j.contains("connectTimeout")) {
-        if (!j["connectTimeout"].is_number() || !(j["connectTimeout"].get<double>() >= 0.01 && j["connectTimeout"].get<double>() <= 600))
-            throw std::runtime_error("room settings: \"connectTimeout\" must be 0.01 to 600 seconds");
-        s.connectTimeout = std::chrono::milliseconds(static_cast<std::int64_t>(j["connectTimeout"].get<double>() * 1000));
-    }
-    if (j.contains("sendRate")) {
-        if (!j["sendRate"].is_number_integer() || j["sendRate"].get<int>() < 1 || j["sendRate"].get<int>() > 60)
-            throw std::runtime_error("room settings: \"sendRate\" must be a whole number from 1 to 60");
-        s.sendRate = j["sendRate"].get<int>();
-    }
-    if (j.contains("embeddedServer")) {
-        if (!j["embeddedServer"].is_boolean()) throw std::runtime_error("room settings: \"embeddedServer\" must be true or false");
-        s.embeddedServer = j["embeddedServer"].get<bool>();
-    }
-    if (j.contains("redirectServers")) {
-        const auto& list = j["redirectServers"];
-        if (!list.is_array() || list.size() > 256) throw std::runtime_error("room settings: \"redirectServers\" must be a list of \"HOST\" or \"HOST:PORT\"");
-        for (const auto& e : list) {
-            if (!e.is_string() || e.get_ref<const std::string&>().empty())
-                throw std::runtime_error("room settings: \"redirectServers\" must be a list of \"HOST\" or \"HOST:PORT\"");
+    if (const auto it = j.find("redirectServers"); it != j.end()) {
+        constexpr std::string_view list = "a list of \"HOST\" or \"HOST:PORT\"";
+        if (!it->is_array() || it->size() > 256) refuse("redirectServers", list);
+        for (const auto& e : *it) {
+            if (!e.is_string() || e.get_ref<const std::string&>().empty()) refuse("redirectServers", list);
             s.redirectServers.push_back(e.get<std::string>());
         }
     }
@@ -214,33 +197,13 @@ RoomSettings RoomSettings::parse(std::string_view text) {
 
 RoomSettings RoomSettings::current() {
     RoomSettings s;
-    try {
-        if (auto text = Assets::tryReadText("settings/room.json")) s = parse(*text);
-    } catch (const std::exception& e) {
-        Log::format("settings/room.json: {}; using the defaults", e.what());
-        s = RoomSettings{};
-    }
-    // A build whose transport speaks WebSocket (the browser's) reaches the server's WebSocket port.
-    if (Transport::usesWebSocket()) s.port = s.wsPort;
-    if (serverOverride()) {
-        s.host = serverOverride()->first;
-        s.port = serverOverride()->second;
-    }
+    readSettingsFile("settings/room.json", [&](std::string_view text) { s = parse(text); });
+    serverOverride().applyTo(s);
     return s;
 }
 
-void RoomSettings::setServerOverride(std::string host, std::uint16_t port) { serverOverride() = {{std::move(host), port}}; }
-void RoomSettings::clearServerOverride() { serverOverride().reset(); }
-
-std::optional<std::pair<std::string, std::uint16_t>> RoomSettings::parseServerOption(std::string_view text) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    const std::string_view portText = text.substr(colon + 1);
-    unsigned port = 0;
-    auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535) return std::nullopt;
-    return std::pair<std::string, std::uint16_t>{std::string(text.substr(0, colon)), static_cast<std::uint16_t>(port)};
-}
+void RoomSettings::setServerOverride(std::string host, std::uint16_t port) { serverOverride().set({std::move(host), port}); }
+void RoomSettings::clearServerOverride() { serverOverride().clear(); }
 
 // --- the connection ----------------------------------------------------------------------------
 

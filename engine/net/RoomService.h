@@ -18,6 +18,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/net/ConnectionSettings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,18 +41,17 @@ namespace room {
 struct Message;
 }
 
-/// Where the room service connects and how it behaves.
-struct RoomSettings {
-    std::string host = "127.0.0.1";               ///< room server address
-    std::uint16_t port = 5055;                    ///< its TCP port (current(): the port this build connects to)
-    std::uint16_t wsPort = 5056;                  ///< its WebSocket port (--ws-port), for the browser build
-    std::chrono::milliseconds connectTimeout{1000};  ///< how long a connect may block the frame
-    int sendRate = 20;                            ///< transform updates of our moving copies per second
+/// Where the room service connects and how it behaves: the connection members every client's
+/// settings file has (engine/net/ConnectionSettings.h), with the room service's defaults, and its own.
+struct RoomSettings : ConnectionSettings {
+    int sendRate = 20;  ///< transform updates of our moving copies per second
     /// Start an embedded room server on host:port (loopback only) when none answers.
     bool embeddedServer = true;
     /// Servers a redirect may send the game to: "HOST" (any port) or "HOST:PORT". Empty (the
     /// default): only the host it connected to.
     std::vector<std::string> redirectServers;
+
+    RoomSettings() : ConnectionSettings{"127.0.0.1", 5055, 5056, std::chrono::milliseconds(1000)} {}
 
     /// Reads a settings document ({"host", "port", "wsPort", "connectTimeout" (s), "sendRate",
     /// "embeddedServer", "redirectServers"}); missing members keep their defaults. Throws std::runtime_error naming
@@ -64,8 +64,6 @@ struct RoomSettings {
     /// Makes later connects go to host:port (the launcher's --room-server option).
     static void setServerOverride(std::string host, std::uint16_t port);
     static void clearServerOverride();
-    /// Splits "HOST:PORT" (port 1-65535); nullopt when the text is not of that form.
-    static std::optional<std::pair<std::string, std::uint16_t>> parseServerOption(std::string_view text);
 };
 
 /// Options of a room made by joinOrCreateRoom.

@@ -1,23 +1,27 @@
 #pragma once
 // Where the message client connects: the server address and port, and how long it waits for the
 // connect. They come from the settings file assets/settings/net.json ({"host": "127.0.0.1",
-// "port": 300, "wsPort": 301, "connectTimeout": 3}, the timeout in seconds); the launcher option
-// --net-server HOST:PORT overrides the address and port for the run.
+// "port": 300, "wsPort": 301, "connectTimeout": 3}, the timeout in seconds), read by the engine's
+// reader of connection settings; the launcher option --net-server HOST:PORT overrides the address
+// and port for the run.
+
+#include "engine/net/ConnectionSettings.h"
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tumblet::net {
 
-struct NetSettings {
-    std::string host = "127.0.0.1";  ///< IPv4 address of the message server
-    std::uint16_t port = 300;        ///< its TCP port (currentNetSettings(): the port this build connects to)
-    std::uint16_t wsPort = 301;      ///< its WebSocket port (--ws-port), for the browser build
-    /// How long a connect may block the frame before it is given up (a filtered host never answers).
-    std::chrono::milliseconds connectTimeout{3000};
+struct NetSettings : ConnectionSettings {
+    /// The defaults: 127.0.0.1, port 300, WebSocket port 301, a connect given up after 3 s.
+    NetSettings() : ConnectionSettings{"127.0.0.1", 300, 301, std::chrono::milliseconds(3000)} {}
+    /// The defaults with another server.
+    NetSettings(std::string host, std::uint16_t port) : NetSettings() {
+        this->host = std::move(host);
+        this->port = port;
+    }
 };
 
 /// Reads a settings document; missing members keep their defaults. Throws std::runtime_error
@@ -33,8 +37,5 @@ NetSettings currentNetSettings();
 /// settings still come from the file.
 void setServerOverride(std::string host, std::uint16_t port);
 void clearServerOverride();
-
-/// Splits "HOST:PORT" (port 1-65535); nullopt when the text is not of that form.
-std::optional<NetSettings> parseServerOption(std::string_view text);
 
 } // namespace tumblet::net

@@ -300,11 +300,7 @@ TEST(NetSettings, FileDefaultsAndLauncherOption) {
     EXPECT_EQ(overridden.port, 4567);
     EXPECT_EQ(overridden.connectTimeout, 3000ms);
 
-    const auto opt = parseServerOption("192.168.1.9:7000");
-    ASSERT_TRUE(opt);
-    EXPECT_EQ(opt->host, "192.168.1.9");
-    EXPECT_EQ(opt->port, 7000);
-    for (const char* bad : {"", "host", ":300", "host:", "host:0", "host:65536", "host:12x"}) EXPECT_FALSE(parseServerOption(bad)) << bad;
+    // The option's text is read by net::parseEndpoint (tests/engine/net/codec/EndpointTest.cpp).
 }
 
 TEST_F(NetWorkTest, AFloodTheGameDoesNotTakeStopsAtTheQueuesBoundAndNothingIsLost) {
