@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Debug.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 
 #include <fmt/format.h>
@@ -93,11 +94,18 @@ void RenderSystem::addDebugLine(Vec3 a, Vec3 b, Color c, float duration) {
 void RenderSystem::onSceneLoaded() {
     const auto& s = m_engine.sceneSettings();
     if (auto it = s.find("debugOverlay"); it != s.end() && it->is_boolean()) m_debugOverlay = it->get<bool>();
+    m_releaseUnusedTextures = true;
 }
 
 void RenderSystem::draw() {
     if (m_engine.input().keyDown(Key::F1)) m_debugOverlay = !m_debugOverlay;
     if (m_backend->drawsPixels()) {
+        if (m_releaseUnusedTextures) {
+            // The first draw of a new scene: the scene before is freed by now (objects go at the
+            // start of the frame), so the pictures only it drew leave with it.
+            m_releaseUnusedTextures = false;
+            Sprite::releaseUnusedTextures();
+        }
         const WorldView view = worldView();
         const Camera* cam = mainCamera();
         m_backend->beginFrame(cam ? cam->backgroundColor : Color::black());

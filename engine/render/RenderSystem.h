@@ -86,6 +86,7 @@ private:
     std::vector<DebugLine> m_lines;
     std::vector<std::function<void(const LineSink&)>> m_overlayDrawers;
     bool m_debugOverlay = false;
+    bool m_releaseUnusedTextures = false;
     TextTexture m_timingsText;
     TextTexture m_noticeText;
     std::string m_timingsLine;

@@ -177,6 +177,19 @@ Sprite Sprite::named(const std::string& name) {
     return Sprite(slot);
 }
 
+void Sprite::releaseUnusedTextures() {
+    std::map<const SpriteSheet*, long> heldByUnusedCells;
+    {
+        std::lock_guard lock(g_spritesMutex);
+        for (const auto& [key, asset] : g_sprites) {
+            if (asset.use_count() > 1) continue;  // a renderer, a template or a script still has it
+            asset->releaseTexture();
+            if (asset->sheet) ++heldByUnusedCells[asset->sheet.get()];
+        }
+    }
+    SpriteSheet::releaseUnusedTextures(heldByUnusedCells);
+}
+
 const Texture* SpriteAsset::texture(DrawBackend& backend) const {
     if (sheet) return sheet->texture(backend);
     if (m_backendSerial == backend.serial()) return m_texture.get();

@@ -43,6 +43,10 @@ public:
 private:
     friend class Sprite;
     UvRect m_uv;
+    void releaseTexture() const {
+        m_texture.reset();
+        m_backendSerial = 0;
+    }
     mutable std::shared_ptr<Texture> m_texture;
     mutable std::uint64_t m_backendSerial = 0;
     mutable bool m_failed = false;
@@ -67,6 +71,11 @@ public:
     /// A white RGBA picture of a shape, `size` pixels square (the caller frees it); nullptr for an
     /// unknown shape.
     static SDL_Surface* rasterShape(const std::string& shape, int size);
+
+    /// Lets go of the textures of the sprites (and sheets) that nothing holds any more but the
+    /// cache of names: the scene that drew them is gone. They are made again if drawn again.
+    /// Called when a scene has loaded, so that each scene's pictures leave with it.
+    static void releaseUnusedTextures();
 
 private:
     explicit Sprite(std::shared_ptr<const SpriteAsset> a) : m_asset(std::move(a)) {}

@@ -234,6 +234,17 @@ UvRect SpriteSheet::uv(std::size_t index) const {
     return {r.x / w, r.y / h, (r.x + r.w) / w, (r.y + r.h) / h};
 }
 
+void SpriteSheet::releaseUnusedTextures(const std::map<const SpriteSheet*, long>& heldByUnused) {
+    std::lock_guard lock(g_sheetsMutex);
+    for (const auto& [key, sheet] : g_sheets) {
+        const auto it = heldByUnused.find(sheet.get());
+        const long others = sheet.use_count() - 1 - (it == heldByUnused.end() ? 0 : it->second);
+        if (others > 0) continue;
+        sheet->m_texture.reset();
+        sheet->m_backendSerial = 0;
+    }
+}
+
 const Texture* SpriteSheet::texture(DrawBackend& backend) const {
     if (m_backendSerial == backend.serial()) return m_texture.get();
     m_backendSerial = backend.serial();

@@ -49,6 +49,10 @@ public:
     static std::shared_ptr<SpriteSheet> fromGrid(const std::string& image, const SheetGrid& grid, const std::string& source);
     /// Width and height of a PNG under assets/ from its header; nullopt when it is not a PNG.
     static std::optional<std::pair<int, int>> pngSize(const std::string& image);
+    /// Lets go of the textures of loaded sheets that nothing holds but the cache of sheets and
+    /// `heldByUnused` of its sprite cells (cells nothing uses any more); see
+    /// Sprite::releaseUnusedTextures.
+    static void releaseUnusedTextures(const std::map<const SpriteSheet*, long>& heldByUnused);
 
     const std::string& name() const { return m_name; }
     /// The picture's asset name ("sprites/critters.png").

@@ -26,12 +26,18 @@ public:
     bool drawsPixels() const override { return true; }
     std::shared_ptr<Texture> createTexture(SDL_Surface& s) override {
         countTexture();
-        return std::make_shared<FakeTexture>(s.w, s.h);
+        return keep(std::make_shared<FakeTexture>(s.w, s.h));
     }
     std::shared_ptr<Texture> loadImage(const std::string& path) override {
         countTexture();
         images.push_back(path);
-        return std::make_shared<FakeTexture>(64, 64);
+        return keep(std::make_shared<FakeTexture>(64, 64));
+    }
+    /// Textures made and not yet let go by their holders.
+    int liveTextures() const {
+        int n = 0;
+        for (const auto& t : made) n += !t.expired();
+        return n;
     }
     void beginFrame(Color c) override {
         background = c;
@@ -49,6 +55,13 @@ public:
     std::vector<Line> lines;
     std::vector<std::string> images;
     int frames = 0;
+    std::vector<std::weak_ptr<Texture>> made;
+
+private:
+    std::shared_ptr<Texture> keep(std::shared_ptr<Texture> t) {
+        made.push_back(t);
+        return t;
+    }
 };
 
 } // namespace tumblet::test

@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 using ::testing::HasSubstr;
 
 namespace tumblet::test {
@@ -83,6 +85,46 @@ TEST_F(Sheets, CellsDrawFromTheSheetsOneTextureWithTheirOwnPart) {
     EXPECT_TRUE(backend.quads[1].flipX);
     EXPECT_FLOAT_EQ(backend.quads[2].uv.u1, 1.0f);
     EXPECT_FLOAT_EQ(backend.quads[2].uv.v0, 36 / 40.0f);
+}
+
+// A scene's pictures leave with it: once the next scene has loaded, the textures only the old
+// scene drew (pictures, shapes, sheets) are let go; a picture both scenes draw, or one something
+// still holds, stays. A picture drawn again is made again.
+TEST_F(Sheets, TexturesLeaveWithTheSceneThatDrewThem) {
+    for (const char* png : {"sprites/a.png", "sprites/both.png", "sprites/held.png"}) writeAsset(png, pngHeader(8, 8));
+    auto sceneOf = [](std::initializer_list<const char*> sprites) {
+        std::string objects;
+        for (const char* sprite : sprites)
+            objects += std::string(objects.empty() ? "" : ",") + R"({"components": [{"type": "SpriteRenderer", "sprite": ")" +
+                       sprite + R"("}]})";
+        return R"({"objects": [)" + objects + "]}";
+    };
+    writeAsset("scenes/one.json", sceneOf({"sprites/a.png", "shape:star", "sprites/critters.sheet.json#slime0",
+                                           "sprites/critters.sheet.json#flag", "sprites/both.png", "sprites/held.png"}));
+    writeAsset("scenes/two.json", sceneOf({"sprites/both.png"}));
+    auto b = std::make_unique<RecordingBackend>();
+    RecordingBackend& backend = *b;
+    engine->module<RenderSystem>().setBackend(std::move(b));
+    auto loads = [&](const std::string& file) {
+        return std::count_if(backend.images.begin(), backend.images.end(), [&](const std::string& p) { return p.ends_with(file); });
+    };
+
+    engine->loadSceneNow("one");
+    frames(1);
+    EXPECT_EQ(backend.liveTextures(), 5) << "a, star, the sheet, both, held";
+    const Sprite held = Sprite::named("sprites/held.png");  // a script's field, say
+    engine->loadSceneNow("two");
+    frames(1);
+    EXPECT_EQ(backend.liveTextures(), 2) << "both (drawn by the two scenes) and held";
+
+    engine->loadSceneNow("one");
+    frames(1);
+    EXPECT_EQ(backend.liveTextures(), 5);
+    EXPECT_EQ(loads("sprites/a.png"), 2) << "made again";
+    EXPECT_EQ(loads("sprites/critters.png"), 2) << "the sheet made again";
+    EXPECT_EQ(loads("sprites/both.png"), 1);
+    EXPECT_EQ(loads("sprites/held.png"), 1);
+    EXPECT_EQ(backend.quads.size(), 6u);
 }
 
 struct BadSheet {
