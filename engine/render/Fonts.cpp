@@ -162,32 +162,49 @@ struct Run {
     TextScript script;
     std::u32string text;
     int width = 0;
+    bool number = false;  // a number in a right-to-left line: its digits still read left to right
 };
 
-void prepareFont(TTF_Font* f, TextScript s) {
+void prepareFont(TTF_Font* f, TextScript s, bool number = false) {
     TTF_SetFontScriptName(f, kShapingScripts[static_cast<int>(s)]);
-    TTF_SetFontDirection(f, s == TextScript::Arabic ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    TTF_SetFontDirection(f, s == TextScript::Arabic && !number ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
-/// Cuts a line into runs of one font each and measures them.
+bool isDigit(char32_t c) {
+    return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
+}
+
+/// Marks inside a number: 17,470 and 3.5 and 12:30 (the Arabic decimal and thousands separators too).
+bool isNumberMark(char32_t c) { return c == U'.' || c == U',' || c == U':' || c == 0x66B || c == 0x66C; }
+
+/// Cuts a line into runs of one font each and measures them. In a right-to-left line a number is a
+/// run of its own, shaped left to right, so that 17470 does not read 07471.
 std::vector<Run> makeRuns(const std::u32string& line, TextScript primary, int size) {
+    const bool rtl = primary == TextScript::Arabic;
     std::vector<Run> runs;
-    for (char32_t c : line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char32_t c = line[i];
         TextScript chosen;
         TTF_Font* f = FontLibrary::instance().fontFor(c, primary, size, &chosen);
         if (!f) continue;
+        if (rtl && (isDigit(c) || (isNumberMark(c) && !runs.empty() && runs.back().number && i + 1 < line.size() &&
+                                   isDigit(line[i + 1])))) {
+            if (runs.empty() || !runs.back().number || runs.back().font != f) runs.push_back({f, chosen, {}, 0, true});
+            runs.back().text.push_back(c);
+            continue;
+        }
         // Neutral characters (spaces, digits, punctuation) stay in the current run when it has them.
-        if (!runs.empty() && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
+        if (!runs.empty() && !runs.back().number && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
             TTF_GlyphIsProvided32(runs.back().font, c)) {
             runs.back().text.push_back(c);
             continue;
         }
-        if (runs.empty() || runs.back().font != f) runs.push_back({f, chosen, {}, 0});
+        if (runs.empty() || runs.back().font != f || runs.back().number) runs.push_back({f, chosen, {}, 0});
         if (chosen != TextScript::Latin) runs.back().script = chosen;
         runs.back().text.push_back(c);
     }
     for (Run& r : runs) {
-        prepareFont(r.font, r.script);
+        prepareFont(r.font, r.script, r.number);
         int w = 0, h = 0;
         TTF_SizeUTF8(r.font, encodeUtf8(r.text).c_str(), &w, &h);
         r.width = w;
@@ -284,7 +301,7 @@ SDL_Surface* TextRaster::render(const std::string& utf8, const Layout& layout) {
         if (rtl) x += l.width;
         for (const Run& r : l.runs) {
             if (r.text.empty()) continue;
-            prepareFont(r.font, r.script);
+            prepareFont(r.font, r.script, r.number);
             SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, encodeUtf8(r.text).c_str(), SDL_Color{255, 255, 255, 255});
             if (!s) continue;
             SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);

@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tumblet::test {
@@ -93,6 +95,37 @@ TEST(TextRaster, ArabicIsShapedNotDrawnAsIsolatedLetters) {
     for (const char* letter : {"ب", "ي", "ت"}) sum += render(letter)->w;
     ASSERT_TRUE(word);
     EXPECT_LT(word->w, sum);
+}
+
+/// How much of the ink in the first `columns` columns of two pictures is the same: of the pixels
+/// inked in either, the share where both agree.
+double sameInk(const SDL_Surface& a, const SDL_Surface& b, int columns) {
+    const std::vector<Uint8> pa = alphaOf(a), pb = alphaOf(b);
+    int same = 0, inked = 0;
+    for (int y = 0; y < std::min(a.h, b.h); ++y)
+        for (int x = 0; x < columns && x < a.w && x < b.w; ++x) {
+            const int ia = pa[y * a.w + x], ib = pb[y * b.w + x];
+            if (ia < 64 && ib < 64) continue;
+            ++inked;
+            same += std::abs(ia - ib) < 64;
+        }
+    return inked ? static_cast<double>(same) / inked : 0;
+}
+
+// A number in a right-to-left line keeps its digits in their order: in "ب 12", drawn right to left,
+// the number stands left of the letter and its 1 comes first, where "ب 1" has its 1 (not its 2, as
+// when the whole line was shaped right to left). Western and Arabic-Indic digits alike.
+TEST(TextRaster, NumbersInArabicTextReadLeftToRight) {
+    for (const auto& [one, two] : {std::pair{"1", "2"}, std::pair{"١", "٢"}}) {
+        const std::string word = "ب ";
+        auto both = render(word + one + two), first = render(word + one), second = render(word + two);
+        ASSERT_TRUE(both && first && second);
+        const int digit = both->w - second->w;  // the width the 1 adds
+        ASSERT_GT(digit, 4);
+        const double asFirst = sameInk(*both, *first, digit), asSecond = sameInk(*both, *second, digit);
+        EXPECT_GT(asFirst, 0.9) << one << two << ": the number's first digit is not at its left";
+        EXPECT_GT(asFirst, asSecond) << one << two << ": the left digit is the number's last";
+    }
 }
 
 TEST(TextRaster, WrapsAtTheWidthAndKeepsNewlines) {
