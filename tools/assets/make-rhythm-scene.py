@@ -99,11 +99,12 @@ hud = [
 results = {"name": "Results", "active": False, "components": [
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
     image([0.02, 0.03, 0.06, 0.72], raycast=True)], "children": [
-    {"name": "Panel", "components": [rect([0, 0], [860, 840]), image([0.16, 0.19, 0.29, 1], "shape:roundbox")], "children": [
-        {"name": "Title", "components": [rect([0, 320], [800, 100]), text("", 72, (1, 0.86, 0.45, 1))]},
-        {"name": "Lines", "components": [rect([0, 30], [760, 420]), text("", 48)]},
-        button("Replay", [-205, -300], [0.25, 0.66, 0.36, 1], "chongwan"),
-        button("Back", [205, -300], [0.36, 0.41, 0.56, 1], "fanhui"),
+    # Room for six lines of results in the font with the tallest lines (Arabic).
+    {"name": "Panel", "components": [rect([0, 0], [860, 1040]), image([0.16, 0.19, 0.29, 1], "shape:roundbox")], "children": [
+        {"name": "Title", "components": [rect([0, 420], [800, 100]), text("", 72, (1, 0.86, 0.45, 1))]},
+        {"name": "Lines", "components": [rect([0, 45], [760, 600]), text("", 48)]},
+        button("Replay", [-205, -390], [0.25, 0.66, 0.36, 1], "chongwan"),
+        button("Back", [205, -390], [0.36, 0.41, 0.56, 1], "fanhui"),
     ]}]}
 
 
@@ -123,7 +124,8 @@ def landscape_larger(obj, factor):
         landscape_larger(child, factor)
 
 
-landscape_larger(results["children"][0], 16 / 9)
+# Nearly the 16/9 by which the canvas shrinks on a 16:9 window sideways, less a margin to the edges.
+landscape_larger(results["children"][0], 1.7)
 
 
 lane_height = START_Y - END_Y + 160
