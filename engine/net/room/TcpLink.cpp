@@ -4,13 +4,18 @@
 #include <asio/execution/context.hpp>
 #include <asio/execution_context.hpp>
 #include <asio/query.hpp>
+#include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 #include <fmt/format.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
+
+#include <optional>
+#include <unordered_map>
 
 namespace tumblet::room {
 namespace {
@@ -56,8 +61,81 @@ private:
 
 asio::execution_context::id TcpFlushList::id;
 
+/// The links of one io_context whose sockets have bytes to read, found as a floor relay finds
+/// them: one level-triggered epoll set of their sockets, itself waited for by the loop. Each turn
+/// it is ready, every link with bytes reads once (at most 256 links a turn; the others stay
+/// ready for the next). This costs one system call per read, where asio's own reads cost two
+/// (after each read, the next one either tries the socket again at once and finds it empty, or
+/// asks the loop to watch it anew); waiting for the set costs a call per turn, not per link.
+class TcpReadyList final : public asio::execution_context::service {
+public:
+    static asio::execution_context::id id;
+    explicit TcpReadyList(asio::execution_context& context) : service(context) {}
+
+    /// Watches `link`'s socket from now on; false when the set cannot take it (the link then
+    /// reads through the loop's own reads).
+    bool add(TcpLink& link) {
+        if (!m_set) {
+            const int fd = ::epoll_create1(EPOLL_CLOEXEC);
+            if (fd < 0) return false;
+            m_set.emplace(link.m_socket.get_executor(), fd);
+        }
+        const int fd = link.m_socket.native_handle();
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        if (::epoll_ctl(m_set->native_handle(), EPOLL_CTL_ADD, fd, &ev) != 0) return false;
+        m_links[fd] = &link;
+        if (!m_waiting) wait();
+        return true;
+    }
+    /// Stops watching `link` (before its socket is closed).
+    void remove(TcpLink& link) {
+        const int fd = link.m_socket.native_handle();
+        const auto it = m_links.find(fd);
+        if (it == m_links.end() || it->second != &link) return;
+        m_links.erase(it);
+        ::epoll_ctl(m_set->native_handle(), EPOLL_CTL_DEL, fd, nullptr);
+        // No link left: no wait keeps the io_context running (a server stopped lets it end).
+        if (m_links.empty() && m_waiting) m_set->cancel();
+    }
+
+private:
+    void wait() {
+        m_waiting = true;
+        m_set->async_wait(asio::posix::descriptor_base::wait_read, [this](std::error_code ec) {
+            m_waiting = false;
+            if (!ec) run();
+            // Cancelled as the last link went, a link may have come meanwhile.
+            if (!m_links.empty() && !m_waiting) wait();
+        });
+    }
+    void run() {
+        std::array<epoll_event, 256> events;
+        const int n = ::epoll_wait(m_set->native_handle(), events.data(), static_cast<int>(events.size()), 0);
+        for (int i = 0; i < n; ++i) {
+            // A link closed by an earlier one's handling is gone from the list.
+            const auto it = m_links.find(events[static_cast<std::size_t>(i)].data.fd);
+            if (it == m_links.end()) continue;
+            const std::shared_ptr<TcpLink> link = it->second->shared_from_this();
+            if (link->m_receiver) link->receive();
+        }
+    }
+    void shutdown() override {
+        m_links.clear();
+        m_set.reset();
+    }
+
+    std::optional<asio::posix::stream_descriptor> m_set;  // the epoll set's descriptor
+    std::unordered_map<int, TcpLink*> m_links;            // by socket descriptor
+    bool m_waiting = false;
+};
+
+asio::execution_context::id TcpReadyList::id;
+
 TcpLink::TcpLink(asio::ip::tcp::socket socket)
-    : m_socket(std::move(socket)), m_flushList(asio::use_service<TcpFlushList>(asio::query(m_socket.get_executor(), asio::execution::context))) {
+    : m_socket(std::move(socket)), m_flushList(asio::use_service<TcpFlushList>(asio::query(m_socket.get_executor(), asio::execution::context))),
+      m_readyList(asio::use_service<TcpReadyList>(asio::query(m_socket.get_executor(), asio::execution::context))) {
     std::error_code ec;
     const auto peer = m_socket.remote_endpoint(ec);
     m_peer = ec ? std::string("?") : fmt::format("{}:{}", peer.address().to_string(), peer.port());
@@ -72,6 +150,7 @@ TcpLink::TcpLink(asio::ip::tcp::socket socket)
 }
 
 TcpLink::~TcpLink() {
+    m_readyList.remove(*this);
     std::error_code ignored;
     m_socket.close(ignored);
 }
@@ -84,43 +163,20 @@ void TcpLink::start(Receiver& receiver) {
     m_socket.non_blocking(true, ignored);
     // The first bytes come through a handler of the loop's, never inside start(): the caller
     // finishes what it does on connecting (the welcome) first.
-    read();
+    if (!m_readyList.add(*this)) read();
 }
 
 void TcpLink::receive() {
-    // Takes what the socket holds now, without waiting. The socket is then drained (a read that
-    // does not fill the buffer takes all there is), and no event of the loop can have come and
-    // gone before the wait below is in place (nothing else runs in between): waiting for the
-    // next bytes costs no further read. A full buffer may leave more: the next read is one of
-    // the loop's own, behind the handlers due, so that one fast sender keeps no other waiting.
+    // The socket is ready: one read takes what fits, without waiting; what is left keeps it
+    // ready for the next turn.
     std::error_code ec;
     const std::size_t n = m_socket.read_some(asio::buffer(m_buffer), ec);
-    if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted) {
-        wait();
-        return;
-    }
+    if (ec == asio::error::would_block || ec == asio::error::try_again || ec == asio::error::interrupted) return;
     if (ec || n == 0) {
         end(ec == asio::error::eof || (!ec && n == 0) ? "disconnected" : ec.message());
         return;
     }
     m_receiver->linkReceived(std::span<const std::uint8_t>(m_buffer.data(), n));
-    if (!m_receiver) return;
-    if (n < m_buffer.size()) {
-        wait();
-    } else {
-        read();
-    }
-}
-
-void TcpLink::wait() {
-    m_socket.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](std::error_code ec) {
-        if (!self->m_receiver) return;
-        if (ec) {
-            self->end(ec.message());
-            return;
-        }
-        self->receive();
-    });
 }
 
 void TcpLink::read() {
@@ -131,8 +187,7 @@ void TcpLink::read() {
             return;
         }
         self->m_receiver->linkReceived(std::span<const std::uint8_t>(self->m_buffer.data(), n));
-        // Bytes may have come since this read's own system call: take them before waiting.
-        if (self->m_receiver) self->receive();
+        if (self->m_receiver) self->read();
     });
 }
 
@@ -196,6 +251,7 @@ void TcpLink::end(std::string_view reason) {
 
 void TcpLink::close() {
     m_receiver = nullptr;
+    m_readyList.remove(*this);
     std::vector<std::uint8_t>().swap(m_out);
     std::error_code ignored;
     m_socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);

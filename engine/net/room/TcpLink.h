@@ -1,7 +1,8 @@
 #pragma once
 // TcpLink: a ByteLink over a TCP socket of the server's own io_context (standalone asio). Reads
-// go one at a time into a fixed buffer: the loop waits for the socket to be readable and the link
-// reads it once (one system call per batch of bytes). Sent bytes are appended to one output buffer; a send
+// go one at a time into a fixed buffer: the sockets of an io_context's links are watched by one
+// level-triggered epoll set, and each turn the set is ready every link with bytes reads once
+// (one system call per batch of bytes). Sent bytes are appended to one output buffer; a send
 // starts no write at once: the links sent something are listed, and one handler posted behind
 // the handlers already due writes each of them once, so everything sent to a link in one turn of
 // the loop (the updates of several players) goes out in one system call. The list belongs to the
@@ -19,6 +20,7 @@
 namespace tumblet::room {
 
 class TcpFlushList;
+class TcpReadyList;
 
 class TcpLink final : public ByteLink, public std::enable_shared_from_this<TcpLink> {
 public:
@@ -34,8 +36,8 @@ public:
 
 private:
     friend class TcpFlushList;
+    friend class TcpReadyList;
     void receive();
-    void wait();
     void read();
     void flush();
     void writeRest(std::size_t from);
@@ -43,6 +45,7 @@ private:
 
     asio::ip::tcp::socket m_socket;
     TcpFlushList& m_flushList;  // the io_context's links to write this turn
+    TcpReadyList& m_readyList;  // the io_context's links watched for bytes to read
     std::string m_peer;
     Receiver* m_receiver = nullptr;  // null once closed or ended
     std::array<std::uint8_t, 4096> m_buffer{};
