@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClip.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -30,6 +31,8 @@ public:
     virtual void setMasterVolume(float) {}
     /// The bytes of memory the decoded clips take (0 for the silent backend).
     virtual std::size_t decodedBytes() const { return 0; }
+    /// Frees the decoded clips whose names are not in `inUse` and that no voice plays.
+    virtual void releaseUnused(const std::set<std::string>& inUse) {}
 };
 
 /// No device: nothing is heard, but each voice "plays" for its clip's length in real time (or until

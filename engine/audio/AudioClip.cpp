@@ -9,12 +9,32 @@
 
 namespace tumblet {
 
-AudioClip AudioClip::named(const std::string& name) {
+struct AudioClip::Cache {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const Data>> clips;  // by assets folder and name
+};
+
+AudioClip::Cache& AudioClip::cache() {
     // A clip already read is not read again: templates copied while playing name the same clips.
-    static std::mutex g_clipsMutex;
-    static std::map<std::string, std::shared_ptr<const Data>> g_clips;  // by assets folder and name
-    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_clipsMutex); g_clips.clear(); }), true);
+    static Cache c;
+    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(c.mutex); c.clips.clear(); }), true);
     (void)forgetOnReload;
+    return c;
+}
+
+std::set<std::string> AudioClip::namesInUse() {
+    Cache& c = cache();
+    std::set<std::string> names;
+    std::lock_guard lock(c.mutex);
+    for (const auto& [key, data] : c.clips)
+        if (data.use_count() > 1) names.insert(data->name);
+    return names;
+}
+
+AudioClip AudioClip::named(const std::string& name) {
+    Cache& c = cache();
+    auto& g_clipsMutex = c.mutex;
+    auto& g_clips = c.clips;
     const std::string key = Assets::root().native() + '\0' + name;
     {
         std::lock_guard lock(g_clipsMutex);

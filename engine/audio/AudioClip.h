@@ -9,6 +9,7 @@
 #include "engine/reflect/FieldTraits.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace tumblet {
@@ -30,12 +31,18 @@ public:
 
     bool operator==(const AudioClip& o) const { return name() == o.name(); }
 
+    /// The names of the clips something holds (a source, a template, a script's field), as against
+    /// those only the cache of names remembers.
+    static std::set<std::string> namesInUse();
+
 private:
     struct Data {
         std::string name;
         bool generated = false;
         double length = 0;
     };
+    struct Cache;
+    static Cache& cache();
     std::shared_ptr<const Data> m_data;
 };
 

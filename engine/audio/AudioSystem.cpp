@@ -67,4 +67,10 @@ void AudioSystem::setMasterVolume(float volume) {
 
 void AudioSystem::prepare(const AudioClip& clip) { m_backend->prepare(clip); }
 
+void AudioSystem::endFrame() {
+    if (!m_releasePending) return;
+    m_releasePending = false;
+    m_backend->releaseUnused(AudioClip::namesInUse());
+}
+
 } // namespace tumblet

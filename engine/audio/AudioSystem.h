@@ -65,6 +65,11 @@ public:
 
     static constexpr std::size_t kLogLimit = 10000;
 
+    /// A scene's sounds leave with it: at the end of the first frame after a scene load (the old
+    /// objects are freed by then), the decoded clips nothing holds any more are freed.
+    void onSceneLoaded() override { m_releasePending = true; }
+    void endFrame() override;
+
 private:
     bool openSdl();
 
@@ -74,6 +79,7 @@ private:
     bool m_openTried = false;
     bool m_paused = false;
     float m_masterVolume = 1;
+    bool m_releasePending = false;
 };
 
 } // namespace tumblet

@@ -1,6 +1,7 @@
 // The SDL mixer backend: one mixer channel per playing voice; clips are decoded into chunks once
 // (files through the mixer's loader, generated clips from an in-memory WAV), each shrunk to its
-// samples, and kept until the device closes.
+// samples, and kept while something holds its clip (freed at the end of the first frame of a scene
+// that has no use for it).
 
 #include "engine/assets/Assets.h"
 #include "engine/audio/AudioBackend.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -82,6 +84,20 @@ public:
 #endif
         }
         return sum;
+    }
+
+    void releaseUnused(const std::set<std::string>& inUse) override {
+        std::set<const Mix_Chunk*> playing;
+        for (int channel = 0; channel < kChannels; ++channel)
+            if (Mix_Playing(channel)) playing.insert(Mix_GetChunk(channel));
+        for (auto it = m_chunks.begin(); it != m_chunks.end();) {
+            if (inUse.count(it->first) || playing.count(it->second)) {
+                ++it;
+                continue;
+            }
+            if (it->second) Mix_FreeChunk(it->second);
+            it = m_chunks.erase(it);
+        }
     }
 
 private:

@@ -203,6 +203,38 @@ TEST_F(AudioTest, DecodedClipsKeepOnlyTheSamplesTheyPlay) {
     EXPECT_LE(AudioSystem::get().decodedBytes(), played * 11 / 10);
 }
 
+// A scene's decoded sounds leave with it once the next scene has run a frame; a clip the next
+// scene uses, or that something still holds, stays decoded, and a clip used again is decoded again.
+TEST_F(AudioTest, DecodedClipsLeaveWithTheSceneThatUsedThem) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    writeAsset("sounds/long.wav", audio::encodeWav(audio::synthesize("tone:330:3")));
+    writeAsset("sounds/held.wav", audio::encodeWav(audio::synthesize("tone:550:2")));
+    auto sceneOf = [](std::initializer_list<const char*> clips) {
+        std::string objects;
+        for (const char* clip : clips)
+            objects += std::string(objects.empty() ? "" : ",") + R"({"components": [{"type": "AudioSource", "clip": ")" +
+                       clip + R"("}]})";
+        return R"({"objects": [)" + objects + "]}";
+    };
+    writeAsset("scenes/a.json", sceneOf({"sounds/long.wav", "sounds/held.wav", "tone:440:1"}));
+    writeAsset("scenes/b.json", sceneOf({"tone:440:1"}));
+    const std::size_t second = 44100 * 4;  // frames x 16-bit stereo
+    auto decodedSeconds = [&] { return static_cast<double>(AudioSystem::get().decodedBytes()) / second; };
+
+    engine->loadSceneNow("a");
+    ASSERT_TRUE(AudioSystem::openDevice());
+    frames(1);
+    EXPECT_NEAR(decodedSeconds(), 3 + 2 + 1, 0.1);
+    const AudioClip held = AudioClip::named("sounds/held.wav");  // a script's field, say
+    engine->loadSceneNow("b");
+    frames(1);
+    EXPECT_NEAR(decodedSeconds(), 2 + 1, 0.1) << "the long clip is freed; the held one and b's tone stay";
+    engine->loadSceneNow("a");
+    frames(1);
+    EXPECT_NEAR(decodedSeconds(), 3 + 2 + 1, 0.1) << "decoded again";
+    EXPECT_THAT(Log::lines(), ::testing::IsEmpty());
+}
+
 TEST_F(AudioTest, WithoutADeviceOneLineIsLoggedAndTheGamePlaysSilently) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     loadSpeaker(R"("clip": "tone:440:0.1")");
