@@ -23,6 +23,8 @@
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/RoomProtocol.h"
 
+#include <nlohmann/json.hpp>
+
 #include <asio.hpp>
 #include <fmt/format.h>
 

@@ -10,6 +10,8 @@
 #include "engine/core/Errors.h"
 #include "engine/tilemap/TiledProject.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>

@@ -7,6 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/input/ScriptedInput.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -5,6 +5,8 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -171,7 +173,7 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, const std:
             if (!e.contains("method")) ep.fail("an event needs a \"method\"");
             ev.method = ep.sub("method").text(e["method"]);
             if (ev.method.empty()) ep.sub("method").fail("expected a method name");
-            if (e.contains("argument")) ev.argument = e["argument"];
+            if (e.contains("argument")) ev.argument = std::make_shared<const nlohmann::json>(e["argument"]);
             clip->events.push_back(std::move(ev));
         }
         std::stable_sort(clip->events.begin(), clip->events.end(),

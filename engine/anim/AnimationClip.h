@@ -26,7 +26,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <algorithm>
 #include <array>
@@ -81,7 +81,9 @@ struct AnimCurve {
 struct AnimEvent {
     float time = 0;
     std::string method;
-    nlohmann::json argument;  ///< null: the method is called without an argument
+    /// The argument as written; null (or a null value) when the method is called without one. Behind
+    /// a pointer so that this header needs only the forward declaration of the JSON library.
+    std::shared_ptr<const nlohmann::json> argument;
     std::string place;
 };
 

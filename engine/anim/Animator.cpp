@@ -13,6 +13,8 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -85,7 +87,7 @@ struct FieldTraits<AnimatorParameterDump> {
     static void read(const nlohmann::json&, AnimatorParameterDump&, LoadContext&) {
         throw FieldError("parameters are set by code, not by a scene file");
     }
-    static nlohmann::json write(const AnimatorParameterDump& v, DumpContext&) { return v.value; }
+    static void write(const AnimatorParameterDump& v, DumpContext&, nlohmann::json& out) { out = v.value; }
 };
 
 struct Animator::BoundCurve {
@@ -264,11 +266,11 @@ void Animator::bind() {
             if (be.receivers.empty())
                 at.sub("method").fail("no behaviour of \"" + self.name() + "\" has a method \"" + ev.method + "\"");
             const MethodInfo* method = be.receivers.front().method;
-            if (!ev.argument.is_null()) {
+            if (ev.argument && !ev.argument->is_null()) {
                 if (!method->hasArgument) at.sub("argument").fail("the method \"" + ev.method + "\" takes no argument");
                 BelowObject ctx(self);
                 try {
-                    be.argument = method->parseArgument(ev.argument, ctx);
+                    be.argument = method->parseArgument(*ev.argument, ctx);
                 } catch (const FieldError& e) {
                     at.sub("argument").fail(e.what());
                 } catch (const LoadError& e) {

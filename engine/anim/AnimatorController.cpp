@@ -4,6 +4,8 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/SceneLoader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

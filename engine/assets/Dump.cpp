@@ -4,6 +4,8 @@
 #include "engine/reflect/FieldTraits.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unordered_map>
 
 namespace tumblet {
@@ -100,7 +102,9 @@ ojson SceneDump::dump(Engine& engine) {
             if (const TypeInfo* info = c->typeInfo())
                 for (const FieldInfo* f : info->allFields()) {
                     try {
-                        fields[f->name] = ojson::parse(f->write(*c, table).dump());
+                        nlohmann::json value;
+                        f->write(*c, table, value);
+                        fields[f->name] = ojson::parse(value.dump());
                     } catch (const std::exception& e) {
                         fields[f->name] = std::string("<error: ") + e.what() + ">";
                     }

@@ -7,6 +7,8 @@
 #include "engine/core/SceneBuilder.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -119,10 +121,10 @@ public:
         m_units.push_back(std::make_unique<Unit>());
         Unit& u = *m_units.back();
         u.file = asset.file;
-        if (asset.root.is_object() && asset.root.contains("name") && asset.root["name"].is_string())
-            u.rootName = asset.root["name"].get<std::string>();
+        if (asset.root().is_object() && asset.root().contains("name") && asset.root()["name"].is_string())
+            u.rootName = asset.root()["name"].get<std::string>();
         if (++m_depth > 16) fail(u, "", "templates nest more than 16 deep (a template that contains itself?)");
-        GameObject& g = buildObject(asset.root, parent, "", u);
+        GameObject& g = buildObject(asset.root(), parent, "", u);
         --m_depth;
         if (parent) u.roots.push_back(&g);
         return g;
@@ -411,6 +413,9 @@ const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_templat
 std::set<std::string> g_validating;
 } // namespace
 
+TemplateAsset::TemplateAsset() : m_root(std::make_unique<nlohmann::json>()) {}
+TemplateAsset::~TemplateAsset() = default;
+
 std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name) {
     if (!Assets::isSafeName(name)) throw LoadError("refused template name \"" + name + "\"");
     const std::string key = (Assets::root() / ("templates/" + name + ".json")).string();
@@ -423,8 +428,8 @@ std::shared_ptr<const TemplateAsset> TemplateAsset::load(const std::string& name
     asset->file = "assets/templates/" + name + ".json";
     auto text = Assets::tryReadText("templates/" + name + ".json");
     if (!text) throw LoadError(asset->file + ": no such template");
-    asset->root = SceneLoader::parseJson(*text, asset->file);
-    if (!asset->root.is_object()) throw LoadError(asset->file + ": /: expected one object");
+    asset->root() = SceneLoader::parseJson(*text, asset->file);
+    if (!asset->root().is_object()) throw LoadError(asset->file + ": /: expected one object");
     // Check the whole template once, by building a copy and dropping it, so that an error in a
     // template fails the scene that names it rather than the first copy made while playing.
     SceneCheck* check = SceneCheck::active();

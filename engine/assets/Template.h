@@ -4,7 +4,7 @@
 
 #include "engine/reflect/FieldTraits.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>
@@ -14,13 +14,24 @@ namespace tumblet {
 /// A parsed template file (one object with its components and children).
 class TemplateAsset {
 public:
+    TemplateAsset();
+    ~TemplateAsset();
+
     std::string name;  ///< "Box"
     std::string file;  ///< "assets/templates/Box.json", for error messages
-    nlohmann::json root;  ///< the template's one object
     bool checked = false; ///< built once whole without error: later copies skip the shape checks
+
+    /// The template's one object.
+    nlohmann::json& root() { return *m_root; }
+    const nlohmann::json& root() const { return *m_root; }
 
     /// Loads "templates/<name>.json" once and keeps it; throws LoadError.
     static std::shared_ptr<const TemplateAsset> load(const std::string& name);
+
+private:
+    // Behind a pointer so that this header, which every class with a template field includes,
+    // needs only the forward declaration of the JSON library.
+    std::unique_ptr<nlohmann::json> m_root;
 };
 
 /// A reference to a template asset; empty when not set.
@@ -49,9 +60,9 @@ template <>
 struct FieldTraits<Template> {
     static constexpr const char* editorType = "string";
     static void read(const nlohmann::json& j, Template& v, LoadContext&);
-    static nlohmann::json write(const Template& v, DumpContext&) {
-        if (!v) return nullptr;
-        return v.name();
+    static void write(const Template& v, DumpContext&, nlohmann::json& out) {
+        if (!v) fieldjson::setNull(out);
+        else fieldjson::setText(out, v.name());
     }
 };
 

@@ -4,6 +4,8 @@
 #include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 #include <mutex>
 

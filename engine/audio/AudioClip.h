@@ -51,9 +51,9 @@ struct FieldTraits<AudioClip> {
     static constexpr const char* editorType = "file";
     /// A clip name (text) or null.
     static void read(const nlohmann::json& j, AudioClip& v, LoadContext&);
-    static nlohmann::json write(const AudioClip& v, DumpContext&) {
-        if (!v) return nullptr;
-        return v.name();
+    static void write(const AudioClip& v, DumpContext&, nlohmann::json& out) {
+        if (!v) fieldjson::setNull(out);
+        else fieldjson::setText(out, v.name());
     }
 };
 

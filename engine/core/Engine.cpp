@@ -6,6 +6,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/TypeInfo.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,7 +36,7 @@ private:
 };
 } // namespace
 
-Engine::Engine() { s_current = this; }
+Engine::Engine() : m_sceneSettings(std::make_unique<nlohmann::json>(nlohmann::json::object())) { s_current = this; }
 
 Engine::~Engine() {
     // Destroy everything with its hooks while the engine is still whole, then the modules.
@@ -596,7 +598,7 @@ void Engine::loadSceneNow(const std::string& name) {
     BuiltScene scene = SceneBuilder::installed().buildScene(*this, name);
     unloadScene(scene.roots);
     m_activeScene = name;
-    m_sceneSettings = std::move(scene.settings);
+    *m_sceneSettings = std::move(scene.settings);
     if (m_headless)
         m_screenSize = m_headlessScreen.x > 0 && m_headlessScreen.y > 0 ? m_headlessScreen : scene.referenceResolution;
     finishSpawn(scene.roots);

@@ -24,7 +24,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Time.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <memory>
@@ -128,7 +128,7 @@ public:
     void loadSceneNow(const std::string& name);
     const std::string& activeSceneName() const { return m_activeScene; }
     /// The "settings" object of the active scene file (reference resolution, physics, ...).
-    const nlohmann::json& sceneSettings() const { return m_sceneSettings; }
+    const nlohmann::json& sceneSettings() const { return *m_sceneSettings; }
 
     // --- time, input, random --------------------------------------------------------------------
     TimeState& time() { return m_time; }
@@ -300,7 +300,8 @@ private:
     std::string m_pendingScene;
     bool m_hasPendingScene = false;
     std::function<bool(const std::string&)> m_sceneGate;
-    nlohmann::json m_sceneSettings = nlohmann::json::object();
+    // Behind a pointer so that this header needs only the forward declaration of the JSON library.
+    std::unique_ptr<nlohmann::json> m_sceneSettings;
 };
 
 } // namespace tumblet

@@ -30,8 +30,8 @@ struct FieldInfo {
     std::string name;
     /// Sets the field from a scene-file value; throws FieldError.
     std::function<void(Component&, const nlohmann::json&, LoadContext&)> read;
-    /// The field's value for a dump.
-    std::function<nlohmann::json(const Component&, DumpContext&)> write;
+    /// Sets `out` to the field's value for a dump.
+    std::function<void(const Component&, DumpContext&, nlohmann::json& out)> write;
     /// Whether the value is left empty (a null reference or asset, an empty list or text, a list
     /// with an empty item); unset for kinds that cannot be empty (numbers, vectors, ...).
     std::function<bool(const Component&)> isEmpty;

@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumblet {
 
 bool InputRecorder::full() {

@@ -2,6 +2,8 @@
 
 #include "engine/core/Engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace tumblet {

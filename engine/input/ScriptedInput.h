@@ -18,7 +18,7 @@
 #include "engine/core/Math.h"
 #include "engine/input/Input.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -12,6 +12,8 @@
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/net/codec/FrameCodec.h"
 
+#include <nlohmann/json.hpp>
+
 #include <asio.hpp>
 
 #include <algorithm>
@@ -449,6 +451,10 @@ GameObject& RoomService::spawnCopy(const std::string& templateName, int viewId, 
         for (const Ref<GameObject>& part : view->localOnly)
             if (GameObject* o = part.get()) o->setActive(false);
     return g;
+}
+
+GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group) {
+    return instantiate(templateName, position, rotation, group, nlohmann::json());
 }
 
 GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group, const nlohmann::json& data) {

@@ -20,7 +20,7 @@
 #include "engine/core/Object.h"
 #include "engine/net/ConnectionSettings.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -123,9 +123,11 @@ public:
     static void joinOrCreateRoom(const std::string& name, const RoomOptions& options);
     /// Makes a networked copy of the template `templateName` at once (its root named as the
     /// template, its network view ours) and, while in a room, has the server replicate it there
-    /// (outside a room the copy stays local). Throws the template's load error.
-    static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group = 0,
-                                   const nlohmann::json& data = nullptr);
+    /// (outside a room the copy stays local), with `data` (null when not given) for the others'
+    /// copies. Throws the template's load error.
+    static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group = 0);
+    static GameObject& instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group,
+                                   const nlohmann::json& data);
     /// Makes later connects use transports made by `make` (an empty function: the build's own,
     /// Transport::makeDefault()). Tests pass one whose connect ends later, as the browser's does.
     static void setTransportFactory(std::function<std::unique_ptr<Transport>()> make);

@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +18,51 @@ nlohmann::json jsonFloat(float v) {
     }
     return std::strtod(buf, nullptr);
 }
+
+nlohmann::json jsonVec(Vec2 v) { return {jsonFloat(v.x), jsonFloat(v.y)}; }
+nlohmann::json jsonVec(Vec3 v) { return {jsonFloat(v.x), jsonFloat(v.y), jsonFloat(v.z)}; }
+
+namespace fieldjson {
+bool isNull(const nlohmann::json& j) { return j.is_null(); }
+bool isString(const nlohmann::json& j) { return j.is_string(); }
+bool isInteger(const nlohmann::json& j) { return j.is_number_integer(); }
+bool isNumber(const nlohmann::json& j) { return j.is_number(); }
+bool isList(const nlohmann::json& j) { return j.is_array(); }
+const std::string& text(const nlohmann::json& j) { return j.get_ref<const std::string&>(); }
+double number(const nlohmann::json& j) { return j.get<double>(); }
+std::size_t size(const nlohmann::json& j) { return j.size(); }
+const nlohmann::json& item(const nlohmann::json& j, std::size_t i) { return j[i]; }
+
+long long integer(const nlohmann::json& j, long long min, unsigned long long max) {
+    if (j.is_number_integer() || j.is_number_unsigned()) {
+        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            throwExpected("an integer in range", j);
+        const auto i = j.get<long long>();
+        if (i < min || (i > 0 && static_cast<unsigned long long>(i) > max)) throwExpected("an integer in range", j);
+        return i;
+    }
+    if (j.is_number_float()) {
+        // Whole and within the field's type before the cast (a cast of a value out of range is
+        // undefined).
+        const double d = j.get<double>();
+        if (std::floor(d) == d && std::fabs(d) < 9e15) {
+            if (d < static_cast<double>(min) || d > static_cast<double>(max)) throwExpected("an integer in range", j);
+            return static_cast<long long>(d);
+        }
+    }
+    throwExpected("an integer", j);
+}
+
+void setNull(nlohmann::json& out) { out = nullptr; }
+void setBool(nlohmann::json& out, bool v) { out = v; }
+void setInteger(nlohmann::json& out, long long v) { out = v; }
+void setUnsigned(nlohmann::json& out, unsigned long long v) { out = v; }
+void setNumber(nlohmann::json& out, double v) { out = v; }
+void setFloat(nlohmann::json& out, float v) { out = jsonFloat(v); }
+void setText(nlohmann::json& out, const std::string& v) { out = v; }
+void setList(nlohmann::json& out) { out = nlohmann::json::array(); }
+nlohmann::json& append(nlohmann::json& list) { return list.emplace_back(); }
+} // namespace fieldjson
 
 std::string describeJson(const nlohmann::json& j) {
     switch (j.type()) {
@@ -51,6 +98,25 @@ std::vector<float> numbers(const nlohmann::json& j, std::size_t minN, std::size_
     return out;
 }
 } // namespace
+
+void FieldTraits<bool>::read(const nlohmann::json& j, bool& v, LoadContext&) {
+    if (!j.is_boolean()) throwExpected("true or false", j);
+    v = j.get<bool>();
+}
+
+void FieldTraits<std::string>::read(const nlohmann::json& j, std::string& v, LoadContext&) {
+    if (!j.is_string()) throwExpected("a text", j);
+    v = j.get<std::string>();
+}
+
+void FieldTraits<Vec2>::write(Vec2 v, DumpContext&, nlohmann::json& out) { out = jsonVec(v); }
+void FieldTraits<Vec3>::write(Vec3 v, DumpContext&, nlohmann::json& out) { out = jsonVec(v); }
+void FieldTraits<Quat>::write(Quat v, DumpContext&, nlohmann::json& out) {
+    out = {jsonFloat(v.x), jsonFloat(v.y), jsonFloat(v.z), jsonFloat(v.w)};
+}
+void FieldTraits<Color>::write(Color v, DumpContext&, nlohmann::json& out) {
+    out = {jsonFloat(v.r), jsonFloat(v.g), jsonFloat(v.b), jsonFloat(v.a)};
+}
 
 void FieldTraits<Vec2>::read(const nlohmann::json& j, Vec2& v, LoadContext&) {
     auto n = numbers(j, 2, 3, "a vector [x, y]");
@@ -124,9 +190,9 @@ void FieldTraits<Ref<GameObject>>::read(const nlohmann::json& j, Ref<GameObject>
     v = Ref<GameObject>(&ctx.resolveObject(j.get<std::string>()));
 }
 
-nlohmann::json FieldTraits<Ref<GameObject>>::write(const Ref<GameObject>& v, DumpContext& ctx) {
-    if (!v) return nullptr;
-    return ctx.pathOf(*v.get());
+void FieldTraits<Ref<GameObject>>::write(const Ref<GameObject>& v, DumpContext& ctx, nlohmann::json& out) {
+    if (!v) out = nullptr;
+    else out = ctx.pathOf(*v.get());
 }
 
 namespace detail {

@@ -135,8 +135,8 @@ public:
              [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
                  FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
              },
-             [member](const Component& c, DumpContext& ctx) {
-                 return FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx);
+             [member](const Component& c, DumpContext& ctx, nlohmann::json& out) {
+                 FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx, out);
              },
              {},
              false, {}, {}, {}});
@@ -175,8 +175,8 @@ public:
                                      FieldTraits<V>::read(j, v, ctx);
                                      set(static_cast<T&>(c), std::move(v));
                                  },
-                                 [get](const Component& c, DumpContext& ctx) {
-                                     return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
+                                 [get](const Component& c, DumpContext& ctx, nlohmann::json& out) {
+                                     FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx, out);
                                  },
                                  {},
                                  false, {}, {}, {}});
@@ -195,8 +195,8 @@ public:
                                  [message = std::move(message)](Component&, const nlohmann::json&, LoadContext&) {
                                      throw FieldError(message);
                                  },
-                                 [get](const Component& c, DumpContext& ctx) {
-                                     return FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx);
+                                 [get](const Component& c, DumpContext& ctx, nlohmann::json& out) {
+                                     FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx, out);
                                  },
                                  {},
                                  false, {}, {}, {}});

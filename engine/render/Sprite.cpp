@@ -5,6 +5,8 @@
 #include "engine/render/DrawBackend.h"
 #include "engine/render/SpriteSheet.h"
 
+#include <nlohmann/json.hpp>
+
 #include <SDL.h>
 
 #include <cmath>

@@ -87,9 +87,9 @@ struct FieldTraits<Sprite> {
     static constexpr const char* editorType = "file";
     /// The sprite's name as text, or null for none.
     static void read(const nlohmann::json& j, Sprite& v, LoadContext&);
-    static nlohmann::json write(const Sprite& v, DumpContext&) {
-        if (!v) return nullptr;
-        return v.name();
+    static void write(const Sprite& v, DumpContext&, nlohmann::json& out) {
+        if (!v) fieldjson::setNull(out);
+        else fieldjson::setText(out, v.name());
     }
 };
 

@@ -9,6 +9,8 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/tilemap/TileLayer.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <map>
 

@@ -8,6 +8,8 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/tilemap/TiledTemplate.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -497,7 +499,7 @@ private:
         }
         const std::vector<Property> props = withClassMembers(properties(o, op), cls);
         if (props.empty()) return base;
-        const json& root = base->root;
+        const json& root = base->root();
         json fields = json::object();  // "<child path>\n<component index>" -> {field: value}
         for (Property p : props) {
             // "field", "Class.field", "Child/Path/field" or "Child/Path/Class.field".
@@ -571,10 +573,10 @@ private:
         auto copy = std::make_shared<TemplateAsset>();
         copy->name = base->name;
         copy->file = base->file;
-        copy->root = root;
+        copy->root() = root;
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const auto cut = it.key().rfind('\n');
-            json& node = *childNode(copy->root, it.key().substr(0, cut));
+            json& node = *childNode(copy->root(), it.key().substr(0, cut));
             for (auto f = it->begin(); f != it->end(); ++f) node["components"][std::stoul(it.key().substr(cut + 1))][f.key()] = f.value();
         }
         // Build it once now, so that a value that does not fit its field fails the map, not play.

@@ -13,7 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/SpriteSheet.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>

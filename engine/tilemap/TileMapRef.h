@@ -32,16 +32,16 @@ struct FieldTraits<TileMapRef> {
     static constexpr const char* editorType = "file";
     /// The map's name as text, or null for none.
     static void read(const nlohmann::json& j, TileMapRef& v, LoadContext&) {
-        if (j.is_null()) {
+        if (fieldjson::isNull(j)) {
             v = TileMapRef();
             return;
         }
-        if (!j.is_string()) throwExpected("a map name (text) or null", j);
-        v = TileMapRef::named(j.get<std::string>());
+        if (!fieldjson::isString(j)) throwExpected("a map name (text) or null", j);
+        v = TileMapRef::named(fieldjson::text(j));
     }
-    static nlohmann::json write(const TileMapRef& v, DumpContext&) {
-        if (!v) return nullptr;
-        return v.name();
+    static void write(const TileMapRef& v, DumpContext&, nlohmann::json& out) {
+        if (!v) fieldjson::setNull(out);
+        else fieldjson::setText(out, v.name());
     }
 };
 

@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -119,7 +121,9 @@ struct MemberWalk {
                 bool duplicate = false;
                 for (const auto& m : out) duplicate = duplicate || m["name"] == name;
                 if (duplicate) continue;  // a second component of the same class: not reachable by name
-                out.push_back(member(name, *f, f->write(*c, names)));
+                nlohmann::json value;
+                f->write(*c, names, value);
+                out.push_back(member(name, *f, value));
                 if (f->editorType == "enum" && enums) (*enums)[f->enumType] = f->enumValues;
             }
         }
@@ -149,7 +153,7 @@ ojson membersOf(Engine& engine, const std::string& name, std::map<std::string, s
     MemberWalk walk;
     walk.enums = enums;
     try {
-        walk.node(asset->root, probe, "");
+        walk.node(asset->root(), probe, "");
     } catch (...) {
         engine.discardSpawn({&probe});
         throw;

@@ -4,6 +4,8 @@
 #include "engine/assets/SceneLoader.h"
 #include "engine/core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <pugixml.hpp>
 
 #include <cerrno>

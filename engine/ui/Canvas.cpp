@@ -5,6 +5,8 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/UiSystem.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

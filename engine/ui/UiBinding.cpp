@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tumblet {
 namespace {
 
@@ -39,7 +41,7 @@ void FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& v, LoadCon
         if (v.method != "setActive") throw FieldError("GameObject has no method \"" + v.method + "\" (only setActive)");
         if (!j.contains("argument") || !j["argument"].is_boolean()) throw FieldError("GameObject.setActive needs a true or false argument");
         v.argument = j["argument"].get<bool>();
-        v.argumentJson = j["argument"];
+        v.argumentJson = std::make_shared<const nlohmann::json>(j["argument"]);
         return;
     }
     if (!TypeRegistry::find(v.component)) throw FieldError("unknown class \"" + v.component + "\" in a binding");
@@ -59,18 +61,18 @@ void FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& v, LoadCon
         } catch (const FieldError& e) {
             throw FieldError("argument of " + v.component + "." + v.method + ": " + e.what());
         }
-        v.argumentJson = j["argument"];
+        v.argumentJson = std::make_shared<const nlohmann::json>(j["argument"]);
     }
     v.target = Ref<Component>(target);
 }
 
-nlohmann::json FieldTraits<UiBinding>::write(const UiBinding& v, DumpContext& ctx) {
+void FieldTraits<UiBinding>::write(const UiBinding& v, DumpContext& ctx, nlohmann::json& out) {
     nlohmann::json j = nlohmann::json::object();
     j["target"] = v.object ? nlohmann::json(ctx.pathOf(*v.object)) : nlohmann::json(nullptr);
     j["component"] = v.component;
     j["method"] = v.method;
-    if (!v.argumentJson.is_null()) j["argument"] = v.argumentJson;
-    return j;
+    if (v.argumentJson && !v.argumentJson->is_null()) j["argument"] = *v.argumentJson;
+    out = std::move(j);
 }
 
 void UiBinding::invoke(const char* hook) const {

@@ -10,6 +10,7 @@
 #include "engine/reflect/FieldTraits.h"
 
 #include <any>
+#include <memory>
 #include <string>
 
 namespace tumblet {
@@ -23,7 +24,9 @@ struct UiBinding {
     std::string component;
     std::string method;
     std::any argument;
-    nlohmann::json argumentJson;  ///< as written, for dumps
+    /// The argument as written, for dumps; null when the file gives none. Behind a pointer so that
+    /// this header needs only the forward declaration of the JSON library.
+    std::shared_ptr<const nlohmann::json> argumentJson;
 
     /// Calls the method through the dispatcher (a fault is one log line). A destroyed target is
     /// skipped with one log line.
@@ -33,7 +36,7 @@ struct UiBinding {
 template <>
 struct FieldTraits<UiBinding> {
     static void read(const nlohmann::json& j, UiBinding& v, LoadContext& ctx);
-    static nlohmann::json write(const UiBinding& v, DumpContext& ctx);
+    static void write(const UiBinding& v, DumpContext& ctx, nlohmann::json& out);
 };
 
 } // namespace tumblet

@@ -1,5 +1,7 @@
 #include "game/foundation/PlayerSave.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 #include <stdexcept>
 

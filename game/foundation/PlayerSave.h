@@ -4,7 +4,7 @@
 
 #include "engine/core/Application.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 struct PlayerSave {
     /// Index of the last checkpoint reached in the platformer.

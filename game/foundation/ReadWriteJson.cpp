@@ -4,10 +4,11 @@
 #include "engine/core/Utf8.h"
 #include "engine/core/Log.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 
 namespace {
-
 
 std::string fromUtf16(const std::string& b, std::size_t start, bool bigEndian) {
     std::string out;

@@ -5,6 +5,8 @@
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 using tumblet::net::NetWork;
 using tumblet::net::SocketModle;
 
@@ -27,8 +29,8 @@ void FieldTraits<SocketModle>::read(const nlohmann::json& j, SocketModle& v, Loa
     }
 }
 
-nlohmann::json FieldTraits<SocketModle>::write(const SocketModle& v, DumpContext&) {
-    return {{"type", v.type}, {"are", v.are}, {"command", v.command}, {"message", net::payloadText(v.message)}};
+void FieldTraits<SocketModle>::write(const SocketModle& v, DumpContext&, nlohmann::json& out) {
+    out = {{"type", v.type}, {"are", v.are}, {"command", v.command}, {"message", net::payloadText(v.message)}};
 }
 
 } // namespace tumblet

@@ -14,7 +14,7 @@ namespace tumblet {
 template <>
 struct FieldTraits<net::SocketModle> {
     static void read(const nlohmann::json& j, net::SocketModle& v, LoadContext&);
-    static nlohmann::json write(const net::SocketModle& v, DumpContext&);
+    static void write(const net::SocketModle& v, DumpContext&, nlohmann::json& out);
 };
 
 } // namespace tumblet

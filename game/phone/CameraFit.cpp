@@ -5,6 +5,8 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/render/Camera.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 using namespace tumblet;

@@ -9,6 +9,8 @@
 #include "game/phone/PhoneTexts.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace tumblet;
 
 TUMBLET_REFLECT(PauseLayer) {

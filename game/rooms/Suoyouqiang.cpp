@@ -1,5 +1,7 @@
 #include "game/rooms/Suoyouqiang.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 const Suoyouqiang::Entry Suoyouqiang::kFields[15] = {
@@ -38,10 +40,9 @@ void FieldTraits<Suoyouqiang>::read(const nlohmann::json& j, Suoyouqiang& v, Loa
     }
 }
 
-nlohmann::json FieldTraits<Suoyouqiang>::write(const Suoyouqiang& v, DumpContext& ctx) {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& e : Suoyouqiang::kFields) out[e.name] = FieldTraits<Template>::write(v.*(e.field), ctx);
-    return out;
+void FieldTraits<Suoyouqiang>::write(const Suoyouqiang& v, DumpContext& ctx, nlohmann::json& out) {
+    out = nlohmann::json::object();
+    for (const auto& e : Suoyouqiang::kFields) FieldTraits<Template>::write(v.*(e.field), ctx, out[e.name]);
 }
 
 } // namespace tumblet

@@ -39,7 +39,7 @@ template <>
 struct FieldTraits<Suoyouqiang> {
     /// An object of the field names; an unknown name is an error, a missing one stays empty.
     static void read(const nlohmann::json& j, Suoyouqiang& v, LoadContext& ctx);
-    static nlohmann::json write(const Suoyouqiang& v, DumpContext& ctx);
+    static void write(const Suoyouqiang& v, DumpContext& ctx, nlohmann::json& out);
 };
 
 } // namespace tumblet

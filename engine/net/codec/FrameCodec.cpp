@@ -5,6 +5,8 @@
 #include "engine/net/codec/PayloadTypes.h"
 #include "engine/net/codec/SerializeUtil.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include <cstring>

@@ -2,6 +2,8 @@
 
 #include "engine/net/nrbf/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/codec/SerializeUtil.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <limits>
 

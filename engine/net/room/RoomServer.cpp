@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "engine/net/codec/FrameCodec.h"
 
+#include <nlohmann/json.hpp>
+
 #include <asio.hpp>
 #include <fmt/format.h>
 

@@ -13,6 +13,8 @@
 #include "engine/reflect/TypeBuilder.h"
 #include "tests/support/EngineTest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <cmath>

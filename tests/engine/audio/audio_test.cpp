@@ -12,6 +12,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>

@@ -8,6 +8,8 @@
 #include "engine/core/SceneBuilder.h"
 #include "engine/core/SceneManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 using ::testing::HasSubstr;

@@ -7,6 +7,8 @@
 #include "engine/input/SdlInput.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <SDL.h>
 #include <gmock/gmock.h>
 

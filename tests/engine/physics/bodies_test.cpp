@@ -5,6 +5,8 @@
 
 #include "engine/assets/Dump.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <cmath>

@@ -14,6 +14,8 @@
 #include "engine/tilemap/TiledProject.h"
 #include "engine/tween/Ease.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>

@@ -17,6 +17,8 @@
 #include "engine/tilemap/TileMap.h"
 #include "engine/tilemap/TileMapAsset.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>

@@ -10,6 +10,8 @@
 #include "game/foundation/ReadWriteJson.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 #include <chrono>

@@ -6,6 +6,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/UiSystem.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 namespace phone_test {
@@ -47,7 +49,8 @@ TEST_F(PhoneTest, TheOnlineTileNamesTheOnlineRoom) {
     load("games");
     const auto& binding = at("Canvas/Tiles/Tile_online").getComponent<Button>()->onClick.at(0);
     EXPECT_EQ(binding.method, "OpenScene");
-    EXPECT_EQ(binding.argumentJson, nlohmann::json("online"));
+    ASSERT_TRUE(binding.argumentJson);
+    EXPECT_EQ(*binding.argumentJson, nlohmann::json("online"));
 }
 
 TEST_F(PhoneTest, EscapeAndBackKeyLeaveTheListForTheTitleMenu) {

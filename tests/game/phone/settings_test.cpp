@@ -8,6 +8,8 @@
 #include "game/phone/SettingsLayer.h"
 #include "game/ui/ReadTextConfig.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 namespace phone_test {

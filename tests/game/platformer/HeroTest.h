@@ -22,6 +22,8 @@
 #include "game/platformer/hero/PlayerContorl.h"
 #include "game/platformer/hero/PlayerWeibaManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 namespace hero_test {

@@ -3,6 +3,8 @@
 
 #include "RoomsTest.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gmock/gmock.h>
 
 namespace rooms_test {

@@ -14,6 +14,8 @@
 #include "engine/net/RoomService.h"
 #include "engine/reflect/TypeBuilder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <asio.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>

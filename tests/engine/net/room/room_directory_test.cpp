@@ -5,6 +5,8 @@
 #include "tests/engine/net/room/MemoryDirectory.h"
 #include "tests/engine/net/room/RawRoomClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 

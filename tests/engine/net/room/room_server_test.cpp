@@ -4,6 +4,8 @@
 
 #include "tests/engine/net/room/RawRoomClient.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 

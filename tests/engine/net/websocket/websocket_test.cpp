@@ -8,6 +8,8 @@
 
 #include "engine/net/websocket/WebSocketListener.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
