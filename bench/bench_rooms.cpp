@@ -32,6 +32,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <set>
 #include <utility>
@@ -242,4 +245,19 @@ BENCHMARK(BM_RoomWalk)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Rooms1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rooms)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // The heap keeps the memory it was given (no trimming, no mappings of their own for large
+    // blocks). Otherwise the floor, whose Box2D world is freed whole after each iteration, takes
+    // its pages from the system again in every timed walk (about a hundred page faults each), while
+    // the engine's walk, whose untimed set-up leaves the heap grown, takes none: the floor paid for
+    // the system's memory and the walk did not.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
