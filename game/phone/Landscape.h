@@ -13,8 +13,9 @@
 // LandscapePlace, on a world object (the title menu's decoration): its local position while the
 // window is landscape, so that what frames a portrait menu at its sides frames it there too.
 //
-// All three apply when they are enabled (before the first layout that draws) and again whenever the window
-// turns, in either direction; between turns they leave the element alone, so code may move it.
+// All three apply when they are enabled (before the first layout that draws) and again whenever
+// the window turns, in either direction; between turns they leave the element alone, so code may
+// move it.
 
 #include "engine/core/Math.h"
 #include "game/foundation/Mono.h"

@@ -104,6 +104,30 @@ TEST_F(PhoneTest, TheMenusReflowWhenTheWindowTurnsInsteadOfAskingToTurnThePhone)
     EXPECT_GT(place("Canvas/Tiles/Tile_boxdrop").y, place("Canvas/Tiles/Tile_rooms").y + 300);
 }
 
+// A panel hidden while the window turns takes the new orientation's place as it shows, from the
+// first frame on (presses at that frame's pointer step meet it there).
+TEST_F(PhoneTest, APanelHiddenWhileTheWindowTurnsShowsInTheNewOrientationsPlace) {
+    engine->setHeadlessScreenSize({2400, 1080});
+    load("150");
+    GameObject& buttons = at("Canvas/ResultButtons");
+    buttons.setActive(true);
+    frames(2);
+    const float sideways = buttons.transform().localPosition().x;
+    EXPECT_GT(sideways, 100) << "the buttons stand right of the score";
+    buttons.setActive(false);
+    engine->setHeadlessScreenSize({1080, 2400});
+    frames(2);
+    buttons.setActive(true);
+    frames(1);
+    EXPECT_NEAR(buttons.transform().localPosition().x, 0, 0.5f) << "upright they stand under the score";
+    buttons.setActive(false);
+    engine->setHeadlessScreenSize({2400, 1080});
+    frames(2);
+    buttons.setActive(true);
+    frames(1);
+    EXPECT_NEAR(buttons.transform().localPosition().x, sideways, 0.5f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Shapes, TurnTest,
                          ::testing::Values(TurnCase{"platformer", 1080, 2400, true}, TurnCase{"platformer", 2400, 1080, false},
                                            TurnCase{"150", 2400, 1080, true}, TurnCase{"150", 1080, 2400, false},
