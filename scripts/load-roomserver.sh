@@ -12,9 +12,10 @@
 #                              [--no-floor] [--find-rooms] [--build DIR]
 # (--threads: the load program's I/O threads, 4 by default.)
 #
-# --find-rooms: the server alone, from 100 rooms up in steps of 50 (at most 600, 10 s each unless
-# --seconds is given), until a step misses p99 < 10 ms, takes a whole core, or loses an update;
-# it names the most rooms that one core held with p99 under 10 ms.
+# --find-rooms: from 100 rooms up in steps of 50 (at most 600, 10 s each unless --seconds is
+# given), the server and then the floor at each step (--no-floor: the server alone), until the
+# server misses p99 < 10 ms, takes a whole core, or loses an update; it names the most rooms that
+# one core held with p99 under 10 ms, and what the floor held in the same steps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build
@@ -85,18 +86,33 @@ all_arrived() { grep -Eq '^received ([0-9]+) of \1 expected$' "$out"; }
 server_cmd=("$server_bin" --port 0 --max-per-address 0 --max-connections 0)
 floor_cmd=("$floor_bin" --port 0 --lifetime $((seconds + 60)))
 
+# step NAME: one line for the last run, and whether it held (p99 under 10 ms, under a core, every
+# update and client there).
+step() {
+  local cpu p99
+  cpu=$(cpu_of) p99=$(p99_of)
+  echo "$1 at $n rooms: p99 ${p99:-?} ms, CPU ${cpu:-?}% of a core$(all_arrived || echo ", updates lost")"
+  [ "$2" = 0 ] && all_arrived && [ -n "$p99" ] && awk -v p="$p99" -v c="$cpu" 'BEGIN { exit !(p < 10 && c < 100) }'
+}
+
 if [ $find = 1 ]; then
-  held=0 status=0
+  # Each step runs the server and then, unless --no-floor, the floor at the same rooms: the
+  # delay is the machine's as much as the relay's.
+  held=0 floor_held=0
   for n in $(seq 100 50 600); do
-    run server "$n" "${server_cmd[@]}" || status=$?
-    cpu=$(cpu_of) p99=$(p99_of)
-    if [ $status != 0 ] || ! all_arrived || [ -z "$p99" ] || awk -v p="$p99" -v c="$cpu" 'BEGIN { exit !(p >= 10 || c >= 100) }'; then
-      echo "at $n rooms: p99 ${p99:-?} ms, CPU ${cpu:-?}% of a core$(all_arrived || echo ", updates lost")"
-      break
+    status=0
+    run server "$n" "${server_cmd[@]}" >/dev/null || status=$?
+    step server $status && ok=1 || ok=0
+    if [ $floor = 1 ] && [ -x "$floor_bin" ]; then
+      status=0
+      run floor "$n" "${floor_cmd[@]}" >/dev/null || status=$?
+      step floor $status && [ $floor_held = $((n - 50)) -o $n = 100 ] && floor_held=$n
     fi
+    [ $ok = 1 ] || break
     held=$n
   done
   echo "one core holds $held rooms of $players players at $rate updates/s with p99 under 10 ms (steps of 50 rooms, $seconds s each)"
+  [ $floor = 1 ] && [ -x "$floor_bin" ] && echo "the floor relay held $floor_held rooms in the same steps"
   echo "load: $(uptime)"
   exit 0
 fi
