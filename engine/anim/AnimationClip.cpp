@@ -129,6 +129,7 @@ AnimCurve readCurve(const json& j, const anim::Place& at, float length) {
         c.times.push_back(t);
         readKeyValue(c, keys[i]["value"], k.sub("value"), i == 0);
     }
+    c.finish();
     return c;
 }
 

@@ -30,13 +30,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tumblet {
 
-enum class AnimProperty { Sprite, LocalPosition, LocalRotation, LocalScale, Active, ColliderEnabled, Color };
+enum class AnimProperty : std::uint8_t { Sprite, LocalPosition, LocalRotation, LocalScale, Active, ColliderEnabled, Color };
 
 /// Key frames of one property of one object.
 struct AnimCurve {
@@ -53,6 +55,39 @@ struct AnimCurve {
     std::vector<char> flags;                   ///< "active" and "colliderEnabled" keys
     std::string place;      ///< JSON place of the curve, for errors found when binding
 
+    /// One key's span of clip time, worked out when the curve is read so that a frame samples
+    /// with a few comparisons: the key is in effect in [from, to) (the first key from minus
+    /// infinity, the last one to infinity); a blending span goes from `value` at `time` by
+    /// `delta` (the next key's value minus this one's) over 1 / `invSpan` seconds.
+    struct Span {
+        float from = -std::numeric_limits<float>::infinity();
+        float to = std::numeric_limits<float>::infinity();
+        float time = 0;
+        float invSpan = 0;
+        bool blend = false;  ///< false: hold `value` (step curves, the last key)
+        std::array<float, 4> value{};
+        std::array<float, 4> delta{};
+    };
+    std::vector<Span> spans;  ///< one per key, made by finish()
+
+    /// Works out `spans` once the keys are read.
+    void finish() {
+        const std::size_t n = times.size();
+        spans.assign(n, Span());
+        for (std::size_t k = 0; k < n; ++k) {
+            Span& s = spans[k];
+            if (k > 0) s.from = times[k];
+            if (k + 1 < n) s.to = times[k + 1];
+            s.time = times[k];
+            if (k < values.size()) s.value = values[k];
+            s.blend = !step && k + 1 < n && k + 1 < values.size();
+            if (s.blend) {
+                s.invSpan = invSpans[k];
+                for (int i = 0; i < 4; ++i) s.delta[i] = values[k + 1][i] - values[k][i];
+            }
+        }
+    }
+
     /// Index of the key in effect at `t` (the last key whose time is <= t; 0 before the first).
     std::size_t keyAt(float t) const {
         // Curves mostly hold a handful of keys: count the keys reached without branching (which
@@ -67,15 +102,21 @@ struct AnimCurve {
         for (std::size_t j = 1; j < n; ++j) k += times[j] <= t ? 1 : 0;
         return k;
     }
-    /// The blended numeric value at `t`.
-    std::array<float, 4> sample(float t) const {
-        const std::size_t k = keyAt(t);
-        if (step || k + 1 >= times.size() || t <= times[k]) return values[k];
-        const float u = (t - times[k]) * invSpans[k];
-        const auto& a = values[k];
-        const auto& b = values[k + 1];
-        return {a[0] + (b[0] - a[0]) * u, a[1] + (b[1] - a[1]) * u, a[2] + (b[2] - a[2]) * u, a[3] + (b[3] - a[3]) * u};
+    /// keyAt(t), trying the key `hint` first (the one in effect at the last frame, mostly still
+    /// in effect); `hint` must be a key's index.
+    std::size_t keyAt(float t, std::size_t hint) const {
+        const Span& s = spans[hint];
+        return t >= s.from && t < s.to ? hint : keyAt(t);
     }
+    /// The blended numeric value of key `k`'s span at `t` (`k` in effect at `t`).
+    static std::array<float, 4> sample(const Span& s, float t) {
+        if (!s.blend || t <= s.time) return s.value;
+        const float u = (t - s.time) * s.invSpan;
+        return {s.value[0] + s.delta[0] * u, s.value[1] + s.delta[1] * u, s.value[2] + s.delta[2] * u,
+                s.value[3] + s.delta[3] * u};
+    }
+    /// The blended numeric value at `t`.
+    std::array<float, 4> sample(float t) const { return sample(spans[keyAt(t)], t); }
 };
 
 struct AnimEvent {

@@ -58,6 +58,13 @@ Transform* descendant(Transform& root, const std::string& path, std::string* mis
     return t;
 }
 
+/// The first collider of `g`, or the first of class `component` when one is named.
+Collider2D* findCollider(GameObject& g, const std::string& component) {
+    for (Collider2D* c : g.getComponents<Collider2D>())
+        if (component.empty() || c->typeName() == component) return c;
+    return nullptr;
+}
+
 GameObject& BelowObject::resolveObject(const std::string& path) {
     Transform* t = descendant(m_root.transform(), path);
     if (!t) throw FieldError("no object \"" + path + "\" below \"" + m_root.name() + "\"");
@@ -90,17 +97,6 @@ struct FieldTraits<AnimatorParameterDump> {
     static void write(const AnimatorParameterDump& v, DumpContext&, nlohmann::json& out) { out = v.value; }
 };
 
-struct Animator::BoundCurve {
-    enum class Target : std::uint8_t { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
-    const AnimCurve* curve = nullptr;
-    // The animated object's own transform and object live as long as the animator: held
-    // directly. Anything else (children, components) may go first: held by a reference.
-    Object* own = nullptr;
-    Ref<Object> target;  // of the class that `kind` says
-    Target kind = Target::Transform;
-    AnimProperty property = AnimProperty::LocalPosition;  // the curve's, at hand
-    bool keepZ = false;  // a vector curve of [x, y] keys
-};
 
 TUMBLET_REFLECT(Animator) {
     t.property(
@@ -157,10 +153,12 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     auto previousBound = std::move(m_bound);
     auto previousCurves = std::move(m_curves);
     auto previousEvents = std::move(m_events);
+    auto previousLives = std::move(m_targetLives);
     m_controller = std::move(controller);
     m_bound.clear();
     m_curves.clear();
     m_events.clear();
+    m_targetLives.clear();
     try {
         bind();
     } catch (...) {
@@ -168,6 +166,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
         m_bound = std::move(previousBound);
         m_curves = std::move(previousCurves);
         m_events = std::move(previousEvents);
+        m_targetLives = std::move(previousLives);
         throw;
     }
     reset();
@@ -175,112 +174,116 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
 
 void Animator::bind() {
     if (!m_controller) return;
-    GameObject& self = gameObject();
-    for (const auto& clipPtr : m_controller->clips) {
-        const AnimationClip& clip = *clipPtr;
-        BoundClip bc;
-        bc.clip = &clip;
-        bc.firstCurve = static_cast<std::uint32_t>(m_curves.size());
+    for (const auto& clip : m_controller->clips) bindClip(*clip);
+}
 
-        bc.firstEvent = static_cast<std::uint32_t>(m_events.size());
-        std::vector<BoundCurve> transforms, sprites, others;
-        for (const AnimCurve& curve : clip.curves) {
-            const anim::Place at{clip.file, curve.place};
-            std::string missing, parent;
-            Transform* t = descendant(self.transform(), curve.path, &missing, &parent);
-            if (!t)
-                at.sub("path").fail("no child \"" + missing + "\" under " + describeTarget(self, parent));
-            BoundCurve b;
-            b.curve = &curve;
-            b.property = curve.property;
-            b.keepZ = curve.dims < 3;
-            GameObject& g = t->gameObject();
-            switch (curve.property) {
-            case AnimProperty::LocalPosition:
-            case AnimProperty::LocalRotation:
-            case AnimProperty::LocalScale:
-                b.kind = BoundCurve::Target::Transform;
-                b.target = Ref<Object>(t);
-                if (t == &self.transform()) b.own = t;
-                break;
-            case AnimProperty::Active:
-                b.kind = BoundCurve::Target::Object;
-                b.target = Ref<Object>(&g);
-                if (&g == &self) b.own = &g;
-                break;
-            case AnimProperty::Sprite:
-                if (auto* r = g.getComponent<SpriteRenderer>()) {
-                    b.kind = BoundCurve::Target::SpriteRenderer;
-                    b.target = Ref<Object>(r);
-                } else if (auto* img = g.getComponent<Image>()) {
-                    b.kind = BoundCurve::Target::Image;
-                    b.target = Ref<Object>(img);
-                } else {
-                    at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI image for \"sprite\"");
-                }
-                break;
-            case AnimProperty::Color:
-                if (auto* r = g.getComponent<SpriteRenderer>()) {
-                    b.kind = BoundCurve::Target::SpriteRenderer;
-                    b.target = Ref<Object>(r);
-                } else if (auto* gr = g.getComponent<Graphic>()) {
-                    b.kind = BoundCurve::Target::Graphic;
-                    b.target = Ref<Object>(gr);
-                } else {
-                    at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI graphic for \"color\"");
-                }
-                break;
-            case AnimProperty::ColliderEnabled: {
-                Collider2D* found = nullptr;
-                for (Collider2D* c : g.getComponents<Collider2D>())
-                    if (curve.component.empty() || c->typeName() == curve.component) {
-                        found = c;
-                        break;
-                    }
-                if (!found) {
-                    if (curve.component.empty())
-                        at.sub("property").fail(describeTarget(self, curve.path) + " has no collider for \"colliderEnabled\"");
-                    at.sub("component").fail(describeTarget(self, curve.path) + " has no collider of class \"" + curve.component + "\"");
-                }
-                b.kind = BoundCurve::Target::Collider;
-                b.target = Ref<Object>(found);
-                break;
-            }
-            }
-            if (b.kind == BoundCurve::Target::Transform) transforms.push_back(std::move(b));
-            else if (curve.property == AnimProperty::Sprite) sprites.push_back(std::move(b));
-            else others.push_back(std::move(b));
-        }
-        bc.transformCount = static_cast<std::uint32_t>(transforms.size());
-        bc.spriteCount = static_cast<std::uint32_t>(sprites.size());
-        bc.otherCount = static_cast<std::uint32_t>(others.size());
-        for (auto* run : {&transforms, &sprites, &others})
-            for (BoundCurve& b : *run) m_curves.push_back(std::move(b));
-        for (const AnimEvent& ev : clip.events) {
-            const anim::Place at{clip.file, ev.place};
-            BoundEvent be;
-            be.event = &ev;
-            for (const auto& c : self.components())
-                if (const TypeInfo* ti = c->typeInfo())
-                    if (const MethodInfo* m = ti->findMethod(ev.method)) be.receivers.push_back({Ref<Component>(c.get()), m});
-            if (be.receivers.empty())
-                at.sub("method").fail("no behaviour of \"" + self.name() + "\" has a method \"" + ev.method + "\"");
-            const MethodInfo* method = be.receivers.front().method;
-            if (ev.argument && !ev.argument->is_null()) {
-                if (!method->hasArgument) at.sub("argument").fail("the method \"" + ev.method + "\" takes no argument");
-                BelowObject ctx(self);
-                try {
-                    be.argument = method->parseArgument(*ev.argument, ctx);
-                } catch (const FieldError& e) {
-                    at.sub("argument").fail(e.what());
-                } catch (const LoadError& e) {
-                    at.sub("argument").fail(e.what());
-                }
-            }
-            m_events.push_back(std::move(be));
-        }
-        m_bound.push_back(bc);
+void Animator::bindClip(const AnimationClip& clip) {
+    BoundClip bc;
+    bc.clip = &clip;
+    bc.firstCurve = static_cast<std::uint32_t>(m_curves.size());
+    bc.firstEvent = static_cast<std::uint32_t>(m_events.size());
+    std::vector<BoundCurve> transforms, sprites, others;
+    for (const AnimCurve& curve : clip.curves) {
+        BoundCurve b = bindCurve(clip, curve);
+        if (b.kind == BoundCurve::Target::Transform) transforms.push_back(b);
+        else if (curve.property == AnimProperty::Sprite) sprites.push_back(b);
+        else others.push_back(b);
     }
+    bc.transformCount = static_cast<std::uint32_t>(transforms.size());
+    bc.spriteCount = static_cast<std::uint32_t>(sprites.size());
+    bc.otherCount = static_cast<std::uint32_t>(others.size());
+    for (auto* run : {&transforms, &sprites, &others}) m_curves.insert(m_curves.end(), run->begin(), run->end());
+    for (const AnimEvent& ev : clip.events) m_events.push_back(bindEvent(clip, ev));
+    m_bound.push_back(bc);
+}
+
+Animator::BoundCurve Animator::bindCurve(const AnimationClip& clip, const AnimCurve& curve) {
+    GameObject& self = gameObject();
+    const anim::Place at{clip.file, curve.place};
+    std::string missing, parent;
+    Transform* t = descendant(self.transform(), curve.path, &missing, &parent);
+    if (!t) at.sub("path").fail("no child \"" + missing + "\" under " + describeTarget(self, parent));
+    BoundCurve b;
+    b.curve = &curve;
+    b.property = curve.property;
+    b.keepZ = curve.dims < 3;
+    GameObject& g = t->gameObject();
+    Object* target = nullptr;
+    switch (curve.property) {
+    case AnimProperty::LocalPosition:
+    case AnimProperty::LocalRotation:
+    case AnimProperty::LocalScale:
+        b.kind = BoundCurve::Target::Transform;
+        target = t;
+        break;
+    case AnimProperty::Active:
+        b.kind = BoundCurve::Target::Object;
+        target = &g;
+        break;
+    case AnimProperty::Sprite:
+        if (auto* r = g.getComponent<SpriteRenderer>()) {
+            b.kind = BoundCurve::Target::SpriteRenderer;
+            target = r;
+        } else if (auto* img = g.getComponent<Image>()) {
+            b.kind = BoundCurve::Target::Image;
+            target = img;
+        } else {
+            at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI image for \"sprite\"");
+        }
+        break;
+    case AnimProperty::Color:
+        if (auto* r = g.getComponent<SpriteRenderer>()) {
+            b.kind = BoundCurve::Target::SpriteRenderer;
+            target = r;
+        } else if (auto* gr = g.getComponent<Graphic>()) {
+            b.kind = BoundCurve::Target::Graphic;
+            target = gr;
+        } else {
+            at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI graphic for \"color\"");
+        }
+        break;
+    case AnimProperty::ColliderEnabled:
+        b.kind = BoundCurve::Target::Collider;
+        target = findCollider(g, curve.component);
+        if (!target) {
+            if (curve.component.empty())
+                at.sub("property").fail(describeTarget(self, curve.path) + " has no collider for \"colliderEnabled\"");
+            at.sub("component").fail(describeTarget(self, curve.path) + " has no collider of class \"" + curve.component + "\"");
+        }
+        break;
+    }
+    b.target = target;
+    // The object's own transform and object go with the animator; anything else is watched
+    // through its life handle.
+    if (target != &self.transform() && target != &self) {
+        m_targetLives.push_back(target->life());
+        b.life = m_targetLives.back().get();
+    }
+    return b;
+}
+
+Animator::BoundEvent Animator::bindEvent(const AnimationClip& clip, const AnimEvent& ev) {
+    GameObject& self = gameObject();
+    const anim::Place at{clip.file, ev.place};
+    BoundEvent be;
+    be.event = &ev;
+    for (const auto& c : self.components())
+        if (const TypeInfo* ti = c->typeInfo())
+            if (const MethodInfo* m = ti->findMethod(ev.method)) be.receivers.push_back({Ref<Component>(c.get()), m});
+    if (be.receivers.empty()) at.sub("method").fail("no behaviour of \"" + self.name() + "\" has a method \"" + ev.method + "\"");
+    const MethodInfo* method = be.receivers.front().method;
+    if (ev.argument && !ev.argument->is_null()) {
+        if (!method->hasArgument) at.sub("argument").fail("the method \"" + ev.method + "\" takes no argument");
+        BelowObject ctx(self);
+        try {
+            be.argument = method->parseArgument(*ev.argument, ctx);
+        } catch (const FieldError& e) {
+            at.sub("argument").fail(e.what());
+        } catch (const LoadError& e) {
+            at.sub("argument").fail(e.what());
+        }
+    }
+    return be;
 }
 
 void Animator::reset() {
@@ -288,10 +291,14 @@ void Animator::reset() {
     m_moreValues.clear();
     m_values = m_inlineValues;
     m_curveData = m_curves.data();
+    if (m_curves.size() <= kInlineCurves) {
+        std::copy(m_curves.begin(), m_curves.end(), m_inlineCurves);
+        m_curveData = m_inlineCurves;
+    }
     if (!m_controller) {
         m_state = -1;
         m_stateInfo = nullptr;
-        m_clip = nullptr;
+        m_clip = BoundClip();
         m_length = 1;
         m_time = 0;
         m_starting = false;
@@ -304,9 +311,12 @@ void Animator::reset() {
         m_values = m_moreValues.data();
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
-        m_values[i].f = params[i].defaultFloat;
-        m_values[i].i = params[i].defaultInt;
-        m_values[i].b = params[i].defaultBool;
+        switch (params[i].type) {
+        case AnimParamType::Int: m_values[i].i = params[i].defaultInt; break;
+        case AnimParamType::Float: m_values[i].f = params[i].defaultFloat; break;
+        case AnimParamType::Bool:
+        case AnimParamType::Trigger: m_values[i].b = params[i].defaultBool; break;
+        }
     }
     enter(m_controller->defaultState);
     m_starting = true;
@@ -380,12 +390,21 @@ void Animator::enter(int state) {
     m_nextEventAt = -1;
     ++m_entries;
     m_stateInfo = &m_controller->states[state];
-    m_clip = m_stateInfo->clip >= 0 ? &m_bound[m_stateInfo->clip] : nullptr;
-    m_length = m_clip ? m_clip->clip->length : 1.0f;
+    m_clip = m_stateInfo->clip >= 0 ? m_bound[m_stateInfo->clip] : BoundClip();
+    m_length = m_clip.clip ? m_clip.clip->length : 1.0f;
     m_firstExitAt = static_cast<double>(m_stateInfo->firstExitTime) * m_length;
     m_hasAnyState = !m_controller->anyStateTransitions.empty();
     m_scanEveryFrame = m_hasAnyState || m_stateInfo->hasTransitionWithoutExitTime;
     m_stateSpeed = m_stateInfo->speed;
+    updateWake();
+}
+
+void Animator::updateWake() {
+    // An event time below 0 is not worked out yet: the next frame works it out.
+    const double event = !m_clip.clip ? std::numeric_limits<double>::infinity()
+                         : m_nextEventAt < 0 ? -std::numeric_limits<double>::infinity()
+                                             : m_nextEventAt;
+    m_wakeAt = std::min(m_firstExitAt, event);
 }
 
 bool Animator::conditionsHold(const AnimTransition& t) const {
@@ -444,44 +463,53 @@ void Animator::update(double dt) {
         startState();
         return;
     }
-    // Most states wait for an exit time and have nothing to test before it.
+    double step = dt * speed * m_stateSpeed;
+    if (!(step >= 0)) step = 0;  // negative, or not a number
+    step = std::min(step, kMaxStepPerFrame);
+    double target = m_time + step;
+    // Most frames have no transition to test and reach no exit time and no event: the time
+    // advances and the pose follows.
+    if (!m_scanEveryFrame && !(target + kSlack >= m_wakeAt)) {
+        m_time = target;
+        pose(m_time);
+        return;
+    }
     if (m_scanEveryFrame || m_time + kSlack >= m_firstExitAt)
         if (const AnimTransition* t = readyTransition()) {
             take(*t);
             return;
         }
-    const AnimState& state = *m_stateInfo;
-    double step = dt * speed * m_stateSpeed;
-    if (!(step >= 0)) step = 0;  // negative, or not a number
-    step = std::min(step, kMaxStepPerFrame);
-    double target = m_time + step;
-    const AnimTransition* exit = nullptr;
-    if (target + kSlack >= m_firstExitAt) {
-        const double length = clipLength();
-        for (const AnimTransition& t : state.transitions) {
-            if (!t.hasExitTime) continue;
-            const double at = static_cast<double>(t.exitTime) * length;
-            if (at > m_time + kSlack && (exit ? at < target : at <= target + kSlack) && conditionsHold(t)) {
-                target = at;
-                exit = &t;
-            }
-        }
-    }
+    const AnimTransition* exit = target + kSlack >= m_firstExitAt ? exitWithin(target) : nullptr;
     // Most frames pass no event: one comparison with the next one due, before any call.
-    const bool eventsDue = m_clip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
+    const bool eventsDue = m_clip.clip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
     if (eventsDue && !fireEvents(m_time, target, false)) return;
     m_time = target;
     pose(m_time);
     if (exit && conditionsHold(*exit)) take(*exit);
 }
 
+const AnimTransition* Animator::exitWithin(double& target) const {
+    const double length = clipLength();
+    const AnimTransition* exit = nullptr;
+    for (const AnimTransition& t : m_stateInfo->transitions) {
+        if (!t.hasExitTime) continue;
+        const double at = static_cast<double>(t.exitTime) * length;
+        if (at > m_time + kSlack && (exit ? at < target : at <= target + kSlack) && conditionsHold(t)) {
+            target = at;
+            exit = &t;
+        }
+    }
+    return exit;
+}
+
 bool Animator::fireEvents(double from, double to, bool includeFrom) {
-    if (!m_clip) return true;
+    if (!m_clip.clip) return true;
     // The times come from the shared clip; this animator's bindings are read only to fire.
-    const AnimationClip& clip = *m_clip->clip;
+    const AnimationClip& clip = *m_clip.clip;
     const std::size_t count = clip.events.size();
     if (count == 0) {
         m_nextEventAt = std::numeric_limits<double>::infinity();
+        updateWake();
         return true;
     }
     const double length = clip.length;
@@ -505,39 +533,45 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
             // again in the next interval.
             if (at > to + kSlack) break;  // events are sorted by time
             if (includeFrom ? at < from : at <= from + kSlack) continue;
-            // Receivers are walked by index into the bindings as they are now: a receiver that binds
-            // a controller (even the same one) frees them, and the walk stops before reading them.
-            const std::size_t eventIndex = m_clip->firstEvent + i;
-            const char* method = clip.events[i].method.c_str();  // the clip is kept alive by `keep`
-            bool received = false;
-            for (std::size_t ri = 0; ri < m_events[eventIndex].receivers.size(); ++ri) {
-                const BoundEvent& be = m_events[eventIndex];
-                const Receiver& r = be.receivers[ri];
-                Component* c = r.component.get();
-                if (!c) continue;  // destroyed since the binding
-                received = true;
-                const MethodInfo* info = r.method;
-                Engine::dispatch(c, method, [&] {
-                    Routine routine = info->invoke(*c, be.argument);
-                    if (routine.valid()) {
-                        auto* b = dynamic_cast<Behaviour*>(c);
-                        if (!b) throw InvalidCastError(c->typeName() + "." + method + " returns a routine but is not a behaviour");
-                        b->startRoutine(std::move(routine));
-                    }
-                });
-                // A receiver that bound a controller has dropped these bindings: stop here.
-                if (m_bindings != bindings) return false;
-            }
-            if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
-            if (m_entries != entries || m_bindings != bindings) return false;
+            if (!fireEvent(i, entries, bindings)) return false;
         }
     }
     m_nextEventAt = nextEventAfter(to);
+    updateWake();
     return true;
 }
 
+bool Animator::fireEvent(std::size_t i, unsigned entries, std::uint64_t bindings) {
+    // Receivers are walked by index into the bindings as they are now: a receiver that binds a
+    // controller (even the same one) frees them, and the walk stops before reading them. The
+    // clip, and so the method's name, is kept alive by the caller.
+    const std::size_t eventIndex = m_clip.firstEvent + i;
+    const char* method = m_clip.clip->events[i].method.c_str();
+    bool received = false;
+    for (std::size_t ri = 0; ri < m_events[eventIndex].receivers.size(); ++ri) {
+        const BoundEvent& be = m_events[eventIndex];
+        const Receiver& r = be.receivers[ri];
+        Component* c = r.component.get();
+        if (!c) continue;  // destroyed since the binding
+        received = true;
+        const MethodInfo* info = r.method;
+        Engine::dispatch(c, method, [&] {
+            Routine routine = info->invoke(*c, be.argument);
+            if (routine.valid()) {
+                auto* b = dynamic_cast<Behaviour*>(c);
+                if (!b) throw InvalidCastError(c->typeName() + "." + method + " returns a routine but is not a behaviour");
+                b->startRoutine(std::move(routine));
+            }
+        });
+        // A receiver that bound a controller has dropped these bindings: stop here.
+        if (m_bindings != bindings) return false;
+    }
+    if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
+    return m_entries == entries && m_bindings == bindings;
+}
+
 double Animator::nextEventAfter(double after) const {
-    const AnimationClip& clip = *m_clip->clip;
+    const AnimationClip& clip = *m_clip.clip;
     const double length = clip.length;
     const double pass = clip.loop ? std::floor((after + kSlack) / length) : 0;
     for (const AnimEvent& e : clip.events)
@@ -547,71 +581,79 @@ double Animator::nextEventAfter(double after) const {
 }
 
 void Animator::pose(double stateTime) {
-    if (!m_clip) return;
-    const AnimationClip& clip = *m_clip->clip;
-    const double length = clip.length;
-    double ct = stateTime - m_passStart;
-    if (ct > length) {
-        if (clip.loop) {
-            // A new pass. Its end poses the last key, not the first of the next pass.
-            if (ct > 4 * length) m_passStart = std::max(0.0, std::ceil(stateTime / length) - 1) * length;
-            // A few steps at most; where rounding keeps the pass from moving on, the time within
-            // the clip is worked out directly.
-            for (int k = 0; k < 4 && stateTime - m_passStart > length; ++k) m_passStart += length;
-            ct = stateTime - m_passStart;
-            if (!(ct >= 0 && ct <= length)) ct = std::fmod(stateTime, length);
-        } else {
-            ct = length;  // a finished clip holds its last pose
-        }
-    }
-    const float t = static_cast<float>(ct);
-    const BoundCurve* b = m_curveData + m_clip->firstCurve;
-    for (const BoundCurve* end = b + m_clip->transformCount; b != end; ++b) {
-        auto* tr = static_cast<Transform*>(b->own ? b->own : b->target.get());
+    if (!m_clip.clip) return;
+    const double ct = stateTime - m_passStart;
+    const float t = ct > m_clip.clip->length ? nextPass(stateTime) : static_cast<float>(ct);
+    BoundCurve* b = m_curveData + m_clip.firstCurve;
+    for (BoundCurve* end = b + m_clip.transformCount; b != end; ++b) {
+        auto* tr = static_cast<Transform*>(b->get());
         if (!tr) continue;  // destroyed since the binding
-        const AnimCurve& c = *b->curve;
-        const auto v = c.sample(t);
-        if (b->property == AnimProperty::LocalPosition) {
-            const Vec3 cur = tr->localPosition();
-            const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
-            if (!(next == cur)) tr->setLocalPosition(next);
-        } else if (b->property == AnimProperty::LocalScale) {
-            const Vec3 cur = tr->localScale();
-            const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
-            if (!(next == cur)) tr->setLocalScale(next);
-        } else {
-            const Quat q = c.zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);
-            if (!(q == tr->localRotation())) tr->setLocalRotation(q);
+        const auto v = AnimCurve::sample(b->curve->spans[b->keyAt(t)], t);
+        if (b->property != AnimProperty::LocalPosition) {
+            poseScaleOrRotation(*b, *tr, v);
+            continue;
         }
+        const Vec3 cur = tr->localPosition();
+        const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
+        if (!(next == cur)) tr->setLocalPosition(next);
     }
-    for (const BoundCurve* end = b + m_clip->spriteCount; b != end; ++b) {
-        Object* target = b->target.get();
+    for (BoundCurve* end = b + m_clip.spriteCount; b != end; ++b) {
+        Object* target = b->get();
         if (!target) continue;
-        const AnimCurve& c = *b->curve;
-        const Sprite& s = c.sprites[c.keyAt(t)];
+        const Sprite& s = b->curve->sprites[b->keyAt(t)];
         Sprite& slot = b->kind == BoundCurve::Target::Image ? static_cast<Image*>(target)->sprite
                                                              : static_cast<SpriteRenderer*>(target)->sprite;
         if (!(slot == s)) slot = s;
     }
-    for (const BoundCurve* end = b + m_clip->otherCount; b != end; ++b) {
-        Object* target = b->own ? b->own : b->target.get();
+    if (m_clip.otherCount) poseOthers(b, b + m_clip.otherCount, t);
+}
+
+float Animator::nextPass(double stateTime) {
+    const AnimationClip& clip = *m_clip.clip;
+    const double length = clip.length;
+    double ct = stateTime - m_passStart;
+    if (!clip.loop) return static_cast<float>(length);  // a finished clip holds its last pose
+    // A new pass. Its end poses the last key, not the first of the next pass.
+    if (ct > 4 * length) m_passStart = std::max(0.0, std::ceil(stateTime / length) - 1) * length;
+    // A few steps at most; where rounding keeps the pass from moving on, the time within the clip
+    // is worked out directly.
+    for (int k = 0; k < 4 && stateTime - m_passStart > length; ++k) m_passStart += length;
+    ct = stateTime - m_passStart;
+    if (!(ct >= 0 && ct <= length)) ct = std::fmod(stateTime, length);
+    return static_cast<float>(ct);
+}
+
+void Animator::poseScaleOrRotation(const BoundCurve& b, Transform& tr, const std::array<float, 4>& v) {
+    if (b.property == AnimProperty::LocalScale) {
+        const Vec3 cur = tr.localScale();
+        const Vec3 next{v[0], v[1], b.keepZ ? cur.z : v[2]};
+        if (!(next == cur)) tr.setLocalScale(next);
+    } else {
+        const Quat q = b.curve->zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);
+        if (!(q == tr.localRotation())) tr.setLocalRotation(q);
+    }
+}
+
+void Animator::poseOthers(BoundCurve* b, BoundCurve* end, float t) {
+    for (; b != end; ++b) {
+        Object* target = b->get();
         if (!target) continue;
         const AnimCurve& c = *b->curve;
         switch (c.property) {
         case AnimProperty::Active: {
             auto* g = static_cast<GameObject*>(target);
-            const bool on = c.flags[c.keyAt(t)] != 0;
+            const bool on = c.flags[b->keyAt(t)] != 0;
             if (g->activeSelf() != on) g->setActive(on);
             break;
         }
         case AnimProperty::ColliderEnabled: {
             auto* comp = static_cast<Component*>(target);
-            const bool on = c.flags[c.keyAt(t)] != 0;
+            const bool on = c.flags[b->keyAt(t)] != 0;
             if (comp->enabled() != on) comp->setEnabled(on);
             break;
         }
         case AnimProperty::Color: {
-            const auto v = c.sample(t);
+            const auto v = AnimCurve::sample(c.spans[b->keyAt(t)], t);
             const Color col{v[0], v[1], v[2], v[3]};
             if (b->kind == BoundCurve::Target::Graphic) static_cast<Graphic*>(target)->setColor(col);
             else static_cast<SpriteRenderer*>(target)->setColor(col);

@@ -33,6 +33,8 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/reflect/Reflect.h"
 
+#include <array>
+
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -106,12 +108,33 @@ public:
 
 private:
     friend class AnimatorSystem;
-    struct Value {
-        float f = 0;
-        int i = 0;
-        bool b = false;
+    /// A parameter's value: the member of its type is the one written and read.
+    union Value {
+        float f;
+        int i;
+        bool b;
     };
-    struct BoundCurve;
+    /// A curve of a clip as bound to this object.
+    struct BoundCurve {
+        enum class Target : std::uint8_t { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
+        const AnimCurve* curve = nullptr;
+        // The target, of the class that `kind` says. The animated object's own transform and
+        // object live as long as the animator (`life` is null); anything else (children,
+        // components) may go first, and reads as gone once its life handle (kept in
+        // m_targetLives) says so.
+        Object* target = nullptr;
+        const detail::Life* life = nullptr;
+        Target kind = Target::Transform;
+        AnimProperty property = AnimProperty::LocalPosition;  // the curve's, at hand
+        bool keepZ = false;  // a vector curve of [x, y] keys
+        std::uint32_t key = 0;  // the curve's key in effect at the last pose, tried first
+
+        Object* get() const { return !life || life->object ? target : nullptr; }
+        std::size_t keyAt(float t) {
+            key = static_cast<std::uint32_t>(curve->keyAt(t, key));
+            return key;
+        }
+    };
     struct Receiver {
         Ref<Component> component;
         const MethodInfo* method = nullptr;
@@ -123,26 +146,49 @@ private:
     };
     /// One clip of the controller as bound to this object: its ranges in m_curves and m_events.
     struct BoundClip {
-        const AnimationClip* clip = nullptr;
+        const AnimationClip* clip = nullptr;  // nullptr: a state without a clip
         // Curves in three runs, each of one kind, so that posing needs no switch per curve:
         // transform curves, then sprite curves, then the rest.
         std::uint32_t firstCurve = 0, transformCount = 0, spriteCount = 0, otherCount = 0;
         std::uint32_t firstEvent = 0;
     };
 
+    // Binding (setController): every clip's curves and events found on this object.
     void bind();
+    void bindClip(const AnimationClip& clip);
+    BoundCurve bindCurve(const AnimationClip& clip, const AnimCurve& curve);
+    BoundEvent bindEvent(const AnimationClip& clip, const AnimEvent& event);
     void reset();
     void enter(int state);
     void startState();
     bool conditionsHold(const AnimTransition& t) const;
     const AnimTransition* readyTransition() const;
+    /// The exit-time transition whose conditions hold and whose time is the first in
+    /// (m_time, `target`]; `target` becomes that time. nullptr when none.
+    const AnimTransition* exitWithin(double& target) const;
     void take(const AnimTransition& t);
     /// Fires the events of the current clip in (from, to] of state time (from inclusive when
     /// `includeFrom`); false when an event switched the state (stop at once).
     bool fireEvents(double from, double to, bool includeFrom);
+    /// Calls event `i` of the current clip on its receivers; false when a receiver bound a
+    /// controller (the bindings are gone) or switched the state.
+    bool fireEvent(std::size_t i, unsigned entries, std::uint64_t bindings);
     /// The state time of the first event after `after` (infinity when none is left).
     double nextEventAfter(double after) const;
     void pose(double stateTime);
+    /// The time within the current clip at `stateTime`, past the end of the current pass: a
+    /// looping clip moves on to the pass it falls in.
+    float nextPass(double stateTime);
+    /// Asks the processor for the cache lines a frame reads (the state and the current clip's
+    /// curves), ahead of the frame.
+    void prefetch() const {
+        const char* end = reinterpret_cast<const char*>(m_inlineCurves + 2);
+        for (const char* p = reinterpret_cast<const char*>(&speed); p < end; p += 64) __builtin_prefetch(p);
+    }
+    /// Works out m_wakeAt.
+    void updateWake();
+    static void poseScaleOrRotation(const BoundCurve& b, Transform& tr, const std::array<float, 4>& v);
+    static void poseOthers(BoundCurve* b, BoundCurve* end, float t);
     /// The index of parameter `name` of type `type`, or -1.
     int index(std::string_view name, AnimParamType type) const {
         if (!m_controller) return -1;
@@ -153,30 +199,37 @@ private:
     void unknownParameter(std::string_view name, AnimParamType type, const char* call) const;
     float clipLength() const { return m_length; }
 
-    // What each frame reads comes first, close together (a frame of a thousand animators is
-    // bound by the cache lines it touches).
-    int m_state = -1;
-    bool m_starting = false;    // the current state begins at the next update
-    float m_length = 1;
-    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
-    const BoundClip* m_clip = nullptr;       // its bound clip, nullptr for a state without one
-    double m_firstExitAt = 0;   // state time of the state's earliest exit time (infinity: none)
-    bool m_hasAnyState = false; // the controller has any-state transitions
+    // What each frame reads comes first, in the object's first three cache lines (the class is
+    // aligned to a line): a frame of a thousand animators is bound by the lines it touches, and
+    // the game's parameter calls touch the same ones.
+    bool m_starting = false;        // the current state begins at the next update
+    bool m_hasAnyState = false;     // the controller has any-state transitions
     bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
     float m_stateSpeed = 1;
+    float m_length = 1;
+    int m_state = -1;
+    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
     double m_time = 0;          // state time in seconds of clip time
-    double m_passStart = 0;     // state time at which the current pass of a looping clip began
+    double m_firstExitAt = 0;   // state time of the state's earliest exit time (infinity: none)
     double m_nextEventAt = 0;   // state time of the next event due (below 0: not worked out)
+    double m_passStart = 0;     // state time at which the current pass of a looping clip began
+    double m_wakeAt = 0;        // the earlier of m_firstExitAt and the next event (with a clip)
+    BoundClip m_clip;           // the current state's bound clip, copied on entry
+    BoundCurve* m_curveData = nullptr;  // m_inlineCurves, or m_curves when they do not fit
     Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
-    const BoundCurve* m_curveData = nullptr;
     std::shared_ptr<const AnimatorController> m_controller;
-    static constexpr std::size_t kInlineValues = 6;
-    Value m_inlineValues[kInlineValues];
+    static constexpr std::size_t kInlineValues = 4;
+    Value m_inlineValues[kInlineValues]{};
+    // A controller's few curves are copied beside the frame's data, which saves a frame the
+    // cache lines of a block elsewhere.
+    static constexpr std::size_t kInlineCurves = 6;
+    BoundCurve m_inlineCurves[kInlineCurves];
     std::vector<Value> m_moreValues;
     // Bindings of every clip, in one block each.
     std::vector<BoundClip> m_bound;
     std::vector<BoundCurve> m_curves;
     std::vector<BoundEvent> m_events;
+    std::vector<std::shared_ptr<detail::Life>> m_targetLives;  // keep the curves' targets' handles
     unsigned m_entries = 0;     // counts state entries, to notice a switch made by an event
     std::uint64_t m_bindings = 0;  // counts setController calls, to notice bindings freed by an event
     mutable std::vector<std::string> m_warned;  // unknown names already logged
