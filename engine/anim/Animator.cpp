@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace tumblet {
 
@@ -124,6 +127,105 @@ TUMBLET_REFLECT(Animator) {
 
 Animator::Animator() = default;
 Animator::~Animator() = default;
+
+namespace {
+
+/// Slots for animators in blocks of memory of their own. A frame walks the animators in the order
+/// they were enabled, mostly the order they were made; made one after the other in a block, a
+/// thousand of them are read in address order at a fixed stride, which the processor fetches
+/// ahead as it does a plain array (made by the general allocator they lie between the objects'
+/// other parts, and each one is a miss). Freed slots are used again, and once no animator is
+/// left the blocks fill from their start again.
+class AnimatorSlots {
+public:
+    static constexpr std::size_t kPerBlock = 64;
+    static constexpr std::size_t kAlign = 64;  // a cache line
+
+    void* take(std::size_t size) {
+        const std::size_t slot = (size + kAlign - 1) / kAlign * kAlign;
+        std::lock_guard lock(m_mutex);
+        if (slot != m_slot) {
+            if (m_live != 0) return ::operator new(size);  // a class of another size: not here
+            m_slot = slot;
+            m_blocks.clear();
+            m_free.clear();
+            m_next = 0;
+        }
+        ++m_live;
+        if (!m_free.empty()) {
+            void* p = m_free.back();
+            m_free.pop_back();
+            return p;
+        }
+        if (m_next == m_blocks.size() * kPerBlock)
+            m_blocks.push_back(std::make_unique<Block>(slot));
+        Block& b = *m_blocks[m_next / kPerBlock];
+        return b.memory + (m_next++ % kPerBlock) * slot;
+    }
+
+    void give(void* p, std::size_t size) {
+        const std::size_t slot = (size + kAlign - 1) / kAlign * kAlign;
+        std::lock_guard lock(m_mutex);
+        if (slot != m_slot || !owns(p)) {
+            ::operator delete(p);
+            return;
+        }
+        if (--m_live == 0) {
+            // No animator left (a scene closed): the next ones fill the blocks in order again.
+            m_free.clear();
+            m_next = 0;
+            return;
+        }
+        m_free.push_back(p);
+    }
+
+private:
+    struct Block {
+        explicit Block(std::size_t slot) : memory(static_cast<std::byte*>(::operator new(slot * kPerBlock, std::align_val_t{kAlign}))), size(slot * kPerBlock) {}
+        ~Block() { ::operator delete(memory, std::align_val_t{kAlign}); }
+        Block(const Block&) = delete;
+        Block& operator=(const Block&) = delete;
+        std::byte* memory;
+        std::size_t size;
+    };
+    bool owns(const void* p) const {
+        const auto* b = static_cast<const std::byte*>(p);
+        for (const auto& block : m_blocks)
+            if (b >= block->memory && b < block->memory + block->size) return true;
+        return false;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    std::vector<void*> m_free;
+    std::size_t m_next = 0;  // slots handed out from the blocks' start
+    std::size_t m_live = 0;
+    std::size_t m_slot = 0;
+};
+
+AnimatorSlots& animatorSlots() {
+    static auto* slots = new AnimatorSlots;  // never freed: animators may outlive static objects
+    return *slots;
+}
+
+} // namespace
+
+void* Animator::operator new(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    return ::operator new(size);  // the address checker watches each one on its own
+#else
+    return animatorSlots().take(size);
+#endif
+}
+
+void Animator::operator delete(void* p, std::size_t size) noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+    ::operator delete(p);
+    (void)size;
+#else
+    animatorSlots().give(p, size);
+#endif
+}
 
 void Animator::onEnable() { AnimatorSystem::get().add(*this); }
 

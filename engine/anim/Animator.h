@@ -49,6 +49,9 @@ class Animator : public Component {
 public:
     Animator();
     ~Animator() override;
+    // Animators come from blocks of their own, one after the other (see Animator.cpp).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     /// Multiplies the time of every state. Default 1.
     float speed = 1;
@@ -179,12 +182,6 @@ private:
     /// The time within the current clip at `stateTime`, past the end of the current pass: a
     /// looping clip moves on to the pass it falls in.
     float nextPass(double stateTime);
-    /// Asks the processor for the cache lines a frame reads (the state and the current clip's
-    /// curves), ahead of the frame.
-    void prefetch() const {
-        const char* end = reinterpret_cast<const char*>(m_inlineCurves + 2);
-        for (const char* p = reinterpret_cast<const char*>(&speed); p < end; p += 64) __builtin_prefetch(p);
-    }
     /// Works out m_wakeAt.
     void updateWake();
     static void poseScaleOrRotation(const BoundCurve& b, Transform& tr, const std::array<float, 4>& v);

@@ -4,10 +4,6 @@
 
 namespace tumblet {
 
-namespace {
-constexpr std::size_t kPrefetchAhead = 4;
-} // namespace
-
 AnimatorSystem::AnimatorSystem(Engine& engine) : m_engine(engine), m_lastTime(engine.time().time) {}
 
 AnimatorSystem::~AnimatorSystem() {
@@ -54,13 +50,8 @@ void AnimatorSystem::animate() {
     compact();
     // Animators enabled during the walk (by an event) wait for the next frame.
     const std::size_t n = m_animators.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        // The walk is bound by the animators' cache lines: ask for those of one a few places on
-        // while this one runs.
-        if (i + kPrefetchAhead < n)
-            if (const Animator* next = m_animators[i + kPrefetchAhead]) next->prefetch();
+    for (std::size_t i = 0; i < n; ++i)
         if (Animator* a = m_animators[i]) a->update(dt);
-    }
     compact();
 }
 
