@@ -148,6 +148,108 @@ AnimTransition readTransition(AnimatorController& c, int from, const json& j, co
     return t;
 }
 
+/// The clips of a file being read: inline clips and clip files, each read once.
+struct ClipReader {
+    AnimatorController& controller;
+    const std::string& file;
+    const json& clipsDoc;                 // the file's "clips"
+    std::map<std::string, int> index;     // clip name -> index in controller.clips
+
+    /// The index of the clip named `clipName` (at `cp`), read on its first use.
+    int clip(const std::string& clipName, const anim::Place& cp) {
+        if (auto found = index.find(clipName); found != index.end()) return found->second;
+        std::shared_ptr<const AnimationClip> clip;
+        if (clipsDoc.contains(clipName)) {
+            clip = AnimationClip::fromJson(clipsDoc[clipName], file, "/clips/" + clipName, clipName);
+        } else if (clipName.ends_with(".json")) {
+            try {
+                clip = AnimationClip::load(clipName);
+            } catch (const LoadError& e) {
+                cp.fail(e.what());
+            }
+        } else {
+            cp.fail("unknown clip \"" + clipName + "\" (neither in \"clips\" nor a clip file)");
+        }
+        controller.clips.push_back(clip);
+        const int i = static_cast<int>(controller.clips.size() - 1);
+        index[clipName] = i;
+        return i;
+    }
+
+    /// Clips that no state plays are still checked: a typo in one is a fault of the file.
+    void checkUnused() const {
+        for (auto it = clipsDoc.begin(); it != clipsDoc.end(); ++it)
+            if (!it.key().starts_with("_") && !index.count(it.key()))
+                AnimationClip::fromJson(it.value(), file, "/clips/" + it.key(), it.key());
+    }
+};
+
+void readParameters(AnimatorController& c, const json& doc, const anim::Place& root) {
+    if (!doc.contains("parameters")) return;
+    const anim::Place ps = root.sub("parameters");
+    if (!doc["parameters"].is_array()) ps.fail("expected a list of parameters");
+    for (std::size_t i = 0; i < doc["parameters"].size(); ++i) readParameter(c, doc["parameters"][i], ps.sub(i));
+}
+
+/// A state without its transitions (they are read once every state's name is known).
+AnimState readState(AnimatorController& c, const json& s, const anim::Place& sp, ClipReader& clips) {
+    if (!s.is_object()) sp.fail("expected a state {\"name\": ..., \"clip\": ...}");
+    sp.checkKeys(s, {"name", "clip", "speed", "transitions"});
+    AnimState st;
+    if (!s.contains("name")) sp.fail("a state needs a \"name\"");
+    st.name = sp.sub("name").text(s["name"]);
+    if (st.name.empty()) sp.sub("name").fail("expected a state name");
+    if (c.findState(st.name) >= 0) sp.sub("name").fail("a second state named \"" + st.name + "\"");
+    if (s.contains("speed")) {
+        st.speed = sp.sub("speed").number(s["speed"]);
+        // A faster state would run its time past what a double counts exactly within a session.
+        if (!(st.speed >= 0 && st.speed <= AnimState::kMaxSpeed))
+            sp.sub("speed").fail("the speed must be 0 to " + anim::shortFloat(AnimState::kMaxSpeed) + ", found " + anim::shortFloat(st.speed));
+    }
+    if (s.contains("clip") && !s["clip"].is_null()) {
+        const anim::Place cp = sp.sub("clip");
+        st.clip = clips.clip(cp.text(s["clip"]), cp);
+    }
+    return st;
+}
+
+void readTransitions(AnimatorController& c, const json& states, const anim::Place& ss) {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (!states[i].contains("transitions")) continue;
+        const anim::Place tp = ss.sub(i).sub("transitions");
+        if (!states[i]["transitions"].is_array()) tp.fail("expected a list of transitions");
+        AnimState& st = c.states[i];
+        for (std::size_t k = 0; k < states[i]["transitions"].size(); ++k)
+            st.transitions.push_back(readTransition(c, static_cast<int>(i), states[i]["transitions"][k], tp.sub(k)));
+    }
+}
+
+/// The per-state summaries the frame's quick tests read.
+void summarizeStates(AnimatorController& c) {
+    for (AnimState& st : c.states) {
+        st.firstExitTime = std::numeric_limits<float>::infinity();
+        for (const AnimTransition& t : st.transitions) {
+            if (!t.hasExitTime) st.hasTransitionWithoutExitTime = true;
+            else st.firstExitTime = std::min(st.firstExitTime, t.exitTime);
+        }
+    }
+}
+
+void readAnyState(AnimatorController& c, const json& doc, const anim::Place& root) {
+    if (!doc.contains("anyState")) return;
+    const anim::Place ap = root.sub("anyState");
+    if (!doc["anyState"].is_array()) ap.fail("expected a list of transitions");
+    for (std::size_t k = 0; k < doc["anyState"].size(); ++k)
+        c.anyStateTransitions.push_back(readTransition(c, -1, doc["anyState"][k], ap.sub(k)));
+}
+
+void readDefaultState(AnimatorController& c, const json& doc, const anim::Place& root) {
+    if (!doc.contains("defaultState")) return;
+    const std::string d = root.sub("defaultState").text(doc["defaultState"]);
+    c.defaultState = c.findState(d);
+    if (c.defaultState < 0) root.sub("defaultState").fail("unknown state \"" + d + "\"");
+}
+
 } // namespace
 
 std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc, const std::string& file, std::string name) {
@@ -157,12 +259,7 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
     auto c = std::make_shared<AnimatorController>();
     c->name = std::move(name);
     c->file = file;
-
-    if (doc.contains("parameters")) {
-        const anim::Place ps = root.sub("parameters");
-        if (!doc["parameters"].is_array()) ps.fail("expected a list of parameters");
-        for (std::size_t i = 0; i < doc["parameters"].size(); ++i) readParameter(*c, doc["parameters"][i], ps.sub(i));
-    }
+    readParameters(*c, doc, root);
 
     const anim::Place ss = root.sub("states");
     if (!doc.contains("states") || !doc["states"].is_array() || doc["states"].empty())
@@ -170,82 +267,14 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
     const json& states = doc["states"];
     const json clipsDoc = doc.contains("clips") ? doc["clips"] : json::object();
     if (!clipsDoc.is_object()) root.sub("clips").fail("expected an object of clips by name");
-    std::map<std::string, int> clipIndex;  // inline clips and clip files, each read once
-
+    ClipReader clips{*c, file, clipsDoc, {}};
     // Names first, so that transitions may lead to states further down.
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const anim::Place sp = ss.sub(i);
-        const json& s = states[i];
-        if (!s.is_object()) sp.fail("expected a state {\"name\": ..., \"clip\": ...}");
-        sp.checkKeys(s, {"name", "clip", "speed", "transitions"});
-        AnimState st;
-        if (!s.contains("name")) sp.fail("a state needs a \"name\"");
-        st.name = sp.sub("name").text(s["name"]);
-        if (st.name.empty()) sp.sub("name").fail("expected a state name");
-        if (c->findState(st.name) >= 0) sp.sub("name").fail("a second state named \"" + st.name + "\"");
-        if (s.contains("speed")) {
-            st.speed = sp.sub("speed").number(s["speed"]);
-            // A faster state would run its time past what a double counts exactly within a session.
-            if (!(st.speed >= 0 && st.speed <= AnimState::kMaxSpeed))
-                sp.sub("speed").fail("the speed must be 0 to " + anim::shortFloat(AnimState::kMaxSpeed) + ", found " + anim::shortFloat(st.speed));
-        }
-        if (s.contains("clip") && !s["clip"].is_null()) {
-            const anim::Place cp = sp.sub("clip");
-            const std::string clipName = cp.text(s["clip"]);
-            auto found = clipIndex.find(clipName);
-            if (found != clipIndex.end()) {
-                st.clip = found->second;
-            } else {
-                std::shared_ptr<const AnimationClip> clip;
-                if (clipsDoc.contains(clipName)) {
-                    clip = AnimationClip::fromJson(clipsDoc[clipName], file, "/clips/" + clipName, clipName);
-                } else if (clipName.ends_with(".json")) {
-                    try {
-                        clip = AnimationClip::load(clipName);
-                    } catch (const LoadError& e) {
-                        cp.fail(e.what());
-                    }
-                } else {
-                    cp.fail("unknown clip \"" + clipName + "\" (neither in \"clips\" nor a clip file)");
-                }
-                c->clips.push_back(clip);
-                st.clip = static_cast<int>(c->clips.size() - 1);
-                clipIndex[clipName] = st.clip;
-            }
-        }
-        c->states.push_back(std::move(st));
-    }
-    // Clips that no state plays are still checked: a typo in one is a fault of the file.
-    for (auto it = clipsDoc.begin(); it != clipsDoc.end(); ++it)
-        if (!it.key().starts_with("_") && !clipIndex.count(it.key()))
-            AnimationClip::fromJson(it.value(), file, "/clips/" + it.key(), it.key());
-
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        if (!states[i].contains("transitions")) continue;
-        const anim::Place tp = ss.sub(i).sub("transitions");
-        if (!states[i]["transitions"].is_array()) tp.fail("expected a list of transitions");
-        AnimState& st = c->states[i];
-        for (std::size_t k = 0; k < states[i]["transitions"].size(); ++k)
-            st.transitions.push_back(readTransition(*c, static_cast<int>(i), states[i]["transitions"][k], tp.sub(k)));
-    }
-    for (AnimState& st : c->states) {
-        st.firstExitTime = std::numeric_limits<float>::infinity();
-        for (const AnimTransition& t : st.transitions) {
-            if (!t.hasExitTime) st.hasTransitionWithoutExitTime = true;
-            else st.firstExitTime = std::min(st.firstExitTime, t.exitTime);
-        }
-    }
-    if (doc.contains("anyState")) {
-        const anim::Place ap = root.sub("anyState");
-        if (!doc["anyState"].is_array()) ap.fail("expected a list of transitions");
-        for (std::size_t k = 0; k < doc["anyState"].size(); ++k)
-            c->anyStateTransitions.push_back(readTransition(*c, -1, doc["anyState"][k], ap.sub(k)));
-    }
-    if (doc.contains("defaultState")) {
-        const std::string d = root.sub("defaultState").text(doc["defaultState"]);
-        c->defaultState = c->findState(d);
-        if (c->defaultState < 0) root.sub("defaultState").fail("unknown state \"" + d + "\"");
-    }
+    for (std::size_t i = 0; i < states.size(); ++i) c->states.push_back(readState(*c, states[i], ss.sub(i), clips));
+    clips.checkUnused();
+    readTransitions(*c, states, ss);
+    summarizeStates(*c);
+    readAnyState(*c, doc, root);
+    readDefaultState(*c, doc, root);
     return c;
 }
 
