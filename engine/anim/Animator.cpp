@@ -623,8 +623,9 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
     }
     const unsigned entries = m_entries;
     const std::uint64_t bindings = m_bindings;
-    // The clip and method names stay alive even if an event sets another controller.
-    const std::shared_ptr<const AnimatorController> keep = m_controller;
+    // The clip and method names stay alive even if an event sets another controller (held from
+    // the first event that fires: most calls fire none).
+    std::shared_ptr<const AnimatorController> keep;
     // Passes are counted in an integer: at a huge state time adding 1 to a double changes nothing.
     const long long passes = clip.loop ? static_cast<long long>(std::min(lastPass - firstPass, kMaxPassesPerFrame)) : 0;
     for (long long k = 0; k <= passes; ++k) {
@@ -635,6 +636,7 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
             // again in the next interval.
             if (at > to + kSlack) break;  // events are sorted by time
             if (includeFrom ? at < from : at <= from + kSlack) continue;
+            if (!keep) keep = m_controller;
             if (!fireEvent(i, entries, bindings)) return false;
         }
     }

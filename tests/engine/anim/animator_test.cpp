@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cmath>
 
 #include <string>
@@ -489,6 +490,58 @@ TEST_F(AnimatorTest, EachTemplateCopyIsBoundToItsOwnChildren) {
     frames(1, 0.2);  // first at 0.6 (eye off), second starts (eye on)
     EXPECT_FALSE(first.transform().find("Eye")->gameObject().activeSelf());
     EXPECT_TRUE(second.transform().find("Eye")->gameObject().activeSelf());
+}
+
+TEST_F(AnimatorTest, AnAnimatorMadeWhereAnotherWasDestroyedStartsAfreshAndTheOthersGoOn) {
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}],
+      "clips": {"a": {"length": 1, "curves": [{"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [1, 0]}]}]}}})");
+    Animator& first = make(c);
+    Animator& second = make(c);
+    frames(5, 0.1);  // both at 0.4
+    engine->destroy(first.gameObject());
+    frames(1, 0.1);  // the first is freed; the second at 0.5
+    Animator& third = make(c);
+    frames(2, 0.1);  // the third starts, then 0.1; the second at 0.7
+    EXPECT_NEAR(second.normalizedTime(), 0.7f, 1e-5f);
+    EXPECT_NEAR(second.transform().localPosition().x, 0.7f, 1e-5f);
+    EXPECT_NEAR(third.normalizedTime(), 0.1f, 1e-5f);
+    EXPECT_NEAR(third.transform().localPosition().x, 0.1f, 1e-5f);
+}
+
+/// Curves sample from the key in effect at the last frame when it still is: from any key tried
+/// first, the key and value are those a search from scratch gives.
+TEST(AnimCurveKeys, TheKeyTriedFirstGivesTheKeyAndValueOfASearch) {
+    json keys20 = json::array();
+    for (int i = 0; i < 20; ++i) keys20.push_back({{"time", i * 0.05}, {"value", {i, -i}}});
+    const json curves = json::array({
+        json::parse(R"({"property": "localPosition", "keys": [{"time": 0.2, "value": [3, 4]}]})"),
+        json::parse(R"({"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.25, "value": [1, -2]}, {"time": 0.75, "value": [5, 2]}]})"),
+        json::parse(R"({"property": "localPosition", "interpolation": "step", "keys": [{"time": 0.1, "value": [1, 1]}, {"time": 0.5, "value": [2, 2]}]})"),
+        json{{"property", "localPosition"}, {"keys", keys20}},
+    });
+    const auto clip = AnimationClip::fromJson({{"length", 1}, {"curves", curves}}, "clip.json", "", "clip");
+    for (const AnimCurve& c : clip->curves) {
+        const std::size_t n = c.times.size();
+        std::vector<float> times{-1.0f, 0.0f, 0.03f, 0.2f, 0.25f, 0.26f, 0.5f, 0.74f, 0.75f, 0.97f, 1.0f, 1e9f};
+        times.insert(times.end(), c.times.begin(), c.times.end());
+        for (float t : times) {
+            // The value from the keys themselves: the first key's before it, the last key's
+            // after it, a blend between two (or the earlier one's on a step curve).
+            std::size_t k = 0;
+            while (k + 1 < n && c.times[k + 1] <= t) ++k;
+            std::array<float, 4> want = c.values[k];
+            if (!c.step && k + 1 < n && t > c.times[k]) {
+                const float u = (t - c.times[k]) / (c.times[k + 1] - c.times[k]);
+                for (int i = 0; i < 4; ++i) want[i] = c.values[k][i] + (c.values[k + 1][i] - c.values[k][i]) * u;
+            }
+            for (std::size_t hint = 0; hint < n; ++hint) {
+                SCOPED_TRACE("keys " + std::to_string(n) + ", t " + std::to_string(t) + ", from key " + std::to_string(hint));
+                ASSERT_EQ(c.keyAt(t, hint), k);
+                const auto got = AnimCurve::sample(c.spans[c.keyAt(t, hint)], t);
+                for (int i = 0; i < 2; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f);
+            }
+        }
+    }
 }
 
 // --- parameters from code, dumps --------------------------------------------------------------------
