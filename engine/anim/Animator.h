@@ -33,9 +33,8 @@
 #include "engine/core/TypeInfo.h"
 #include "engine/reflect/Reflect.h"
 
-#include <array>
-
 #include <any>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
