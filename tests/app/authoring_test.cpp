@@ -184,14 +184,14 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     const std::string env = "DISPLAY=" + d + " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0";
     start("--scene platformer --frames 240 --record rec.json --dump window.json", env);
     // Keys and the mouse as a player gives them: walk right, jump, tap the screen, walk left, once
-    // the window is there: looked for until it shows (a slow start waits longer, not a fixed time)
+    // the window is there: looked for until it is mapped (a slow start waits longer, not a fixed time)
     // or the game has ended without one.
     const std::string xdo = "DISPLAY=" + d + " timeout " + std::to_string(20 * kSlowdown) + " xdotool ";
     bool ended = false;
     const bool shown = waitFor(
         [&] {
             if (::kill(pid, 0) != 0) return ended = true;
-            return sh(xdo + "search --name Tumblet >'" + (dir / "window.txt").string() + "' 2>/dev/null") == 0;
+            return sh(xdo + "search --onlyvisible --name Tumblet >'" + (dir / "window.txt").string() + "' 2>/dev/null") == 0;
         },
         std::chrono::milliseconds(60000 * kSlowdown));
     ASSERT_FALSE(ended) << "the game ended without showing its window: " << read("err.txt");
