@@ -10,7 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Fonts.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -83,7 +83,7 @@ void BM_EngineDraw(benchmark::State& state) {
         Engine engine;
         engine.setHeadless(false);
         engine.setScreenSize({kWidth, kHeight});
-        engine.module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(r));
+        engine.module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(r));
         GameObject& cam = engine.createObject("Camera");
         cam.transform().setPosition({0, 0, -10});
         Camera& camera = cam.addComponent<Camera>();

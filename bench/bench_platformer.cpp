@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Transform.h"
 #include "game/platformer/hero/PlayerContorl.h"
@@ -55,7 +55,7 @@ std::unique_ptr<Engine> walkingHero(bool drawn) {
     if (drawn) {
         engine->setHeadless(false);
         engine->setScreenSize({kWidth, kHeight});
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(bench::dummyWindow(kWidth, kHeight).renderer));
+        engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(bench::dummyWindow(kWidth, kHeight).renderer));
     }
     engine->loadSceneNow("platformer");
     for (int i = 0; i < 10; ++i) engine->frame(kFrame);

@@ -14,7 +14,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 #include "engine/render/Sprite.h"
 #include "engine/tilemap/TileLayer.h"
 #include "engine/tilemap/TileMapAsset.h"
@@ -144,7 +144,7 @@ struct DrawScene {
         engine = std::make_unique<Engine>();
         engine->setHeadless(false);
         engine->setScreenSize({kScreenW, kScreenH});
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(bench::dummyWindow(kScreenW, kScreenH).renderer));
+        engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(bench::dummyWindow(kScreenW, kScreenH).renderer));
         engine->loadSceneNow("level");
         engine->setScreenSize({kScreenW, kScreenH});
         engine->frame(1.0 / 60);  // loads the tileset's texture

@@ -5,7 +5,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/BoxShengcheng.h"
 #include "game/foundation/PlayerDataManager.h"
@@ -31,7 +31,7 @@ public:
         if (!m_renderer) throw std::runtime_error(std::string("cannot draw a picture: ") + SDL_GetError());
         engine.setHeadless(false);
         engine.setScreenSize({static_cast<float>(w), static_cast<float>(h)});
-        engine.module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(m_renderer));
+        engine.module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(m_renderer));
     }
     ~OffscreenPicture() {
         // The engine's backend must go first; the caller resets it before this runs.

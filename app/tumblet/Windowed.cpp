@@ -16,7 +16,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -140,7 +140,7 @@ public:
         const unsigned seed = m_options.seed.value_or(std::random_device{}());
         m_engine->random().seed(seed);
         updateSize();
-        m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlBackend>(m_sdl->renderer));
+        m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(m_sdl->renderer));
         if (!m_options.inputFile.empty()) {
             m_script = std::make_unique<ScriptedInput>(*m_engine);
             const std::string error = loadInputScript(m_options.inputFile, *m_script);

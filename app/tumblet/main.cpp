@@ -1,7 +1,7 @@
 // The game executable: a window on the title scene, or the headless runner (--headless).
 
 #include "app/tumblet/Options.h"
-#include "game/net/NetWork.h"
+#include "engine/core/Application.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +23,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tumblet: %s\n", mapError.c_str());
         return 2;
     }
-    // The message client's I/O thread is stopped and joined before the process ends.
+    // What runs threads of its own (the message client's I/O thread) stops and joins them
+    // before the process ends.
     const auto atEnd = [](int status) {
-        tumblet::net::NetWork::closeInstance();
+        tumblet::Application::shutdown();
         return status;
     };
     if (!options.checkScene.empty()) return atEnd(tumblet::app::runCheckScene(options));

@@ -23,7 +23,7 @@ bool AudioSystem::openSdl() {
     if (m_openTried) return audible();
     m_openTried = true;
     std::string error;
-    auto sdl = audio::openSdlBackend(error);
+    auto sdl = audio::openSdlAudioBackend(error);
     if (!sdl) {
         Log::format("audio: no sound device ({}); the game plays silently", error);
         return false;

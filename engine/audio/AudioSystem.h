@@ -44,7 +44,6 @@ public:
     bool audible() const;
     /// The bytes of memory the clips decoded for the device take.
     std::size_t decodedBytes() const;
-    void clearLog() { m_log.clear(); }
 
     /// Holds every sound playing now (a paused game), or lets them go on. Default: not paused.
     void setPaused(bool paused);

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tumblet {
 namespace {
@@ -68,6 +70,21 @@ const char* Application::localeTag() { return state().tag.c_str(); }
 void Application::setLocaleTag(std::string_view tag) {
     state().tag = std::string(tag);
     state().language = languageFromLocaleTag(tag);
+}
+
+namespace {
+std::vector<std::function<void()>>& shutdownHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void Application::atShutdown(std::function<void()> hook) { shutdownHooks().push_back(std::move(hook)); }
+
+void Application::shutdown() {
+    // Taken out first: a hook that registers another does not extend this run.
+    std::vector<std::function<void()>> hooks = std::exchange(shutdownHooks(), {});
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) (*it)();
 }
 
 void Application::quit() {

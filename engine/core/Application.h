@@ -4,6 +4,7 @@
 #include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 
+#include <functional>
 #include <string_view>
 
 namespace tumblet {
@@ -54,6 +55,12 @@ public:
 
     /// Asks the app to quit after this frame (no effect headless beyond stopping the run).
     static void quit();
+    /// Work that must be done before the process ends, such as stopping and joining a thread:
+    /// registered by whatever started it, run by the app's main through shutdown(). Main thread.
+    static void atShutdown(std::function<void()> hook);
+    /// Runs the registered work, the last registered first, and forgets it (a second call does
+    /// nothing more).
+    static void shutdown();
     static int screenWidth();
     static int screenHeight();
 };

@@ -18,6 +18,9 @@ namespace {
 constexpr double kTimeSlack = FixedStep::kSlack;
 // Rounds of destroy hooks that go on making objects before an unload gives up on them.
 constexpr int kMaxUnloadRounds = 64;
+// Rounds of due destructions in one frame's end whose destroy hooks ask for more destructions due
+// now; what is still due after them waits for the next frame.
+constexpr int kMaxDestroyRounds = 64;
 
 /// Times the steps of a frame: each lap() adds the time since the previous lap to a duration.
 class StepTimer {
@@ -45,7 +48,7 @@ Engine::~Engine() {
     for (auto& r : m_routines)
         if (r.handle) r.handle.destroy();
     m_routines.clear();
-    compact();
+    freeDestroyed();
     m_objects.clear();
     // Modules go in reverse order, each unlisted before it is destroyed, so that a module's
     // destructor may still look up the modules that ran before it (and finds none destroyed).
@@ -85,7 +88,7 @@ void Engine::frame(double unscaledSeconds) {
     FrameTimings& t = m_timingsNext;
     StepTimer timer;
     applyPendingSceneLoad();      // 1
-    compact();                    //   objects destroyed since the last frame's end are freed here
+    freeDestroyed();              //   objects destroyed since the last frame's end are freed here
     timer.lap(t.sceneLoad);
     readInput();                  // 2
     runNetwork();
@@ -240,7 +243,7 @@ void Engine::runLateHooksAndDraw() {
 
 void Engine::runDueDestructions() {
     // Destructions may ask for more destructions (onDestroy hooks): repeat until none is due.
-    for (int guard = 0; guard < 64 && !m_destroyQueue.empty(); ++guard) {
+    for (int round = 0; round < kMaxDestroyRounds && !m_destroyQueue.empty(); ++round) {
         std::vector<Ref<Object>> due;
         for (auto& d : m_destroyQueue)
             if (d.due <= m_time.time + kTimeSlack) due.push_back(d.target);
@@ -249,7 +252,7 @@ void Engine::runDueDestructions() {
         for (auto& t : due)
             if (Object* o = t.get()) destroyNow(*o);
     }
-    compact();
+    freeDestroyed();
     for (auto& m : m_modules) m->endFrame();
 }
 
@@ -306,7 +309,7 @@ void Engine::finishSpawn(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::discardSpawn(const std::vector<GameObject*>& roots) {
-    // Freed at the next compaction (end of frame): this may run in the middle of a step whose loop
+    // Freed at the next freeDestroyed() (end of frame): this may run in the middle of a step whose loop
     // walks the behaviour list.
     for (GameObject* r : roots) destroyObjectTree(*r);
 }
@@ -438,7 +441,7 @@ void Engine::removeComponent(Component& c) {
     if (c.m_created) dispatch(&c, "onDestroy", [&c] { c.onDestroy(); });
     c.markDestroyed();
     m_componentRemovals.push_back(&c.gameObject());
-    m_needsCompact = true;
+    m_hasDestroyed = true;
 }
 
 void Engine::destroyObjectTree(GameObject& root) {
@@ -500,13 +503,13 @@ void Engine::destroyObjectTree(GameObject& root) {
         g->markDestroyed();
         m_doomedObjects.push_back(g);
     }
-    m_needsCompact = true;
+    m_hasDestroyed = true;
 }
 
-void Engine::compact() {
-    if (!m_needsCompact) return;
-    m_needsCompact = false;
-    // Only what was marked since the last compaction is looked at: the lists are searched by
+void Engine::freeDestroyed() {
+    if (!m_hasDestroyed) return;
+    m_hasDestroyed = false;
+    // Only what was marked since the last call is looked at: the lists are searched by
     // address (sorted), without touching the objects that stay.
     auto sorted = [](auto& v) {
         std::sort(v.begin(), v.end(), std::less<>());

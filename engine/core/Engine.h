@@ -239,7 +239,7 @@ private:
     void destroyNow(Object& target);
     void destroyObjectTree(GameObject& g);
     void removeComponent(Component& c);
-    void compact();
+    void freeDestroyed();
     void addModule(std::type_index type, std::unique_ptr<EngineModule> m);
     void resumeRoutine(std::size_t index);
 
@@ -269,7 +269,7 @@ private:
     std::vector<std::unique_ptr<GameObject>> m_objects;
     std::vector<GameObject*> m_roots;
     // Behaviours in creation order, one list per frame hook, each holding only the behaviours whose
-    // class overrides that hook (see FrameHook); entries leave at compaction.
+    // class overrides that hook (see FrameHook); entries leave when the destroyed are freed.
     std::vector<Behaviour*> m_fixedHooks, m_updateHooks, m_lateHooks;
     std::vector<Behaviour*> m_pendingStart;
     std::vector<RoutineSlot> m_routines;
@@ -277,8 +277,8 @@ private:
     std::vector<PendingDestroy> m_destroyQueue;
     std::vector<std::unique_ptr<EngineModule>> m_modules;
     std::unordered_map<std::type_index, EngineModule*> m_moduleIndex;
-    bool m_needsCompact = false;
-    // What the next compaction frees, so that it need not visit every object and behaviour.
+    bool m_hasDestroyed = false;
+    // What the next freeDestroyed() frees, so that it need not visit every object and behaviour.
     std::vector<GameObject*> m_doomedObjects;        // destroyed objects (with their components)
     std::vector<GameObject*> m_componentRemovals;    // objects that lost a component on its own
     std::vector<Behaviour*> m_doomedBehaviours;      // behaviours marked for removal

@@ -133,9 +133,8 @@ void RenderSystem::draw() {
 }
 
 void RenderSystem::drawOverlay(const WorldView& view) {
-    LineSink line = [&](Vec3 a, Vec3 b, Color c) { m_backend->drawLine(view.toScreen(a), view.toScreen(b), c); };
+    const std::function<void(Vec3, Vec3, Color)> line = [&](Vec3 a, Vec3 b, Color c) { m_backend->drawLine(view.toScreen(a), view.toScreen(b), c); };
     for (const auto& m : m_engine.modules()) m->debugLines(line);
-    for (auto& d : m_overlayDrawers) d(line);
     for (const DebugLine& l : m_lines) line(l.a, l.b, l.color);
     drawFrameTimings();
 }

@@ -47,11 +47,6 @@ public:
     bool debugOverlay() const { return m_debugOverlay; }
     void setDebugOverlay(bool on) { m_debugOverlay = on; }
     void addDebugLine(Vec3 a, Vec3 b, Color c, float duration);
-    std::size_t debugLineCount() const { return m_lines.size(); }
-    /// Extra overlay drawing, after the modules' debug lines (EngineModule::debugLines): called
-    /// with a line function in world units.
-    using LineSink = std::function<void(Vec3, Vec3, Color)>;
-    void addOverlayDrawer(std::function<void(const LineSink&)> drawer) { m_overlayDrawers.push_back(std::move(drawer)); }
 
     // Used by the components.
     void addCamera(Camera& c);
@@ -62,9 +57,6 @@ public:
     /// Draws `text` over everything drawn this frame, in white on dark red across the top of the
     /// screen (a live reload's error: file and place). Call after Engine::frame, before presenting.
     void drawNotice(const std::string& text);
-
-    /// Renderers in drawing order as of the last draw (tests).
-    const std::vector<Renderer*>& drawOrder() const { return m_renderers; }
 
     void onSceneLoaded() override;
     void draw() override;
@@ -84,7 +76,6 @@ private:
     std::vector<Camera*> m_cameras;
     std::vector<Renderer*> m_renderers;
     std::vector<DebugLine> m_lines;
-    std::vector<std::function<void(const LineSink&)>> m_overlayDrawers;
     bool m_debugOverlay = false;
     bool m_releaseUnusedTextures = false;
     TextTexture m_timingsText;

@@ -57,8 +57,6 @@ public:
     const std::string& name() const { return m_name; }
     /// The picture's asset name ("sprites/critters.png").
     const std::string& image() const { return m_image; }
-    int imageWidth() const { return m_imageWidth; }
-    int imageHeight() const { return m_imageHeight; }
 
     std::size_t cellCount() const { return m_cells.size(); }
     const PixelRect& cell(std::size_t index) const { return m_cells[index]; }

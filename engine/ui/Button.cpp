@@ -19,12 +19,6 @@ TUMBLET_REFLECT(Button) {
 void Button::click() {
     if (!interactable) return;
     for (const UiBinding& b : onClick) b.invoke("onClick");
-    // Listeners may add listeners: walk by index over the ones present now.
-    const std::size_t n = m_listeners.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        auto f = m_listeners[i];
-        Engine::dispatch(this, "onClick", [&] { f(); });
-    }
 }
 
 void Button::onPointerDown(const PointerEventData& e) {

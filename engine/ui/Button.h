@@ -9,7 +9,6 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerEvents.h"
 
-#include <functional>
 #include <vector>
 
 namespace tumblet {
@@ -23,8 +22,6 @@ class Button : public Component, public PointerHandler {
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-    /// A callback run on each click after the bindings (game code).
-    void addOnClick(std::function<void()> f) { m_listeners.push_back(std::move(f)); }
     /// Held down by a pointer (the mouse or any finger) now.
     bool pressed() const { return !m_pointers.empty(); }
     /// Clicks the button as if by the pointer (when interactable).
@@ -40,7 +37,6 @@ class Button : public Component, public PointerHandler {
     void onDisable() override;
 
 private:
-    std::vector<std::function<void()>> m_listeners;
     std::vector<int> m_pointers;  // pointers holding the button
 };
 

@@ -1,5 +1,6 @@
 #include "game/net/NetWork.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
 #include <mutex>
@@ -20,7 +21,11 @@ constexpr std::string_view kSendFailed = "网络错误，请重新登陆";
 
 NetWork& NetWork::instance() {
     std::unique_ptr<NetWork>& nw = slot();
-    if (!nw) nw = std::make_unique<NetWork>(currentNetSettings());
+    if (!nw) {
+        nw = std::make_unique<NetWork>(currentNetSettings());
+        // Its I/O thread is stopped and joined when the app shuts down.
+        Application::atShutdown(&NetWork::closeInstance);
+    }
     return *nw;
 }
 

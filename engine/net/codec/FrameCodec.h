@@ -31,7 +31,6 @@ public:
     /// Drops the first n bytes (n <= size()).
     void dropFront(std::size_t n);
     void clear();
-    std::vector<std::uint8_t> toVector() const { return {data(), data() + size()}; }
 
 private:
     std::vector<std::uint8_t> m_bytes;

@@ -5,6 +5,7 @@
 
 #include "tests/support/EngineTest.h"
 
+#include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Text.h"
@@ -97,6 +98,16 @@ TEST_F(NetSceneTest, SendButtonSendsAndEachFrameListsEveryRecordOldestFirst) {
     EXPECT_EQ(ec, asio::error::would_block);
     EXPECT_EQ(logLinesWith("连接成功").size(), 1u);
 
-    NetWork::closeInstance();
+    // The app's shutdown closes the client, which registered itself when it was made: the
+    // server's side of the connection reads its end.
+    Application::shutdown();
+    peer.non_blocking(true);
+    std::array<std::uint8_t, 64> rest{};
+    std::error_code readError;
+    ASSERT_TRUE(eventually([&] {
+        peer.read_some(asio::buffer(rest), readError);
+        return readError && readError != asio::error::would_block;
+    }));
+    EXPECT_EQ(readError, asio::error::eof);
     clearServerOverride();
 }

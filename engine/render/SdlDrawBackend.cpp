@@ -1,4 +1,4 @@
-#include "engine/render/SdlBackend.h"
+#include "engine/render/SdlDrawBackend.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -59,16 +59,16 @@ void DrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad*
     }
 }
 
-SdlBackend::SdlBackend(SDL_Renderer* renderer) : m_renderer(renderer), m_alive(std::make_shared<bool>(true)) {
+SdlDrawBackend::SdlDrawBackend(SDL_Renderer* renderer) : m_renderer(renderer), m_alive(std::make_shared<bool>(true)) {
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     m_height = static_cast<float>(h);
 }
 
-SdlBackend::~SdlBackend() { *m_alive = false; }
+SdlDrawBackend::~SdlDrawBackend() { *m_alive = false; }
 
-std::shared_ptr<Texture> SdlBackend::createTexture(SDL_Surface& pixels) {
+std::shared_ptr<Texture> SdlDrawBackend::createTexture(SDL_Surface& pixels) {
     // Pictures without an alpha channel (RGB PNGs) are given an opaque one first: left to SDL they
     // would become textures of a format with an unused fourth byte, which OpenGL drawing without
     // shader programs (see the window loop) reads as alpha 0, so they would not show at all.
@@ -85,7 +85,7 @@ std::shared_ptr<Texture> SdlBackend::createTexture(SDL_Surface& pixels) {
     return std::make_shared<SdlTexture>(t, pixels.w, pixels.h, m_alive);
 }
 
-std::shared_ptr<Texture> SdlBackend::loadImage(const std::string& path) {
+std::shared_ptr<Texture> SdlDrawBackend::loadImage(const std::string& path) {
     SDL_Surface* s = IMG_Load(path.c_str());
     if (!s) throw std::runtime_error(path + ": cannot read the image (" + IMG_GetError() + ")");
     try {
@@ -98,19 +98,19 @@ std::shared_ptr<Texture> SdlBackend::loadImage(const std::string& path) {
     }
 }
 
-Vec2 SdlBackend::outputSize() const {
+Vec2 SdlDrawBackend::outputSize() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
-void SdlBackend::beginFrame(Color bg) {
+void SdlDrawBackend::beginFrame(Color bg) {
     m_height = outputSize().y;
     SDL_SetRenderDrawColor(m_renderer, channel(bg.r), channel(bg.g), channel(bg.b), 255);
     SDL_RenderClear(m_renderer);
 }
 
-void SdlBackend::drawQuad(const DrawQuad& q) {
+void SdlDrawBackend::drawQuad(const DrawQuad& q) {
     if (q.tint.a <= 0.0f || q.size.x == 0.0f || q.size.y == 0.0f) return;
     const float w = std::fabs(q.size.x), h = std::fabs(q.size.y);
     const SDL_FRect dst{q.center.x - w * 0.5f, m_height - q.center.y - h * 0.5f, w, h};
@@ -162,7 +162,7 @@ void SdlBackend::drawQuad(const DrawQuad& q) {
                       static_cast<SDL_RendererFlip>(flip));
 }
 
-void SdlBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) {
+void SdlDrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) {
     if (tint.a <= 0.0f || count == 0) return;
     auto& t = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(texture));
     const Uint8 r = channel(tint.r), g = channel(tint.g), b = channel(tint.b), a = channel(tint.a);
@@ -196,7 +196,7 @@ void SdlBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* 
     }
 }
 
-void SdlBackend::drawLine(Vec2 a, Vec2 b, Color c) {
+void SdlDrawBackend::drawLine(Vec2 a, Vec2 b, Color c) {
     SDL_SetRenderDrawColor(m_renderer, channel(c.r), channel(c.g), channel(c.b), channel(c.a));
     SDL_RenderDrawLineF(m_renderer, a.x, m_height - a.y, b.x, m_height - b.y);
 }

@@ -29,11 +29,11 @@ constexpr int kChannelBits = 6;  // voice = generation << 6 | channel
 static_assert(kChannels <= (1 << kChannelBits));
 constexpr int kGenerationMask = (1 << (30 - kChannelBits)) - 1;
 
-class SdlBackend : public AudioBackend {
+class SdlAudioBackend : public AudioBackend {
 public:
-    SdlBackend() : m_generation(kChannels, 0) {}
+    SdlAudioBackend() : m_generation(kChannels, 0) {}
 
-    ~SdlBackend() override {
+    ~SdlAudioBackend() override {
         Mix_HaltChannel(-1);
         for (auto& [name, chunk] : m_chunks)
             if (chunk) Mix_FreeChunk(chunk);
@@ -154,7 +154,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioBackend> openSdlBackend(std::string& error) {
+std::unique_ptr<AudioBackend> openSdlAudioBackend(std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -167,7 +167,7 @@ std::unique_ptr<AudioBackend> openSdlBackend(std::string& error) {
         return nullptr;
     }
     Mix_AllocateChannels(kChannels);
-    return std::make_unique<SdlBackend>();
+    return std::make_unique<SdlAudioBackend>();
 }
 
 } // namespace tumblet::audio

@@ -9,10 +9,10 @@ struct SDL_Renderer;
 
 namespace tumblet {
 
-class SdlBackend final : public DrawBackend {
+class SdlDrawBackend final : public DrawBackend {
 public:
-    explicit SdlBackend(SDL_Renderer* renderer);
-    ~SdlBackend() override;
+    explicit SdlDrawBackend(SDL_Renderer* renderer);
+    ~SdlDrawBackend() override;
 
     bool drawsPixels() const override { return true; }
     std::shared_ptr<Texture> createTexture(SDL_Surface& pixels) override;
