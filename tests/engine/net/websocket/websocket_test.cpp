@@ -46,6 +46,11 @@ public:
     std::size_t openConnections() const { return m_ws->openConnections(); }
     std::size_t logCount(const std::string& part) const { return m_server.logCount(part); }
     std::vector<std::string> log() const { return m_server.log(); }
+    /// Waits until the server's thread has run what was handed to it so far. The listener hands
+    /// its log lines to that thread and goes on: a line about a connection it closed may not be
+    /// in the log yet when the peer sees the close.
+    void settle() { m_server.onServerThread([] {}); }
+    void holdServerThread(std::chrono::milliseconds d) { asio::post(m_server.io(), [d] { std::this_thread::sleep_for(d); }); }
 
 private:
     ServerThread m_server;
@@ -255,6 +260,7 @@ TEST(WebSocketPort, APeerThatIsSilentIsDroppedAndOneThatAnswersPingsStays) {
     live.drain(2000ms);  // reads, so it answers pings, but sends nothing itself
     EXPECT_TRUE(within(1000ms, [&] { return server.openConnections() == 1; })) << server.openConnections();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3500ms);
+    server.settle();
     EXPECT_EQ(server.logCount("WebSocket handshake failed"), 1u) << ::testing::PrintToString(server.log());
     EXPECT_EQ(server.logCount(fmt::format("player {} dropped (idle: no answer for 0.6 s)", deaf.id())), 1u)
         << ::testing::PrintToString(server.log());
@@ -269,6 +275,9 @@ TEST(WebSocketPort, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     WsServer server(options);
     std::vector<std::unique_ptr<WsRoomClient>> clients;
     for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<WsRoomClient>(server.wsPort()));
+    // The rooms' thread is busy (as on a loaded machine): the listener closes the extra
+    // connections at once all the same, on its own thread.
+    server.holdServerThread(200ms);
     for (int i = 0; i < 2; ++i) {
         asio::io_context io;
         asio::ip::tcp::socket extra(io);
@@ -278,6 +287,7 @@ TEST(WebSocketPort, ConnectionsBeyondTheLimitAreClosedAtOnce) {
         extra.read_some(asio::buffer(&byte, 1), ec);  // the server closes it: the read ends
         EXPECT_TRUE(ec);
     }
+    server.settle();
     EXPECT_EQ(server.logCount("WebSocket connections refused: 3 are open, the limit"), 1u) << ::testing::PrintToString(server.log());
     // One goes; the next is served.
     clients.front()->close();
