@@ -32,8 +32,13 @@ else
   sanitize="thread"
 fi
 
+# ccache keeps the sanitized objects too, so a second run rebuilds only what changed.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBLET_SANITIZE="$sanitize" \
-  -DTUMBLET_BUILD_BENCH=OFF >/dev/null
+  -DTUMBLET_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 
 # Headless runs: no window, no sound card.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-dummy}
