@@ -687,7 +687,7 @@ double Animator::nextEventAfter(double after) const {
 void Animator::pose(double stateTime) {
     if (!m_clip.clip) return;
     const double ct = stateTime - m_passStart;
-    const float t = ct > m_clip.clip->length ? nextPass(stateTime) : static_cast<float>(ct);
+    const float t = ct > m_length ? nextPass(stateTime) : static_cast<float>(ct);  // m_length: the clip's
     BoundCurve* b = m_curveData + m_clip.firstCurve;
     for (BoundCurve* end = b + m_clip.transformCount; b != end; ++b) {
         auto* tr = static_cast<Transform*>(b->get());

@@ -85,14 +85,10 @@ public:
     /// Index of the parameter `name`, or -1. Inline: games call it for every parameter they set
     /// each frame, and names are short.
     int findParameter(std::string_view name) const {
-        const std::size_t size = name.size();
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            const std::string& p = parameters[i].name;
-            if (p.size() != size) continue;
-            std::size_t k = 0;
-            while (k < size && p[k] == name[k]) ++k;
-            if (k == size) return static_cast<int>(i);
-        }
+        // A name written in the call ("speed") has a length known where the call is compiled:
+        // the comparison of its characters is then a word or two, not a loop.
+        for (std::size_t i = 0; i < parameters.size(); ++i)
+            if (std::string_view(parameters[i].name) == name) return static_cast<int>(i);
         return -1;
     }
     int findState(std::string_view name) const;
