@@ -195,9 +195,9 @@ private:
     void unknownParameter(std::string_view name, AnimParamType type, const char* call) const;
     float clipLength() const { return m_length; }
 
-    // What each frame reads comes first, in the object's first three cache lines (the class is
-    // aligned to a line): a frame of a thousand animators is bound by the lines it touches, and
-    // the game's parameter calls touch the same ones.
+    // What each frame reads comes first, in the object's first three cache lines (animators are
+    // made at the start of a line): a frame of a thousand animators is bound by the lines it
+    // touches, and the game's parameter calls touch the same ones.
     bool m_starting = false;        // the current state begins at the next update
     bool m_hasAnyState = false;     // the controller has any-state transitions
     bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
