@@ -1,8 +1,10 @@
 // The window loop: an SDL window on a scene, one engine frame per displayed frame (one step of
 // AppLoop), SDL events fed to the engine's input, and an optional PNG of the window after a given
-// number of frames.
+// number of frames. Frames are paced by the display's vsync where presenting waits for it, else by
+// the loop itself at 60 a second.
 
 #include "app/tumblet/Options.h"
+#include "app/tumblet/PresentPacing.h"
 #include "app/tumblet/SceneWatch.h"
 
 #include "engine/assets/Assets.h"
@@ -26,7 +28,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string_view>
 
 namespace tumblet::app {
 namespace {
@@ -127,7 +131,17 @@ public:
         }
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(m_sdl->renderer, &info);
-        m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        SDL_DisplayMode mode{};
+        const int refreshRate = SDL_GetWindowDisplayMode(m_sdl->window, &mode) == 0 ? mode.refresh_rate : 0;
+        m_pacing.emplace((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshRate);
+#ifndef __EMSCRIPTEN__
+        // Where the window is a buffer that no display shows (SDL's offscreen driver: an EGL
+        // pbuffer), a present swaps nothing and so flushes nothing either: the driver would keep
+        // every frame's drawing commands queued, hundreds of KB a frame. A flush after each present
+        // has it draw them; where the present did flush, it finds nothing to do.
+        if (info.name && std::string_view(info.name).starts_with("opengl"))
+            m_glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+#endif
 
         m_input = std::make_unique<SdlInput>();
         // A phone may stop an app in the background without warning: the last save reaches the disk first.
@@ -192,6 +206,11 @@ public:
         const auto now = Clock::now();
         const double measured = std::chrono::duration<double>(now - m_last).count();
         m_last = now;
+        // The first frame's interval holds the opening; screenshot runs step unpaced on purpose.
+        if (m_frame > 0 && !m_fixedFrames && m_pacing->frameTook(measured))
+            Log::format("presenting does not wait for the display (a median frame of {:.2f} ms): the game holds its "
+                        "frames near 60 a second",
+                        m_pacing->median() * 1000.0);
         if (m_watch) m_watch->poll();
         const double dt = m_fixedFrames || m_frame == 0 ? 1.0 / 60.0 : measured;
         m_engine->frame(dt);
@@ -204,10 +223,13 @@ public:
         ++m_frame;
         if (shotFrame && !m_options.screenshot.empty() && !writeScreenshot(m_sdl->renderer, m_options.screenshot)) m_status = 2;
         SDL_RenderPresent(m_sdl->renderer);
+        if (m_glFlush) m_glFlush();
         if (lastFrame || m_engine->quitRequested()) return finish();
-        // No vsync (a virtual display): the native loop holds the steps near 60 frames a second.
-        m_next = !m_vsync && !m_fixedFrames ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))
-                                            : Clock::time_point{};
+        // No vsync (a virtual display), or presents that do not wait for it (no display at all):
+        // the native loop holds the steps near 60 frames a second.
+        m_next = m_pacing->gamePaces() && !m_fixedFrames
+                     ? now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 60.0))
+                     : Clock::time_point{};
         return true;
     }
     int status() const override { return m_status; }
@@ -249,7 +271,8 @@ private:
     std::unique_ptr<ScriptedInput> m_script;
     std::unique_ptr<InputRecorder> m_recorder;
     std::unique_ptr<SceneWatch> m_watch;
-    bool m_vsync = false;
+    std::optional<PresentPacing> m_pacing;
+    void (*m_glFlush)() = nullptr;  // the renderer's glFlush, for OpenGL renderers
     bool m_fixedFrames = false;
     int m_frames = -1;
     int m_frame = 0;

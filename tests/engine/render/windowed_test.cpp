@@ -1,5 +1,7 @@
 // The real game executable in a window (Xvfb, or SDL's dummy video driver when there is no X server
-// at all): the demo scene's screenshot shows shapes and the Chinese title.
+// at all): the demo scene's screenshot shows shapes and the Chinese title. Without any display SDL
+// falls back to its offscreen driver (EGL on the CPU): there the game's memory stays bounded and it
+// paces its own frames.
 
 #include "tests/support/EngineTest.h"
 
@@ -8,7 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <set>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace tumblet::test {
 namespace {
@@ -104,6 +115,97 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
         }
     EXPECT_LT(background, s->w * s->h / 2) << "the floor pictures are missing";
     SDL_FreeSurface(s);
+    fs::remove_all(dir);
+}
+
+/// One run of the game on SDL's offscreen video driver, as a player without any display starts it.
+struct OffscreenRun {
+    int status = -1;
+    long peakKb = 0;  // the largest resident size the run reached
+    std::string out, err;
+    /// Whether nothing here opens an offscreen window (no EGL, or an SDL without the driver).
+    bool unavailable() const {
+        return status != 0 && (err.find("cannot start SDL video") != std::string::npos ||
+                               err.find("cannot open a window") != std::string::npos);
+    }
+};
+
+OffscreenRun runOffscreen(const fs::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("SDL_VIDEODRIVER=") &&
+            !v.starts_with("SDL_AUDIODRIVER=") && !v.starts_with("SDL_RENDER_DRIVER="))
+            env.emplace_back(v);
+    }
+    env.emplace_back("SDL_VIDEODRIVER=offscreen");
+    env.emplace_back("SDL_AUDIODRIVER=dummy");
+    // A run that hangs is ended: the test bounds its own time.
+    args.insert(args.begin(), {"timeout", "60", TUMBLET_BINARY_DIR "/app/tumblet/tumblet"});
+    args.insert(args.end(), {"--data-dir", (dir / "data").string()});
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    for (auto& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+
+    const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    OffscreenRun run;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        rusage usage{};
+        // The usage of `timeout` includes the game it waited for.
+        if (wait4(pid, &status, 0, &usage) == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.peakKb = usage.ru_maxrss;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = readFile(out);
+    run.err = readFile(err);
+    return run;
+}
+
+// The offscreen driver's present neither shows nor flushes anything: a game that left it at that
+// had the driver keep every frame's drawing, 300 to 400 KB a frame of the start scene (275 MB more
+// for 750 more frames). Six times the frames now take no more memory.
+TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
+    const fs::path dir = makeTempDir("tumblet-offscreen");
+    auto peak = [&](int frames) {
+        // Screenshot runs step their frames as fast as they can, unpaced.
+        return runOffscreen(dir, {"--scene", "start", "--frames", std::to_string(frames), "--screenshot",
+                                  (dir / "shot.png").string()});
+    };
+    const OffscreenRun few = peak(150);
+    if (few.unavailable()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no offscreen video driver here: " << few.err;
+    }
+    ASSERT_EQ(few.status, 0) << few.err;
+    const OffscreenRun many = peak(900);
+    ASSERT_EQ(many.status, 0) << many.err;
+    // The driver's own warm-up is over by frame 150; the peaks of runs differ by a few MB.
+    EXPECT_LT(many.peakKb - few.peakKb, 16 * 1024) << "peak " << few.peakKb << " KB after 150 frames, " << many.peakKb
+                                                  << " KB after 900";
+    fs::remove_all(dir);
+}
+
+// The offscreen renderer says it waits for vsync and returns from every present at once: the game
+// finds that out from its frames and holds them near 60 a second itself.
+TEST(Windowed, OffscreenFramesArePacedByTheGame) {
+    const fs::path dir = makeTempDir("tumblet-offscreen-pace");
+    const OffscreenRun run = runOffscreen(dir, {"--scene", "start", "--frames", "90"});
+    if (run.unavailable()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no offscreen video driver here: " << run.err;
+    }
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE((run.out + run.err).find("presenting does not wait for the display"), std::string::npos) << run.err;
     fs::remove_all(dir);
 }
 
