@@ -1,15 +1,13 @@
 #pragma once
-// Fixture of the box-drop tests: loads the shipped level and menu scenes, finds their objects by
-// path, and drives the pointer the way a player does (press, drag, release, tap) at world points.
+// Fixture of the box-drop tests: the shipped level and menu scenes (tests/support/GameSceneTest.h),
+// driven with the pointer the way a player does (press, drag, release, tap) at world points.
 
-#include "tests/support/EngineTest.h"
+#include "tests/support/GameSceneTest.h"
 
 #include "engine/assets/DataFiles.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/core/Application.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/ui/Text.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/BoxShengcheng.h"
 #include "game/foundation/PlayerDataManager.h"
@@ -22,29 +20,8 @@ namespace boxdrop_test {
 
 using namespace tumblet;
 
-class BoxdropTest : public test::EngineTest {
+class BoxdropTest : public test::GameSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        PlayerDataManager::ResetInstanceForTests();
-        savedLanguage = Application::systemLanguage();
-        Application::setSystemLanguage(SystemLanguage::English);
-    }
-    void TearDown() override {
-        Application::setSystemLanguage(savedLanguage);
-        EngineTest::TearDown();
-        PlayerDataManager::ResetInstanceForTests();
-    }
-
-    /// Loads a shipped scene and runs its first frame (first-frame hooks: the field, the score reset).
-    void load(const std::string& scene) {
-        engine->loadSceneNow(scene);
-        frames(1);
-    }
-
-    bool shown(const std::string& path) const { return at(path).activeInHierarchy(); }
-    std::string label(const std::string& path) const { return at(path).getComponent<Text>()->text(); }
-
     BoxPlayer& ball() const { return *BoxPlayer::instance; }
     BoxShengcheng& field() const { return *BoxShengcheng::instance; }
     Rigidbody2D& ballBody() const { return *ball().gameObject().getComponent<Rigidbody2D>(); }
@@ -95,8 +72,6 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-
-    SystemLanguage savedLanguage = SystemLanguage::English;
 };
 
 } // namespace boxdrop_test
