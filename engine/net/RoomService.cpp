@@ -487,119 +487,127 @@ void RoomService::raise(const char* hook, F&& f) {
 
 void RoomService::apply(const room::Message& m) {
     switch (m.kind) {
-    case Kind::Welcome:
-        // Our number names our copies' view ids; one without ids that fit 32 bits cannot play.
-        if (!hasViewIds(m.are)) throw BadMessage("player number " + std::to_string(m.are) + " has no view ids");
-        m_connected = true;
-        m_localPlayerId = m.are;
-        m_nextView = 1;
-        if (m_rejoin && m_joining) {
-            // Connected to the server a redirect named: the game asked already, so no second callback.
-            m_rejoin = false;
-            send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", m_joining->first}, {"maxPlayers", m_joining->second.maxPlayers}}));
-            break;
-        }
-        raise("onConnectedToMaster", [](RoomCallbacks& cb) { cb.onConnectedToMaster(); });
-        break;
-    case Kind::Redirect: {
-        // The room lives on another server (several share a room directory): connect there and ask again.
-        const std::string host = textField(m.fields, "host");
-        // The browser's transport reaches the holder's WebSocket port (0: it has none).
-        const int port = static_cast<int>(integerField(m.fields, Transport::usesWebSocket() ? "wsPort" : "port", 0, 0, 65535));
-        const std::string roomName = textField(m.fields, "room");
-        if (host.empty() || port < 1 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
-            Log::format("room \"{}\": a redirect to {}:{} not followed", Log::escaped(roomName), Log::escaped(host), port);
-            break;
-        }
-        // Only to the servers the settings allow: by default the host the game connected to.
-        if (!redirectAllowed(m_settings, host, static_cast<std::uint16_t>(port))) {
-            Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", Log::escaped(roomName), Log::escaped(host), port);
-            break;
-        }
-        Log::format("room \"{}\" is on {}:{}; connecting there", Log::escaped(roomName), Log::escaped(host), port);
-        RoomSettings there = m_settings;
-        there.host = host;
-        there.port = static_cast<std::uint16_t>(port);
-        there.embeddedServer = false;
-        const auto joining = m_joining;
-        const int redirects = m_redirects;
-        if (connect(there)) {
-            m_joining = joining;
-            m_redirects = redirects;
-            m_rejoin = true;
-        }
-        break;
-    }
-    case Kind::Joined: {
-        RoomInfo info;
-        info.name = textField(m.fields, "room");
-        info.description = textField(m.fields, "description");
-        info.maxPlayers = static_cast<int>(integerField(m.fields, "maxPlayers", 0, 0, kMaxPlayersListed));
-        info.players = playersField(m.fields, "players");
-        m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
-        m_room = std::move(info);
-        m_redirects = 0;
-        m_fault = Fault::None;
-        raise("onJoinedRoom", [](RoomCallbacks& cb) { cb.onJoinedRoom(); });
-        break;
-    }
+    case Kind::Welcome: applyWelcome(m); break;
+    case Kind::Redirect: applyRedirect(m); break;
+    case Kind::Joined: applyJoined(m); break;
     case Kind::JoinRefused:
         m_fault = Fault::Refused;
         // Texts a server sends are logged escaped: a newline in them cannot forge a line.
         Log::format("room \"{}\" refused: {}", Log::escaped(textField(m.fields, "room")), Log::escaped(textField(m.fields, "reason")));
         break;
-    case Kind::RoomChanged:
-        if (m_room) {
-            // Both read before either is kept: a bad message changes nothing.
-            std::string description = textField(m.fields, "description", m_room->description);
-            std::vector<int> players = playersField(m.fields, "players", m_room->players);
-            m_room->description = std::move(description);
-            m_room->players = std::move(players);
-            m_masterClient = !m_room->players.empty() && m_room->players.front() == m_localPlayerId;
-        }
-        break;
-    case Kind::Spawned: {
-        if (m_copies.count(m.are) || room::ownerOfView(m.are) == m_localPlayerId) break;
-        const std::string templateName = textField(m.fields, "template");
-        const Vec3 position{floatField(m.fields, "x"), floatField(m.fields, "y"), floatField(m.fields, "z")};
-        const float rotation = floatField(m.fields, "rotation");
-        try {
-            GameObject& g = spawnCopy(templateName, m.are, m.command, position, Quat::euler(0, 0, rotation));
-            // Replication alone moves it: no forces, no gravity.
-            if (auto* body = g.getComponent<Rigidbody2D>()) body->setBodyType(BodyType::Kinematic);
-            Copy& c = m_copies[m.are];
-            c.object = Ref<GameObject>(&g);
-            c.ownerId = m.command;
-            c.remote = true;
-            c.target = position;
-        } catch (const std::exception& e) {
-            Log::format("room: a copy of \"{}\" cannot be made: {}", templateName, e.what());
-        }
-        break;
-    }
-    case Kind::Moved: {
-        auto it = m_copies.find(m.are);
-        if (it == m_copies.end() || !it->second.remote || m.floats.size() < 4) break;
-        // Every number lands in a transform or a parameter: none may be infinite or not a number.
-        for (float f : m.floats)
-            if (!std::isfinite(f)) throw BadMessage("a number of the update is not finite");
-        it->second.target = {m.floats[0], m.floats[1], m.floats[2]};
-        it->second.rotation = m.floats[3];
-        applyState(it->second, std::span<const float>(m.floats).subspan(4));
-        break;
-    }
-    case Kind::Removed: {
-        auto it = m_copies.find(m.are);
-        if (it == m_copies.end() || !it->second.remote) break;
-        if (GameObject* g = it->second.object.get()) m_engine.destroy(*g);
-        m_copies.erase(it);
-        break;
-    }
+    case Kind::RoomChanged: applyRoomChanged(m); break;
+    case Kind::Spawned: applySpawned(m); break;
+    case Kind::Moved: applyMoved(m); break;
+    case Kind::Removed: applyRemoved(m); break;
     case Kind::Refused:
         Log::format("room server refused a request: {}", Log::escaped(textField(m.fields, "reason")));
         break;
     default: break;
     }
+}
+
+void RoomService::applyWelcome(const room::Message& m) {
+    // Our number names our copies' view ids; one without ids that fit 32 bits cannot play.
+    if (!hasViewIds(m.are)) throw BadMessage("player number " + std::to_string(m.are) + " has no view ids");
+    m_connected = true;
+    m_localPlayerId = m.are;
+    m_nextView = 1;
+    if (m_rejoin && m_joining) {
+        // Connected to the server a redirect named: the game asked already, so no second callback.
+        m_rejoin = false;
+        send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", m_joining->first}, {"maxPlayers", m_joining->second.maxPlayers}}));
+        return;
+    }
+    raise("onConnectedToMaster", [](RoomCallbacks& cb) { cb.onConnectedToMaster(); });
+}
+
+void RoomService::applyRedirect(const room::Message& m) {
+    // The room lives on another server (several share a room directory): connect there and ask again.
+    const std::string host = textField(m.fields, "host");
+    // The browser's transport reaches the holder's WebSocket port (0: it has none).
+    const int port = static_cast<int>(integerField(m.fields, Transport::usesWebSocket() ? "wsPort" : "port", 0, 0, 65535));
+    const std::string roomName = textField(m.fields, "room");
+    if (host.empty() || port < 1 || !m_joining || m_joining->first != roomName || ++m_redirects > 3) {
+        Log::format("room \"{}\": a redirect to {}:{} not followed", Log::escaped(roomName), Log::escaped(host), port);
+        return;
+    }
+    // Only to the servers the settings allow: by default the host the game connected to.
+    if (!redirectAllowed(m_settings, host, static_cast<std::uint16_t>(port))) {
+        Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", Log::escaped(roomName), Log::escaped(host), port);
+        return;
+    }
+    Log::format("room \"{}\" is on {}:{}; connecting there", Log::escaped(roomName), Log::escaped(host), port);
+    RoomSettings there = m_settings;
+    there.host = host;
+    there.port = static_cast<std::uint16_t>(port);
+    there.embeddedServer = false;
+    const auto joining = m_joining;
+    const int redirects = m_redirects;
+    if (connect(there)) {
+        m_joining = joining;
+        m_redirects = redirects;
+        m_rejoin = true;
+    }
+}
+
+void RoomService::applyJoined(const room::Message& m) {
+    RoomInfo info;
+    info.name = textField(m.fields, "room");
+    info.description = textField(m.fields, "description");
+    info.maxPlayers = static_cast<int>(integerField(m.fields, "maxPlayers", 0, 0, kMaxPlayersListed));
+    info.players = playersField(m.fields, "players");
+    m_masterClient = !info.players.empty() && info.players.front() == m_localPlayerId;
+    m_room = std::move(info);
+    m_redirects = 0;
+    m_fault = Fault::None;
+    raise("onJoinedRoom", [](RoomCallbacks& cb) { cb.onJoinedRoom(); });
+}
+
+void RoomService::applyRoomChanged(const room::Message& m) {
+    if (!m_room) return;
+    // Both read before either is kept: a bad message changes nothing.
+    std::string description = textField(m.fields, "description", m_room->description);
+    std::vector<int> players = playersField(m.fields, "players", m_room->players);
+    m_room->description = std::move(description);
+    m_room->players = std::move(players);
+    m_masterClient = !m_room->players.empty() && m_room->players.front() == m_localPlayerId;
+}
+
+void RoomService::applySpawned(const room::Message& m) {
+    if (m_copies.count(m.are) || room::ownerOfView(m.are) == m_localPlayerId) return;
+    const std::string templateName = textField(m.fields, "template");
+    const Vec3 position{floatField(m.fields, "x"), floatField(m.fields, "y"), floatField(m.fields, "z")};
+    const float rotation = floatField(m.fields, "rotation");
+    try {
+        GameObject& g = spawnCopy(templateName, m.are, m.command, position, Quat::euler(0, 0, rotation));
+        // Replication alone moves it: no forces, no gravity.
+        if (auto* body = g.getComponent<Rigidbody2D>()) body->setBodyType(BodyType::Kinematic);
+        Copy& c = m_copies[m.are];
+        c.object = Ref<GameObject>(&g);
+        c.ownerId = m.command;
+        c.remote = true;
+        c.target = position;
+    } catch (const std::exception& e) {
+        Log::format("room: a copy of \"{}\" cannot be made: {}", templateName, e.what());
+    }
+}
+
+void RoomService::applyMoved(const room::Message& m) {
+    auto it = m_copies.find(m.are);
+    if (it == m_copies.end() || !it->second.remote || m.floats.size() < 4) return;
+    // Every number lands in a transform or a parameter: none may be infinite or not a number.
+    for (float f : m.floats)
+        if (!std::isfinite(f)) throw BadMessage("a number of the update is not finite");
+    it->second.target = {m.floats[0], m.floats[1], m.floats[2]};
+    it->second.rotation = m.floats[3];
+    applyState(it->second, std::span<const float>(m.floats).subspan(4));
+}
+
+void RoomService::applyRemoved(const room::Message& m) {
+    auto it = m_copies.find(m.are);
+    if (it == m_copies.end() || !it->second.remote) return;
+    if (GameObject* g = it->second.object.get()) m_engine.destroy(*g);
+    m_copies.erase(it);
 }
 
 /// Shows the owner's state on a remote copy: `state` is what follows x, y, z and rotation in its

@@ -149,6 +149,14 @@ public:
 
 private:
     void apply(const room::Message& m);
+    // apply's steps, one per kind of message.
+    void applyWelcome(const room::Message& m);
+    void applyRedirect(const room::Message& m);
+    void applyJoined(const room::Message& m);
+    void applyRoomChanged(const room::Message& m);
+    void applySpawned(const room::Message& m);
+    void applyMoved(const room::Message& m);
+    void applyRemoved(const room::Message& m);
     void send(std::vector<std::uint8_t> frame);
     void lost();
     void removeRemoteCopies();
