@@ -8,6 +8,7 @@
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/codec/PayloadTypes.h"
 #include "engine/net/nrbf/Nrbf.h"
+#include "fuzz/ReceiveChunks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +22,13 @@ template <typename Cut>
 std::vector<std::string> run(const std::uint8_t* data, std::size_t size, Cut cut) {
     ByteList cache;
     std::vector<std::string> out;
-    std::size_t pos = 0;
     try {
-        while (pos < size) {
-            const std::size_t n = std::min<std::size_t>(1 + data[pos], size - pos - 1);
-            ++pos;
-            cache.append(std::span<const std::uint8_t>(data + pos, n));
-            pos += n;
-            while (std::optional<SocketModle> sm = cut(cache))
+        tumblet::fuzz::forEachReceive(data, size, cache, [&](ByteList& c) {
+            while (std::optional<SocketModle> sm = cut(c))
                 out.push_back(std::to_string(sm->type) + "/" + std::to_string(sm->are) + "/" +
                               std::to_string(sm->command) + "/" + payloadText(sm->message));
-        }
+            return true;
+        });
     } catch (const FrameError&) {
         out.push_back("error");
     } catch (const EndOfDataError&) {

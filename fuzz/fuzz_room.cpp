@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/RoomProtocol.h"
+#include "fuzz/ReceiveChunks.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,18 +32,13 @@ void same(const room::Message& a, const room::Message& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     net::ByteList cache;
-    std::size_t pos = 0;
     try {
-        while (pos < size) {
-            const std::size_t n = std::min<std::size_t>(1 + data[pos], size - pos - 1);
-            ++pos;
-            cache.append(std::span<const std::uint8_t>(data + pos, n));
-            pos += n;
-            while (cache.size() >= 4) {
+        fuzz::forEachReceive(data, size, cache, [](net::ByteList& received) {
+            while (received.size() >= 4) {
                 std::int32_t length = 0;
-                std::memcpy(&length, cache.data(), 4);
-                if (length < 9 || length > room::kMaxBody) return 0;  // the client drops the server
-                auto body = net::decodeFrame(cache);
+                std::memcpy(&length, received.data(), 4);
+                if (length < 9 || length > room::kMaxBody) return false;  // the client drops the server
+                auto body = net::decodeFrame(received);
                 if (!body) break;
                 const room::Message m = room::parse(*body);
                 // Kinds with fields or floats frame again the same way.
@@ -52,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     same(m, room::parse(std::span<const std::uint8_t>(again).subspan(4)));
                 }
             }
-        }
+            return true;
+        });
     } catch (const room::ProtocolError&) {
     } catch (const net::FrameError&) {
     }
