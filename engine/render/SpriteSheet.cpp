@@ -114,6 +114,96 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromGrid(const std::string& image, con
     return sheet;
 }
 
+/// The steps of SpriteSheet::load, each refusing what it cannot use with the file and the place in
+/// it.
+struct SheetFileReader {
+    const std::string& name;  // the sheet's asset name
+    std::string file;         // "assets/<name>", for messages
+
+    LoadError fail(const std::string& place, const std::string& message) const {
+        return LoadError(file + ": " + place + ": " + message);
+    }
+
+    /// The top level: known keys, an image, and a grid or rectangles. Returns the image's name.
+    std::string readImageName(const json& doc) const {
+        if (!doc.is_object()) throw fail("/", "expected an object with \"image\" and \"grid\" or \"rects\"");
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "image" && it.key() != "grid" && it.key() != "names" && it.key() != "rects" && !it.key().starts_with("_"))
+                throw fail("/" + it.key(), "unknown key \"" + it.key() + "\"");
+        if (!doc.contains("image") || !doc["image"].is_string()) throw fail("/image", "expected the PNG's name beside the sheet file");
+        if (!doc.contains("grid") && !doc.contains("rects")) throw fail("/", "expected \"grid\" or \"rects\"");
+        return besideFile(name, doc["image"].get<std::string>());
+    }
+
+    /// A sheet of equal cells laid out on a grid over the image.
+    std::shared_ptr<SpriteSheet> readGrid(const json& g, const std::string& image) const {
+        if (!g.is_object()) throw fail("/grid", "expected {\"cellSize\": [w, h], \"margin\", \"spacing\", \"count\"}");
+        const json* cs = g.contains("cellSize") ? &g["cellSize"] : nullptr;
+        if (!cs || !cs->is_array() || cs->size() != 2 || !(*cs)[0].is_number_integer() || !(*cs)[1].is_number_integer() ||
+            (*cs)[0].get<long long>() <= 0 || (*cs)[1].get<long long>() <= 0 || (*cs)[0].get<long long>() > kMaxImageSide ||
+            (*cs)[1].get<long long>() > kMaxImageSide)
+            throw fail("/grid/cellSize", "expected [width, height] in whole pixels");
+        SheetGrid grid;
+        grid.cellWidth = (*cs)[0].get<int>();
+        grid.cellHeight = (*cs)[1].get<int>();
+        grid.margin = readInt(g, "margin", 0, 0, file + ": /grid");
+        grid.spacing = readInt(g, "spacing", 0, 0, file + ": /grid");
+        grid.count = readInt(g, "count", -1, 0, file + ": /grid");
+        try {
+            return SpriteSheet::fromGrid(image, grid, name);
+        } catch (const LoadError& e) {
+            throw fail("/grid", e.what());
+        }
+    }
+
+    /// A sheet without cells yet, over the whole image (its rectangles come after).
+    std::shared_ptr<SpriteSheet> readImage(const std::string& image) const {
+        if (!Assets::isSafeName(image)) throw fail("/image", "refused image name \"" + image + "\"");
+        if (!std::filesystem::is_regular_file(Assets::resolve(image))) throw fail("/image", "no image file assets/" + image);
+        const auto size = SpriteSheet::pngSize(image);
+        if (!size) throw fail("/image", "assets/" + image + " is not a PNG file");
+        if (auto problem = imageSizeProblem(image, size->first, size->second)) throw fail("/image", *problem);
+        auto sheet = std::make_shared<SpriteSheet>();
+        sheet->m_name = name;
+        sheet->m_image = image;
+        sheet->m_imageWidth = size->first;
+        sheet->m_imageHeight = size->second;
+        return sheet;
+    }
+
+    /// Names of grid cells: {"name": cell number}.
+    void readNames(const json& n, SpriteSheet& sheet) const {
+        if (!n.is_object()) throw fail("/names", "expected {\"name\": cell number, ...}");
+        for (auto it = n.begin(); it != n.end(); ++it) {
+            if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<std::size_t>() >= sheet.m_cells.size())
+                throw fail("/names/" + it.key(), "expected a cell number below " + std::to_string(sheet.m_cells.size()));
+            sheet.m_names[it.key()] = it->get<std::size_t>();
+        }
+    }
+
+    /// Named cells by their rectangles: {"name": [x, y, width, height]}, each inside the image.
+    void readRects(const json& r, SpriteSheet& sheet) const {
+        if (!r.is_object()) throw fail("/rects", "expected {\"name\": [x, y, width, height], ...}");
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            const json& v = *it;
+            const std::string place = "/rects/" + it.key();
+            bool ok = v.is_array() && v.size() == 4;
+            for (std::size_t i = 0; ok && i < 4; ++i)
+                ok = v[i].is_number_integer() && v[i].get<long long>() >= 0 && v[i].get<long long>() <= kMaxImageSide;
+            if (!ok) throw fail(place, "expected [x, y, width, height] in whole pixels");
+            if (sheet.m_cells.size() >= static_cast<std::size_t>(kMaxSheetCells))
+                throw fail(place, "more than " + std::to_string(kMaxSheetCells) + " cells");
+            // Each number is at most kMaxImageSide: the sums below fit an int.
+            const PixelRect pr{v[0].get<int>(), v[1].get<int>(), v[2].get<int>(), v[3].get<int>()};
+            if (pr.w == 0 || pr.h == 0 || pr.x + pr.w > sheet.m_imageWidth || pr.y + pr.h > sheet.m_imageHeight)
+                throw fail(place, "the rectangle is empty or leaves the " + std::to_string(sheet.m_imageWidth) + " x " +
+                                      std::to_string(sheet.m_imageHeight) + " picture");
+            if (sheet.m_names.count(it.key())) throw fail(place, "a cell is already named \"" + it.key() + "\"");
+            sheet.addCell(pr, it.key());
+        }
+    }
+};
+
 std::shared_ptr<const SpriteSheet> SpriteSheet::load(const std::string& name) {
     if (!Assets::isSafeName(name)) throw LoadError("refused sprite sheet name \"" + name + "\"");
     const std::string key = Assets::root().native() + '\0' + name;
@@ -121,85 +211,14 @@ std::shared_ptr<const SpriteSheet> SpriteSheet::load(const std::string& name) {
         std::lock_guard lock(g_sheetsMutex);
         if (auto it = g_sheets.find(key); it != g_sheets.end()) return it->second;
     }
-    const std::string file = "assets/" + name;
+    const SheetFileReader reader{name, "assets/" + name};
     auto text = Assets::tryReadText(name);
-    if (!text) throw LoadError("no sprite sheet " + file);
-    const json doc = SceneLoader::parseJson(*text, file);
-    auto fail = [&](const std::string& place, const std::string& message) -> LoadError {
-        return LoadError(file + ": " + place + ": " + message);
-    };
-    if (!doc.is_object()) throw fail("/", "expected an object with \"image\" and \"grid\" or \"rects\"");
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "image" && it.key() != "grid" && it.key() != "names" && it.key() != "rects" && !it.key().starts_with("_"))
-            throw fail("/" + it.key(), "unknown key \"" + it.key() + "\"");
-    if (!doc.contains("image") || !doc["image"].is_string()) throw fail("/image", "expected the PNG's name beside the sheet file");
-    if (!doc.contains("grid") && !doc.contains("rects")) throw fail("/", "expected \"grid\" or \"rects\"");
-    const std::string image = besideFile(name, doc["image"].get<std::string>());
-
-    std::shared_ptr<SpriteSheet> sheet;
-    {
-        SheetGrid grid;
-        if (doc.contains("grid")) {
-            const json& g = doc["grid"];
-            if (!g.is_object()) throw fail("/grid", "expected {\"cellSize\": [w, h], \"margin\", \"spacing\", \"count\"}");
-            const json* cs = g.contains("cellSize") ? &g["cellSize"] : nullptr;
-            if (!cs || !cs->is_array() || cs->size() != 2 || !(*cs)[0].is_number_integer() || !(*cs)[1].is_number_integer() ||
-                (*cs)[0].get<long long>() <= 0 || (*cs)[1].get<long long>() <= 0 || (*cs)[0].get<long long>() > kMaxImageSide ||
-                (*cs)[1].get<long long>() > kMaxImageSide)
-                throw fail("/grid/cellSize", "expected [width, height] in whole pixels");
-            grid.cellWidth = (*cs)[0].get<int>();
-            grid.cellHeight = (*cs)[1].get<int>();
-            grid.margin = readInt(g, "margin", 0, 0, file + ": /grid");
-            grid.spacing = readInt(g, "spacing", 0, 0, file + ": /grid");
-            grid.count = readInt(g, "count", -1, 0, file + ": /grid");
-            try {
-                sheet = fromGrid(image, grid, name);
-            } catch (const LoadError& e) {
-                throw fail("/grid", e.what());
-            }
-        } else {
-            if (!Assets::isSafeName(image)) throw fail("/image", "refused image name \"" + image + "\"");
-            if (!std::filesystem::is_regular_file(Assets::resolve(image))) throw fail("/image", "no image file assets/" + image);
-            const auto size = pngSize(image);
-            if (!size) throw fail("/image", "assets/" + image + " is not a PNG file");
-            if (auto problem = imageSizeProblem(image, size->first, size->second)) throw fail("/image", *problem);
-            sheet = std::make_shared<SpriteSheet>();
-            sheet->m_name = name;
-            sheet->m_image = image;
-            sheet->m_imageWidth = size->first;
-            sheet->m_imageHeight = size->second;
-        }
-        if (doc.contains("names")) {
-            const json& n = doc["names"];
-            if (!n.is_object()) throw fail("/names", "expected {\"name\": cell number, ...}");
-            for (auto it = n.begin(); it != n.end(); ++it) {
-                if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<std::size_t>() >= sheet->m_cells.size())
-                    throw fail("/names/" + it.key(), "expected a cell number below " + std::to_string(sheet->m_cells.size()));
-                sheet->m_names[it.key()] = it->get<std::size_t>();
-            }
-        }
-        if (doc.contains("rects")) {
-            const json& r = doc["rects"];
-            if (!r.is_object()) throw fail("/rects", "expected {\"name\": [x, y, width, height], ...}");
-            for (auto it = r.begin(); it != r.end(); ++it) {
-                const json& v = *it;
-                const std::string place = "/rects/" + it.key();
-                bool ok = v.is_array() && v.size() == 4;
-                for (std::size_t i = 0; ok && i < 4; ++i)
-                    ok = v[i].is_number_integer() && v[i].get<long long>() >= 0 && v[i].get<long long>() <= kMaxImageSide;
-                if (!ok) throw fail(place, "expected [x, y, width, height] in whole pixels");
-                if (sheet->m_cells.size() >= static_cast<std::size_t>(kMaxSheetCells))
-                    throw fail(place, "more than " + std::to_string(kMaxSheetCells) + " cells");
-                // Each number is at most kMaxImageSide: the sums below fit an int.
-                const PixelRect pr{v[0].get<int>(), v[1].get<int>(), v[2].get<int>(), v[3].get<int>()};
-                if (pr.w == 0 || pr.h == 0 || pr.x + pr.w > sheet->m_imageWidth || pr.y + pr.h > sheet->m_imageHeight)
-                    throw fail(place, "the rectangle is empty or leaves the " + std::to_string(sheet->m_imageWidth) + " x " +
-                                          std::to_string(sheet->m_imageHeight) + " picture");
-                if (sheet->m_names.count(it.key())) throw fail(place, "a cell is already named \"" + it.key() + "\"");
-                sheet->addCell(pr, it.key());
-            }
-        }
-    }
+    if (!text) throw LoadError("no sprite sheet " + reader.file);
+    const json doc = SceneLoader::parseJson(*text, reader.file);
+    const std::string image = reader.readImageName(doc);
+    std::shared_ptr<SpriteSheet> sheet = doc.contains("grid") ? reader.readGrid(doc["grid"], image) : reader.readImage(image);
+    if (doc.contains("names")) reader.readNames(doc["names"], *sheet);
+    if (doc.contains("rects")) reader.readRects(doc["rects"], *sheet);
     sheet->m_name = name;
     std::lock_guard lock(g_sheetsMutex);
     auto& slot = g_sheets[key];

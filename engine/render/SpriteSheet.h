@@ -75,6 +75,8 @@ public:
     std::size_t addCell(const PixelRect& r, const std::string& cellName = {});
 
 private:
+    friend struct SheetFileReader;  // the steps of load()
+
     std::string m_name;
     std::string m_image;
     int m_imageWidth = 0, m_imageHeight = 0;
