@@ -221,6 +221,71 @@ Primitive primitiveFromJson(PrimitiveType type, const Json& j) {
     throw NrbfError("unknown primitive type");
 }
 
+namespace {
+
+/// The members of a class object: its record, class, library and each member's type and value.
+void classToJson(const Object& o, const Graph& g, Json& j) {
+    j["kind"] = "class";
+    j["record"] = recordTypeName(o.record);
+    if (o.record == RecordType::ClassWithId) j["metadata_id"] = o.metadataId;
+    const ClassMeta& m = *o.meta;
+    j["name"] = m.name;
+    const Library* lib = m.libraryId ? g.findLibrary(*m.libraryId) : nullptr;
+    j["library_id"] = m.libraryId ? Json(*m.libraryId) : Json(nullptr);
+    j["library"] = lib ? Json(lib->name) : Json(nullptr);
+    Json members = Json::array();
+    for (std::size_t i = 0; i < m.size() && i < o.values.size(); ++i)
+        members.push_back(Json{{"name", m.memberNames[i]},
+                               {"binary_type", binaryTypeName(m.binaryTypes[i])},
+                               {"type", typeInfoToJson(m.binaryTypes[i], m.typeInfos[i])},
+                               {"value", valueToJson(o.values[i])}});
+    j["members"] = std::move(members);
+}
+
+/// The members of an array object: its record and shape, the element type and the items (bytes as
+/// one hex text).
+void arrayToJson(const Object& o, Json& j) {
+    j["kind"] = "array";
+    j["record"] = recordTypeName(o.record);
+    if (o.record == RecordType::BinaryArray) {
+        j["array_type"] = arrayTypeName(o.arrayType);
+        j["rank"] = o.lengths.size();
+        j["lengths"] = o.lengths;
+        if (!o.lowerBounds.empty()) j["lower_bounds"] = o.lowerBounds;
+        j["element_binary_type"] = binaryTypeName(o.elementBinaryType);
+        j["element_type"] = typeInfoToJson(o.elementBinaryType, o.elementType);
+    } else {
+        j["element_type"] = o.elementBinaryType == BinaryType::Primitive
+                                ? std::string(primitiveTypeName(o.elementType.primitive))
+                                : std::string(binaryTypeName(o.elementBinaryType));
+        j["length"] = o.length();
+    }
+    const bool primitives = o.elementBinaryType == BinaryType::Primitive;
+    if (primitives && o.record == RecordType::ArraySinglePrimitive && o.elementType.primitive == PrimitiveType::Byte) {
+        j["items_hex"] = hexOf(o.values);
+    } else {
+        Json items = Json::array();
+        for (const Value& v : o.values) items.push_back(primitives ? primitiveToJson(v.prim) : valueToJson(v));
+        j["items"] = std::move(items);
+    }
+}
+
+Json objectToJson(const Object& o, const Graph& g) {
+    Json j;
+    j["id"] = o.id;
+    switch (o.kind) {
+    case Object::Kind::String:
+        j["kind"] = "string";
+        j["value"] = o.text;
+        break;
+    case Object::Kind::Class: classToJson(o, g, j); break;
+    case Object::Kind::Array: arrayToJson(o, j); break;
+    }
+    return j;
+}
+
+} // namespace
+
 Json graphToJson(const Graph& g) {
     Json out;
     out["header"] = Json{{"root_id", g.rootId},
@@ -232,61 +297,7 @@ Json graphToJson(const Graph& g) {
     for (const Library& l : g.libraries) libs.push_back(Json{{"id", l.id}, {"name", l.name}});
     out["libraries"] = std::move(libs);
     Json objects = Json::array();
-    for (const Object& o : g.objects) {
-        Json j;
-        j["id"] = o.id;
-        switch (o.kind) {
-        case Object::Kind::String:
-            j["kind"] = "string";
-            j["value"] = o.text;
-            break;
-        case Object::Kind::Class: {
-            j["kind"] = "class";
-            j["record"] = recordTypeName(o.record);
-            if (o.record == RecordType::ClassWithId) j["metadata_id"] = o.metadataId;
-            const ClassMeta& m = *o.meta;
-            j["name"] = m.name;
-            const Library* lib = m.libraryId ? g.findLibrary(*m.libraryId) : nullptr;
-            j["library_id"] = m.libraryId ? Json(*m.libraryId) : Json(nullptr);
-            j["library"] = lib ? Json(lib->name) : Json(nullptr);
-            Json members = Json::array();
-            for (std::size_t i = 0; i < m.size() && i < o.values.size(); ++i)
-                members.push_back(Json{{"name", m.memberNames[i]},
-                                       {"binary_type", binaryTypeName(m.binaryTypes[i])},
-                                       {"type", typeInfoToJson(m.binaryTypes[i], m.typeInfos[i])},
-                                       {"value", valueToJson(o.values[i])}});
-            j["members"] = std::move(members);
-            break;
-        }
-        case Object::Kind::Array: {
-            j["kind"] = "array";
-            j["record"] = recordTypeName(o.record);
-            if (o.record == RecordType::BinaryArray) {
-                j["array_type"] = arrayTypeName(o.arrayType);
-                j["rank"] = o.lengths.size();
-                j["lengths"] = o.lengths;
-                if (!o.lowerBounds.empty()) j["lower_bounds"] = o.lowerBounds;
-                j["element_binary_type"] = binaryTypeName(o.elementBinaryType);
-                j["element_type"] = typeInfoToJson(o.elementBinaryType, o.elementType);
-            } else {
-                j["element_type"] = o.elementBinaryType == BinaryType::Primitive
-                                        ? std::string(primitiveTypeName(o.elementType.primitive))
-                                        : std::string(binaryTypeName(o.elementBinaryType));
-                j["length"] = o.length();
-            }
-            const bool primitives = o.elementBinaryType == BinaryType::Primitive;
-            if (primitives && o.record == RecordType::ArraySinglePrimitive && o.elementType.primitive == PrimitiveType::Byte) {
-                j["items_hex"] = hexOf(o.values);
-            } else {
-                Json items = Json::array();
-                for (const Value& v : o.values) items.push_back(primitives ? primitiveToJson(v.prim) : valueToJson(v));
-                j["items"] = std::move(items);
-            }
-            break;
-        }
-        }
-        objects.push_back(std::move(j));
-    }
+    for (const Object& o : g.objects) objects.push_back(objectToJson(o, g));
     out["objects"] = std::move(objects);
     Json records = Json::array();
     for (const RecordEntry& r : g.records) records.push_back(describeRecord(g, r));
@@ -310,47 +321,39 @@ BinaryType binaryTypeOf(const Json& j) {
     return *bt;
 }
 
-Object objectFromJson(const Json& j, const Graph& g) {
-    Object o;
-    o.id = j.at("id").get<std::int32_t>();
-    const std::string kind = j.at("kind").get<std::string>();
-    if (kind == "string") {
-        o.kind = Object::Kind::String;
-        o.record = RecordType::BinaryObjectString;
-        o.text = j.at("value").get<std::string>();
-        return o;
-    }
-    const std::string record = j.at("record").get<std::string>();
-    if (kind == "class") {
-        o.kind = Object::Kind::Class;
-        const Json& members = j.at("members");
-        if (record == "ClassWithId") {
-            o.record = RecordType::ClassWithId;
-            o.metadataId = j.at("metadata_id").get<std::int32_t>();
-            const Object* first = g.find(o.metadataId);
-            if (!first || first->kind != Object::Kind::Class)
-                throw NrbfError(fmt::format("metadata id {} names no earlier class", o.metadataId));
-            o.meta = first->meta;
-        } else if (record == "ClassWithMembersAndTypes" || record == "SystemClassWithMembersAndTypes") {
-            o.record = record == "ClassWithMembersAndTypes" ? RecordType::ClassWithMembersAndTypes
-                                                            : RecordType::SystemClassWithMembersAndTypes;
-            auto meta = std::make_shared<ClassMeta>();
-            meta->name = j.at("name").get<std::string>();
-            if (!j.at("library_id").is_null()) meta->libraryId = j.at("library_id").get<std::int32_t>();
-            for (const Json& m : members) {
-                const BinaryType bt = binaryTypeOf(m.at("binary_type"));
-                meta->memberNames.push_back(m.at("name").get<std::string>());
-                meta->binaryTypes.push_back(bt);
-                meta->typeInfos.push_back(typeInfoFromJson(bt, m.at("type")));
-            }
-            o.meta = meta;
-        } else {
-            throw NrbfError(fmt::format("unknown class record \"{}\"", record));
+/// A class object's record and class: its own members and types, or those of an earlier object
+/// (ClassWithId); then the members' values.
+void classFromJson(const Json& j, const Graph& g, const std::string& record, Object& o) {
+    o.kind = Object::Kind::Class;
+    const Json& members = j.at("members");
+    if (record == "ClassWithId") {
+        o.record = RecordType::ClassWithId;
+        o.metadataId = j.at("metadata_id").get<std::int32_t>();
+        const Object* first = g.find(o.metadataId);
+        if (!first || first->kind != Object::Kind::Class)
+            throw NrbfError(fmt::format("metadata id {} names no earlier class", o.metadataId));
+        o.meta = first->meta;
+    } else if (record == "ClassWithMembersAndTypes" || record == "SystemClassWithMembersAndTypes") {
+        o.record = record == "ClassWithMembersAndTypes" ? RecordType::ClassWithMembersAndTypes
+                                                        : RecordType::SystemClassWithMembersAndTypes;
+        auto meta = std::make_shared<ClassMeta>();
+        meta->name = j.at("name").get<std::string>();
+        if (!j.at("library_id").is_null()) meta->libraryId = j.at("library_id").get<std::int32_t>();
+        for (const Json& m : members) {
+            const BinaryType bt = binaryTypeOf(m.at("binary_type"));
+            meta->memberNames.push_back(m.at("name").get<std::string>());
+            meta->binaryTypes.push_back(bt);
+            meta->typeInfos.push_back(typeInfoFromJson(bt, m.at("type")));
         }
-        for (const Json& m : members) o.values.push_back(valueFromJson(m.at("value")));
-        return o;
+        o.meta = meta;
+    } else {
+        throw NrbfError(fmt::format("unknown class record \"{}\"", record));
     }
-    if (kind != "array") throw NrbfError(fmt::format("unknown object kind \"{}\"", kind));
+    for (const Json& m : members) o.values.push_back(valueFromJson(m.at("value")));
+}
+
+/// An array object's record, shape and element type.
+void arrayShapeFromJson(const Json& j, const std::string& record, Object& o) {
     o.kind = Object::Kind::Array;
     if (record == "BinaryArray") {
         o.record = RecordType::BinaryArray;
@@ -361,21 +364,25 @@ Object objectFromJson(const Json& j, const Graph& g) {
         if (j.contains("lower_bounds")) o.lowerBounds = j.at("lower_bounds").get<std::vector<std::int32_t>>();
         o.elementBinaryType = binaryTypeOf(j.at("element_binary_type"));
         o.elementType = typeInfoFromJson(o.elementBinaryType, j.at("element_type"));
-    } else {
-        if (record == "ArraySinglePrimitive") o.record = RecordType::ArraySinglePrimitive;
-        else if (record == "ArraySingleString") o.record = RecordType::ArraySingleString;
-        else if (record == "ArraySingleObject") o.record = RecordType::ArraySingleObject;
-        else throw NrbfError(fmt::format("unknown array record \"{}\"", record));
-        o.lengths.push_back(j.at("length").get<std::int32_t>());
-        if (o.record == RecordType::ArraySinglePrimitive) {
-            o.elementBinaryType = BinaryType::Primitive;
-            auto p = primitiveTypeFromName(j.at("element_type").get<std::string>());
-            if (!p) throw NrbfError(fmt::format("unknown primitive type {}", j.at("element_type").dump()));
-            o.elementType.primitive = *p;
-        } else {
-            o.elementBinaryType = o.record == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
-        }
+        return;
     }
+    if (record == "ArraySinglePrimitive") o.record = RecordType::ArraySinglePrimitive;
+    else if (record == "ArraySingleString") o.record = RecordType::ArraySingleString;
+    else if (record == "ArraySingleObject") o.record = RecordType::ArraySingleObject;
+    else throw NrbfError(fmt::format("unknown array record \"{}\"", record));
+    o.lengths.push_back(j.at("length").get<std::int32_t>());
+    if (o.record == RecordType::ArraySinglePrimitive) {
+        o.elementBinaryType = BinaryType::Primitive;
+        auto p = primitiveTypeFromName(j.at("element_type").get<std::string>());
+        if (!p) throw NrbfError(fmt::format("unknown primitive type {}", j.at("element_type").dump()));
+        o.elementType.primitive = *p;
+    } else {
+        o.elementBinaryType = o.record == RecordType::ArraySingleString ? BinaryType::String : BinaryType::Object;
+    }
+}
+
+/// An array object's items: "items_hex" (bytes) or "items".
+void arrayItemsFromJson(const Json& j, Object& o) {
     const bool primitives = o.elementBinaryType == BinaryType::Primitive;
     if (j.contains("items_hex")) {
         const std::string hex = j.at("items_hex").get<std::string>();
@@ -391,6 +398,26 @@ Object objectFromJson(const Json& j, const Graph& g) {
             o.values.push_back(primitives ? Value::primitive(primitiveFromJson(o.elementType.primitive, item))
                                           : valueFromJson(item));
     }
+}
+
+Object objectFromJson(const Json& j, const Graph& g) {
+    Object o;
+    o.id = j.at("id").get<std::int32_t>();
+    const std::string kind = j.at("kind").get<std::string>();
+    if (kind == "string") {
+        o.kind = Object::Kind::String;
+        o.record = RecordType::BinaryObjectString;
+        o.text = j.at("value").get<std::string>();
+        return o;
+    }
+    const std::string record = j.at("record").get<std::string>();
+    if (kind == "class") {
+        classFromJson(j, g, record, o);
+        return o;
+    }
+    if (kind != "array") throw NrbfError(fmt::format("unknown object kind \"{}\"", kind));
+    arrayShapeFromJson(j, record, o);
+    arrayItemsFromJson(j, o);
     return o;
 }
 
