@@ -364,6 +364,23 @@ private:
                 fail(at + "/tintcolor", "expected a colour \"#AARRGGBB\"");
         }
         layer.tint.a *= opacity;
+        readTileLayerProperties(l, at, layer);
+        readTileData(l, at, layer);
+        std::set<std::uint16_t> used;
+        for (std::uint32_t t : layer.tiles)
+            if (t) used.insert(m.m_cells[(t & ~TileMapAsset::kFlagBits) - 1].tileset);
+        layer.tilesetsUsed.assign(used.begin(), used.end());
+        if (layer.solid) {
+            std::vector<bool> solid(layer.tiles.size());
+            for (std::size_t i = 0; i < layer.tiles.size(); ++i) solid[i] = layer.tiles[i] != 0;
+            layer.solidRects = TileMapAsset::mergeRuns(solid, layer.width, layer.height);
+        }
+        m.m_layers.push_back({true, m.m_tileLayers.size()});
+        m.m_tileLayers.push_back(std::move(layer));
+    }
+
+    /// A tile layer's own properties: solid, trigger, physicsLayer, tag, friction, sortingOrder.
+    void readTileLayerProperties(const json& l, const std::string& at, TileMapAsset::TileLayer& layer) {
         for (const Property& p : properties(l, at)) {
             if (p.name == "solid") {
                 if (!p.value.is_boolean()) fail(p.place, "solid: expected true or false");
@@ -392,7 +409,11 @@ private:
                 fail(p.place, "unknown tile layer property \"" + p.name + "\" (known: solid, physicsLayer, tag, trigger, friction, sortingOrder)");
             }
         }
+    }
 
+    /// A tile layer's tiles, as CSV numbers or uncompressed base64, each checked against the
+    /// map's tilesets.
+    void readTileData(const json& l, const std::string& at, TileMapAsset::TileLayer& layer) {
         const std::size_t count = static_cast<std::size_t>(layer.width) * layer.height;
         if (!l.contains("data")) fail(at + "/data", "missing");
         const json& data = l["data"];
@@ -426,17 +447,6 @@ private:
         } else {
             fail(at + "/encoding", "unknown encoding \"" + encoding + "\"");
         }
-        std::set<std::uint16_t> used;
-        for (std::uint32_t t : layer.tiles)
-            if (t) used.insert(m.m_cells[(t & ~TileMapAsset::kFlagBits) - 1].tileset);
-        layer.tilesetsUsed.assign(used.begin(), used.end());
-        if (layer.solid) {
-            std::vector<bool> solid(count);
-            for (std::size_t i = 0; i < count; ++i) solid[i] = layer.tiles[i] != 0;
-            layer.solidRects = TileMapAsset::mergeRuns(solid, layer.width, layer.height);
-        }
-        m.m_layers.push_back({true, m.m_tileLayers.size()});
-        m.m_tileLayers.push_back(std::move(layer));
     }
 
     void readObjectLayer(const json& l, const std::string& at, Vec2 offset) {
