@@ -19,10 +19,12 @@
 // The page's packs (web/index.html): 1 when the scene's packs are in the file system; else the
 // page starts fetching them (a bar shows their progress) and this says 0 until they are in. No
 // page (node): every file is the host's.
+// clang-format off
 EM_JS(int, tumblet_scene_files_ready, (const char* name), {
     var packs = Module.tumbletPacks;
     return !packs ? 1 : (packs.ready(UTF8ToString(name)) ? 1 : 0);
 });
+// clang-format on
 
 namespace tumblet::app {
 

@@ -31,6 +31,7 @@
 // ways of storing the folder, sync() and flush(). `saves` counts the saves, `stored` the saves that
 // a finished write holds, `flushed` the saves that the last write begun by flush() holds: a save is
 // not stored yet while stored < saves.
+// clang-format off
 EM_JS(void, tumblet_storage_open, (const char* folderText), {
     var folder = UTF8ToString(folderText);
     var s = Module.tumbletStorage = {ready: false, mounted: false, syncing: false, again: false, error: "",
@@ -133,15 +134,19 @@ EM_JS(void, tumblet_storage_open, (const char* folderText), {
     });
     window.addEventListener("pagehide", function() { s.flush(); });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, tumblet_storage_ready, (), {
     var s = Module.tumbletStorage;
     return !s || s.ready ? 1 : 0;
 });
+// clang-format on
 
 // After each save: counted, and written to the page's storage at once (put and committed in the
 // task of the save, so a renderer killed right after it still leaves the save in the browser's
 // storage), then synced for what a put cannot carry.
+// clang-format off
 EM_JS(void, tumblet_storage_persist, (), {
     var s = Module.tumbletStorage;
     if (!s || !s.mounted || !s.ready) return;
@@ -149,22 +154,28 @@ EM_JS(void, tumblet_storage_persist, (), {
     s.flushAt = performance.now();
     s.flush();
 });
+// clang-format on
 
 // Whether a write begun by a save is still on its way, for at most 250 ms (storage that never
 // answers must not stop the game): the next frame waits for it.
+// clang-format off
 EM_JS(int, tumblet_storage_holds_frames, (), {
     var s = Module.tumbletStorage;
     if (!s || !s.mounted || !s.ready || s.stored >= s.saves || s.flushed < s.saves) return 0;
     return performance.now() - (s.flushAt || 0) < 250 ? 1 : 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, tumblet_storage_flush, (), {
     var s = Module.tumbletStorage;
     if (s) s.flush();
 });
+// clang-format on
 
 // Hands over the error text noted since the last call (into `out`, at most `capacity` bytes with
 // its NUL); returns its length, 0 when there is none.
+// clang-format off
 EM_JS(int, tumblet_storage_take_error, (char* out, int capacity), {
     var s = Module.tumbletStorage;
     if (!s || !s.error) return 0;
@@ -173,6 +184,7 @@ EM_JS(int, tumblet_storage_take_error, (char* out, int capacity), {
     stringToUTF8(text, out, capacity);
     return lengthBytesUTF8(text);
 });
+// clang-format on
 
 namespace tumblet {
 namespace {

@@ -10,6 +10,7 @@
 namespace tumblet {
 
 /// Device languages. The numbers are part of the save format (stored as integers): do not renumber.
+// clang-format off
 enum class SystemLanguage : int {
     Afrikaans = 0, Arabic = 1, Basque = 2, Belarusian = 3, Bulgarian = 4, Catalan = 5, Chinese = 6,
     Czech = 7, Danish = 8, Dutch = 9, English = 10, Estonian = 11, Faroese = 12, Finnish = 13,
@@ -19,6 +20,7 @@ enum class SystemLanguage : int {
     Slovak = 32, Slovenian = 33, Spanish = 34, Swedish = 35, Thai = 36, Turkish = 37,
     Ukrainian = 38, Vietnamese = 39, ChineseSimplified = 40, ChineseTraditional = 41, Unknown = 42
 };
+// clang-format on
 
 /// Scene files may name languages ("English", "ChineseSimplified") instead of giving their numbers.
 template <>

@@ -26,6 +26,7 @@
 
 namespace tumblet {
 
+// clang-format off
 enum class Key : int {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Space, LeftShift, RightShift, LeftAlt, RightAlt, LeftControl, Up, Down, Left, Right,
@@ -33,6 +34,7 @@ enum class Key : int {
     Back,  ///< a phone's back key (SDL's AC Back)
     Count
 };
+// clang-format on
 
 /// "A".."Z", "Space", "LeftShift", "LeftAlt", "RightAlt", "Up", "Down", "Left", "Right", ...
 std::optional<Key> keyFromName(std::string_view name);

@@ -11,6 +11,7 @@
 #include <vector>
 
 // Writes the text into `out` when it fits `capacity` bytes (with its NUL); returns the bytes it needs.
+// clang-format off
 EM_JS(int, tumblet_number_format_n0, (double value, const char* tagText, char* out, int capacity), {
     var tag = UTF8ToString(tagText).split(/[.@]/)[0].replace(/_/g, "-");
     if (tag === "" || tag === "C" || tag === "POSIX") tag = "en-US";
@@ -30,6 +31,7 @@ EM_JS(int, tumblet_number_format_n0, (double value, const char* tagText, char* o
     if (need <= capacity) stringToUTF8(text, out, capacity);
     return need;
 });
+// clang-format on
 
 namespace tumblet {
 

@@ -11,9 +11,11 @@
 #include <string>
 
 // Whether the page came over https: a secure page may open only secure sockets.
+// clang-format off
 EM_JS(int, tumblet_page_is_secure, (), {
     return typeof location !== "undefined" && location.protocol === "https:" ? 1 : 0;
 });
+// clang-format on
 
 namespace tumblet {
 

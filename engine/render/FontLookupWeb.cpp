@@ -61,9 +61,11 @@ bool present(const PackagedFont& f, FontLibrary::FontFile& out) {
 
 // Asks the page for a font fetched when first needed (web/index.html: fetched once, then written
 // under the assets folder at its name). Nothing without a page (node).
+// clang-format off
 EM_JS(void, tumblet_want_font, (const char* file), {
     if (Module.tumbletFonts) Module.tumbletFonts.want(UTF8ToString(file));
 });
+// clang-format on
 
 namespace tumblet {
 

@@ -9,11 +9,13 @@
 
 namespace tumblet {
 
+// clang-format off
 enum class TextAnchor {
     UpperLeft, UpperCenter, UpperRight,
     MiddleLeft, MiddleCenter, MiddleRight,
     LowerLeft, LowerCenter, LowerRight
 };
+// clang-format on
 
 template <>
 struct EnumNames<TextAnchor> {

@@ -9,6 +9,7 @@
 
 namespace tumblet {
 
+// clang-format off
 enum class Ease {
     Linear,
     InSine, OutSine, InOutSine,
@@ -22,6 +23,7 @@ enum class Ease {
     InElastic, OutElastic, InOutElastic,
     InBounce, OutBounce, InOutBounce,
 };
+// clang-format on
 
 /// The ease an animation gets unless it asks for another.
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
