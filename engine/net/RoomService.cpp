@@ -664,6 +664,13 @@ void RoomService::lost() {
 
 void RoomService::network() {
     if (!m_connection) return;
+    if (!applyReceived()) return;
+    const float dt = Time::unscaledDeltaTime();
+    followRemoteCopies(dt);
+    sendOurCopies(dt);
+}
+
+bool RoomService::applyReceived() {
     std::deque<room::Message> messages;
     bool wasLost = false, wasPaused = false;
     {
@@ -685,24 +692,27 @@ void RoomService::network() {
         } catch (const nlohmann::json::exception& e) {
             fault = e.what();
         }
-        if (m_connectionTurn != turn) return;  // a callback disconnected, or a redirect reconnected
+        if (m_connectionTurn != turn) return false;  // a callback disconnected, or a redirect reconnected
         if (fault.empty()) continue;
         const bool close = sessionKind(m.kind);
         Log::format("room server: a message of kind {} {}: {}", static_cast<int>(m.kind), close ? "cannot be trusted; closing the connection" : "dropped", fault);
         if (close) {
             m_fault = Fault::Lost;
             lost();
-            return;
+            return false;
         }
     }
     if (wasLost) {
         // Never welcomed: the connect itself failed (the browser's ends here, later).
         m_fault = m_connected ? Fault::Lost : Fault::Unreachable;
         lost();
-        return;
+        return false;
     }
+    return true;
+}
+
+void RoomService::followRemoteCopies(float dt) {
     // Remote copies close in on where their owners say they are.
-    const float dt = Time::unscaledDeltaTime();
     const float fraction = std::clamp(dt * kFollowRate, 0.0f, 1.0f);
     for (auto it = m_copies.begin(); it != m_copies.end();) {
         Copy& c = it->second;
@@ -727,6 +737,9 @@ void RoomService::network() {
         }
         ++it;
     }
+}
+
+void RoomService::sendOurCopies(float dt) {
     // Our copies' transforms go out sendRate times a second, when they have changed.
     m_sendClock += dt;
     if (!m_room || m_sendClock < 1.0 / m_settings.sendRate) return;

@@ -148,6 +148,12 @@ public:
     struct Connection;  // the transport side (opaque)
 
 private:
+    /// The network phase's steps: the messages received since the last frame (false when the
+    /// connection ended or changed in them), remote copies closing in on their owners' places,
+    /// our copies' updates.
+    bool applyReceived();
+    void followRemoteCopies(float dt);
+    void sendOurCopies(float dt);
     void apply(const room::Message& m);
     // apply's steps, one per kind of message.
     void applyWelcome(const room::Message& m);
