@@ -374,7 +374,8 @@ def level_setup(scene, spawns, next_scene, module=None):
         objs.extend(module)
     canvas["children"] = [c for c in canvas["children"] if c["name"] not in ("Bars", "KeyE", "KeyUp", "KeyDown", "KeyLeft", "KeyRight", "Respawn")]
     canvas["children"].insert(0, {"name": "Bars", "components": [base.rect((0.5, 0.5), (0, 0), (1920, 1080))]})
-    canvas["children"].append(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130))
+    # Beside J in landscape; upright, where the pad takes the bottom-left, above Z.
+    canvas["children"].append(base.portrait(base.key_button("KeyE", "E", "对话", (1, 0), (-640, 150), 130), (1, 0), (-420, 600), (130, 130)))
     # The arrows drive the control module: where there is one, a phone player needs them.
     for name, key, arrow, caption, pos in [] if not module else (
             # A cross of touch-sized keys whose corners meet, clear of C below and the zoom keys above.
@@ -426,10 +427,11 @@ def respawn_notice():
         "children": [
             {"name": "Fade", "components": [dict(stretch), {"type": "Image", "color": "#0b0f18", "raycastTarget": False},
                                             {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]},
-            {"name": "Line", "components": [
+            # Upright, below the hint and the arrow keys of the top-right corner.
+            base.portrait({"name": "Line", "components": [
                 base.rect((0.5, 1), (0, -240), (900, 110)),
                 {"type": "Text", "text": "", "fontSize": 64, "color": "#ffe08a", "alignment": "MiddleCenter", "raycastTarget": False},
-                {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]}]}
+                {"type": "CanvasGroup", "alpha": 1, "blocksRaycasts": False}]}, (0.5, 1), (0, -700), (900, 110))]}
 
 
 def module_objects(x, lift, bridge):

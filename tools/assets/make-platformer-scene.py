@@ -116,6 +116,15 @@ def rect(anchor, pos, size, pivot=(0.5, 0.5)):
             "anchoredPosition": list(pos), "sizeDelta": list(size)}
 
 
+def portrait(element, anchor, pos, size, pivot=(0.5, 0.5)):
+    """Gives an element of the landscape layout another rectangle on a portrait window: the scene's
+    own rectangle is the portrait one, the landscape one goes to its LandscapeRect."""
+    own = next(c for c in element["components"] if c["type"] == "RectTransform")
+    element["components"].append({"type": "LandscapeRect", **{k: own[k] for k in ("anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta")}})
+    own.update(rect(anchor, pos, size, pivot))
+    return element
+
+
 def label(text, size, font, pos=(0, 0), color="#ffffff"):
     return {"name": "Label", "components": [
         rect((0.5, 0.5), pos, size),
@@ -232,7 +241,10 @@ def canvas():
     return {
         "name": "Canvas",
         # Expanding: the whole reference stays on screen and the corner controls hang from their corners.
-        "components": [{"type": "Canvas", "screenMatchMode": "Expand"}],
+        # Held upright the phone lays the controls out on a portrait reference of the same short
+        # side, so that they keep their size (touch-sized) instead of shrinking with the long side.
+        "components": [{"type": "Canvas", "screenMatchMode": "Expand", "referenceResolution": [1080, 1920]},
+                       {"type": "LandscapeCanvas", "referenceResolution": [1920, 1080]}],
         "children": [
             {"name": "Pad", "components": [rect((0, 0), (0, 0), (0, 0), (0, 0)), {"type": "AnjianManager", "tran": "PlayerSp2"}],
              "children": pad_children},
@@ -243,13 +255,14 @@ def canvas():
             # The top-right corner is the pause button's: the zoom keys sit beside it.
             key_button("KeyV", "V", "拉远", (1, 1), (-430, -90), 120),
             key_button("KeyX", "X", "拉近", (1, 1), (-280, -90), 120),
-            {"name": "Hint", "components": [
+            # Upright, the hint wraps in the top-left corner, left of the zoom keys.
+            portrait({"name": "Hint", "components": [
                 rect((0, 1), (30, -40), (1380, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",
                  "fontSize": 30, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False},
                 {"type": "DuoyuWenben", "key": "HintPlatformer"},
                 # Speaks of the on-screen controls until a key is used.
-                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]},
+                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]}, (0, 1), (30, -30), (540, 220), (0, 1)),
         ],
     }
 
