@@ -9,8 +9,9 @@
 // taken as 432 CSS pixels wide, a tablet as 768, so a 1080 x 2400 phone has 2.5 pixels a CSS pixel.
 // A touch target must be 44 CSS pixels on its short side (110 pixels there), a caption 12 CSS
 // pixels tall. A game shown in the other orientation than its own (a landscape game on a portrait
-// phone) asks the player to turn the phone; while that hint is up only cuts are checked. The menus
-// reflow instead and are checked whole on every shape, as are the pause layer and the results.
+// phone) asks the player to turn the phone; while that hint is up only cuts are checked, and once it
+// has gone (the player keeps the phone as it is) the scene is checked whole again. The menus reflow
+// instead and are checked whole on every shape, as are the pause layer and the results.
 
 #include "PhoneTest.h"
 
@@ -41,7 +42,13 @@ const Shape kShapes[] = {
 const char* const kScenes[] = {"start", "games", "150", "300", "500", "1000", "platformer", "platformer2",
                                "rooms", "rhythm", "topdown", "online", "ui", "net", "animdemo"};
 
-enum class Mode { Opened, Paused, Overlay };
+// Opened: as the scene opens; HintGone: after the time the turn-the-phone hint stays up; Paused:
+// with the pause layer open; Overlay: with a results panel or a menu's layer up.
+enum class Mode { Opened, HintGone, Paused, Overlay };
+
+// Games whose controls are not yet laid out for the other orientation: played sideways after the
+// hint has gone they are still only checked for cuts.
+const char* const kOneOrientation[] = {"rooms", "rhythm", "topdown", "online", "ui", "net", "animdemo"};
 
 // A panel over a scene: a results panel as the game shows it at the end of a round (the objects it
 // shows, a text the game fills in there) or a layer opened over a menu; and which parts are on top
@@ -89,6 +96,11 @@ protected:
         engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
         load(scene);
         frames(3);
+        bool hintShown = false;  // whether the game asked to turn the phone as it opened
+        const auto opening = SceneDump::dump(*engine);
+        for (const auto& o : opening["objects"])
+            if (o["path"] == "PauseLayer/TurnHint") hintShown = o["activeInHierarchy"];
+        if (mode == Mode::HintGone) frames(20, 1.0 / 3);
         if (mode == Mode::Paused) {
             key(Key::Escape);
             frames(40);
@@ -152,17 +164,20 @@ protected:
             if (o["path"] == "PauseLayer/TurnHint") turnHintUp = o["activeInHierarchy"];
             if (o["activeInHierarchy"].get<bool>()) std::erase(hidden, o["path"].get<std::string>());
         }
-        const bool ownOrientation = !(mode == Mode::Opened && turnHintUp);
+        const bool oneOrientation = std::any_of(std::begin(kOneOrientation), std::end(kOneOrientation),
+                                                [&](const char* s) { return std::string_view(s) == scene; });
+        const bool ownOrientation = !((mode == Mode::Opened && turnHintUp) || (mode == Mode::HintGone && oneOrientation && hintShown));
         const float shortSide = static_cast<float>(std::min(shape.w, shape.h));
         const float longSide = static_cast<float>(std::max(shape.w, shape.h));
         const float cssPx = shortSide / (longSide / shortSide >= 1.7f ? 432.0f : 768.0f);
         std::vector<std::string> out;
         auto fault = [&](const std::string& what) {
             std::ostringstream s;
-            s << scene << (pauseOpen ? std::string(" (paused)") : mode == Mode::Overlay ? " (with " + overlay->onTop.front() + ")" : std::string()) << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
+            s << scene << (pauseOpen ? std::string(" (paused)") : mode == Mode::Overlay ? " (with " + overlay->onTop.front() + ")" : mode == Mode::HintGone ? std::string(" (later)") : std::string()) << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
             out.push_back(s.str());
         };
         for (const auto& path : hidden) fault(path + " is not shown");
+        if (mode == Mode::HintGone && turnHintUp) fault("the turn hint is still up");
         for (const Box& b : boxes) {
             if (b.x < -1 || b.y < -1 || b.right() > shape.w + 1 || b.top() > shape.h + 1)
                 fault(b.path + " is cut by the window edge");
@@ -201,7 +216,7 @@ TEST_P(LayoutTest, NothingIsCutOrOverlapsAndEveryTargetAndCaptionIsBigEnough) {
     std::vector<std::string> all;
     const std::string scene = GetParam();
     for (const Shape& shape : kShapes)
-        for (Mode mode : {Mode::Opened, Mode::Paused}) {
+        for (Mode mode : {Mode::Opened, Mode::HintGone, Mode::Paused}) {
             if (mode == Mode::Paused && (scene == "start" || scene == "games")) continue;
             const auto f = faults(GetParam(), shape, mode);
             all.insert(all.end(), f.begin(), f.end());
