@@ -18,9 +18,18 @@ set(TUMBLET_WEB_DEPS "" CACHE PATH "The prefix of the libraries built for the we
 set(TUMBLET_WEB_SITE "${CMAKE_BINARY_DIR}/site" CACHE PATH "The folder the page, code and data are copied to")
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/web)
 
-# Exceptions are off by default in emscripten; the game uses them.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+# Exceptions are off by default in emscripten; the game uses them. The WebAssembly instructions for
+# them (every browser of the last years and node 17 on run them) instead of emscripten's emulation,
+# which calls every function that may throw through JavaScript: smaller and faster code.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+
+# The page's code is optimised for size (-Os, also for wasm-opt at the link): every player downloads
+# it before the first frame. The frame's hot paths stay at -O3: the libraries of the prefix (Box2D,
+# the font and image libraries) and the engine's core, physics and drawing (tumblet_web_finish).
+foreach(lang IN ITEMS C CXX)
+  string(REGEX REPLACE "-O[0-9sz]" "-Os" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
 
 # CMake has no whole-archive link feature for this platform: the linker's own flags.
 set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
@@ -32,6 +41,22 @@ find_program(TUMBLET_NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${TUMBLET_NODE};--no-experimental-fetch" CACHE STRING "" FORCE)
 # Test programs are listed when ctest runs, not by running node after each link.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+# The unit tests' GoogleTest (Debian's sources, as the prefix's copy is made) is built here with
+# the flags above: the prefix's copy would carry another form of exceptions, which cannot link with
+# the game's. cmake/web/FindGTest.cmake finds these targets.
+if(TUMBLET_BUILD_TESTS)
+  set(TUMBLET_WEB_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest's sources (libgtest-dev)")
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory(${TUMBLET_WEB_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(t IN ITEMS gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${t})
+      add_library(GTest::${t} ALIAS ${t})
+    endif()
+  endforeach()
+endif()
 
 # harfbuzz's package config asks for Threads; SDL2_image's names JPEG and PNG although its own stb
 # reader loads both.
@@ -106,9 +131,19 @@ function(tumblet_web_finish)
     set_property(TARGET bench PROPERTY EXCLUDE_FROM_ALL TRUE)
   endif()
 
+  # What every frame runs, for speed (-O3 after the build type's -Os wins): objects, physics,
+  # drawing. A scene full of bodies (level "1000") showed about a fifth fewer frames a second on a
+  # software GPU with these at -Os; the rest (loading, UI, network, the games' own code) is smaller
+  # at -Os and no slower to play.
+  foreach(t IN ITEMS tumblet_core tumblet_physics tumblet_render)
+    target_compile_options(${t} PRIVATE -O3)
+  endforeach()
+
   # The page's game: assets and fonts packaged in tumblet.data, the save folder on IndexedDB,
   # the test hook of the page.
   target_sources(tumblet PRIVATE ${TUMBLET_WEB_DIR}/TestHook.cpp)
+  # The page opens the window only (app/tumblet/main.cpp): the tools stay out of its code.
+  target_compile_definitions(tumblet PRIVATE TUMBLET_WEB_PAGE=1)
   add_dependencies(tumblet tumblet_web_packs)
   target_link_options(tumblet PRIVATE
     -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 -lidbfs.js

@@ -85,8 +85,29 @@ std::shared_ptr<Texture> SdlDrawBackend::createTexture(SDL_Surface& pixels) {
     return std::make_shared<SdlTexture>(t, pixels.w, pixels.h, m_alive);
 }
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// The game's images are PNG files. In the browser they are read by that one format: a reader that
+// looks the format up links every format's reader (JPEG, SVG, GIF, TGA, ...) into the page's code,
+// which every player downloads before the first frame.
+SDL_Surface* readImage(const std::string& path) {
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) return nullptr;
+    SDL_Surface* s = nullptr;
+    if (IMG_isPNG(file)) s = IMG_LoadPNG_RW(file);
+    else SDL_SetError("not a PNG file (the web build reads PNG images only)");
+    SDL_RWclose(file);
+    return s;
+}
+#else
+SDL_Surface* readImage(const std::string& path) { return IMG_Load(path.c_str()); }
+#endif
+
+} // namespace
+
 std::shared_ptr<Texture> SdlDrawBackend::loadImage(const std::string& path) {
-    SDL_Surface* s = IMG_Load(path.c_str());
+    SDL_Surface* s = readImage(path);
     if (!s) throw std::runtime_error(path + ": cannot read the image (" + IMG_GetError() + ")");
     try {
         auto t = createTexture(*s);
