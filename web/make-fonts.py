@@ -2,14 +2,14 @@
 """The fonts of the web build.
 
 The page cannot ask fontconfig for fonts, so the build packages one file per script (the table in
-docs/web.md). The CJK font is 5 MB: it is cut down to the characters that the assets (scenes,
-templates, the text table) use, plus CJK punctuation, so the first download stays small. The whole
-CJK font is copied to --full: the page fetches it after the game has started and puts it in the
-file system for texts that arrive at run time (chat, network messages, player names).
+docs/web.md). Only the Latin font is in the first download (--out); the others go to --full, and
+the page fetches each when a text first needs it, or before the start for a game in its language.
+The CJK font is 5 MB: it is cut down to the characters that the assets (scenes, templates, the
+text table) use, plus CJK punctuation; the whole CJK font is copied to --full as well, for texts
+that arrive at run time (chat, network messages, player names) with characters the subset lacks.
 
 The Latin font keeps the Latin blocks (with Vietnamese), punctuation, currency and the characters
-of the assets; the Thai and Arabic fonts go to --full, fetched by the page for a game in that
-language or when a text first needs them. Font files are found through fontconfig on the
+of the assets; the Thai and Arabic fonts go whole. Font files are found through fontconfig on the
 build machine (the packages that scripts/install-deps.sh installs).
 """
 
@@ -20,7 +20,8 @@ import shutil
 import subprocess
 import sys
 
-# (family asked from fontconfig, file name in the package, what to keep: "assets", "latin" or "all")
+# (family asked from fontconfig, file name, what to keep: "latin" (packaged), "assets" (the subset,
+# fetched later), "all" (packaged whole) or "later" (fetched later, whole))
 FONTS = [
     ("DejaVu Sans", "DejaVuSans.ttf", "latin"),
     ("WenQuanYi Micro Hei", "wqy-microhei-subset.ttf", "assets"),
@@ -79,7 +80,7 @@ def main():
         f.write("".join(sorted(chars)))
     for family, name, keep in FONTS:
         src = font_file(family)
-        dst = os.path.join(args.out, name)
+        dst = os.path.join(args.full if keep == "assets" else args.out, name)
         if keep == "all":
             shutil.copyfile(src, dst)
             continue
@@ -95,8 +96,9 @@ def main():
         subprocess.run(cmd, check=True)
         if keep == "assets":
             shutil.copyfile(src, os.path.join(args.full, FULL_CJK))
-    for name in os.listdir(args.out):
-        print(f"make-fonts: {name} {os.path.getsize(os.path.join(args.out, name))} bytes")
+    for d in (args.out, args.full):
+        for name in sorted(os.listdir(d)):
+            print(f"make-fonts: {os.path.basename(d)}/{name} {os.path.getsize(os.path.join(d, name))} bytes")
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ public:
     /// fonts are whole); in the browser it is the whole CJK font, which the page fetches when the
     /// first such character is asked for, behind the packaged subset.
     static bool findFallback(FontLibrary::FontFile& out);
+    /// Whether the fallback that findFallback() did not find may still arrive (in the browser).
+    static bool fallbackMayArriveLater();
 };
 
 } // namespace tumblet

@@ -66,5 +66,6 @@ bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
 
 bool FontLookup::findFallback(FontLibrary::FontFile&) { return false; }
 bool FontLookup::mayArriveLater(TextScript) { return false; }
+bool FontLookup::fallbackMayArriveLater() { return false; }
 
 } // namespace tumblet

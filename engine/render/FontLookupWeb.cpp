@@ -1,6 +1,8 @@
 // The web font lookup: the browser has no font service the page may read files from, so the font
 // files are packaged with the assets (in the assets' fonts/ folder) and named here, per script;
-// the Thai and Arabic fonts come later, fetched by the page when a text first needs them.
+// only the Latin font is in the first download: the CJK subset, the Thai and the Arabic fonts come
+// later, fetched by the page when a text first needs them (or before the start, for a game in that
+// language).
 // Each script lists its files in order of preference; the first one packaged is used. The CJK
 // entry takes the build's subset of the whole font (the characters of the assets and the text
 // table) when the package has it, else the whole font. The whole CJK font is also the fallback
@@ -41,7 +43,7 @@ constexpr ScriptTable kTable[4] = {
 
 // Scripts whose font is not in the first download: the page fetches it the first time a text of
 // the script is drawn (or before the start, for a game in that language).
-constexpr bool kLater[4] = {false, false, true, true};
+constexpr bool kLater[4] = {false, true, true, true};
 
 constexpr PackagedFont kFallback = {"fonts/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"};
 
@@ -79,6 +81,7 @@ bool FontLookup::findFallback(FontLibrary::FontFile& out) {
 }
 
 bool FontLookup::mayArriveLater(TextScript script) { return kLater[static_cast<int>(script)]; }
+bool FontLookup::fallbackMayArriveLater() { return true; }
 
 bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
     const ScriptTable& t = kTable[static_cast<int>(script)];

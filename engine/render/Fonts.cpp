@@ -54,8 +54,45 @@ TextScript FontLibrary::primaryScript(const std::string& utf8) {
 const FontLibrary::FontFile& FontLibrary::fileFor(TextScript script) {
     std::lock_guard lock(g_fontMutex);
     const int i = static_cast<int>(script);
-    if (!m_looked[i]) m_looked[i] = FontLookup::find(script, m_files[i]) || !FontLookup::mayArriveLater(script);
+    if (!m_looked[i]) {
+        m_asked[i] = true;
+        m_looked[i] = FontLookup::find(script, m_files[i]) || !FontLookup::mayArriveLater(script);
+        if (!m_looked[i]) m_waiting = true;
+    }
     return m_files[i];
+}
+
+bool FontLibrary::waitingFor(TextScript script) const {
+    const int i = static_cast<int>(script);
+    return m_asked[i] && !m_looked[i];
+}
+
+std::uint32_t FontLibrary::generation() {
+    std::lock_guard lock(g_fontMutex);
+    if (!m_waiting) return m_generation;
+    const std::uint64_t now = SDL_GetTicks64();
+    if (now < m_nextLook) return m_generation;
+    m_nextLook = now + 200;
+    bool still = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!waitingFor(static_cast<TextScript>(i))) continue;
+        if (FontLookup::find(static_cast<TextScript>(i), m_files[i])) {
+            m_looked[i] = true;
+            ++m_generation;
+        } else {
+            still = true;
+        }
+    }
+    if (m_fallbackMissed) {
+        if (m_fallback.path.empty() && !FontLookup::findFallback(m_fallback)) {
+            still = true;
+        } else {
+            m_fallbackMissed = false;
+            ++m_generation;
+        }
+    }
+    m_waiting = still;
+    return m_generation;
 }
 
 TTF_Font* FontLibrary::font(TextScript script, int pixelSize) {
@@ -91,6 +128,17 @@ TTF_Font* FontLibrary::fontFor(char32_t c, TextScript primary, int pixelSize, Te
             return f;
         }
     }
+    // The character's own font is on its way: it is drawn again once it is in (generation()),
+    // and only a character that font lacks asks for the fallback.
+    bool ownComing = false;
+    {
+        std::lock_guard lock(g_fontMutex);
+        ownComing = waitingFor(own);
+    }
+    if (ownComing) {
+        if (chosen) *chosen = primary;
+        return first ? first : font(TextScript::Latin, pixelSize);
+    }
     if (TTF_Font* f = fallbackFont(pixelSize); f && TTF_GlyphIsProvided32(f, c)) {
         if (chosen) *chosen = own;
         return f;
@@ -103,7 +151,13 @@ TTF_Font* FontLibrary::fallbackFont(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     std::lock_guard lock(g_fontMutex);
     // Looked for again until found: in the browser the page may write the file after the start.
-    if (m_fallback.path.empty() && !FontLookup::findFallback(m_fallback)) return nullptr;
+    if (m_fallback.path.empty() && !FontLookup::findFallback(m_fallback)) {
+        if (FontLookup::fallbackMayArriveLater()) {
+            m_fallbackMissed = true;
+            m_waiting = true;
+        }
+        return nullptr;
+    }
     for (const Cached& c : m_fonts)
         if (c.fallback && c.size == pixelSize) return c.font;
     TTF_Font* f = TTF_OpenFontIndex(m_fallback.path.c_str(), pixelSize, m_fallback.index);

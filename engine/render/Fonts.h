@@ -50,15 +50,29 @@ public:
     /// (which draws its missing-glyph box).
     TTF_Font* fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen = nullptr);
 
+    /// A number that changes when a font that was asked for but not there yet has come (in the
+    /// browser the page fetches some fonts when a text first needs them): a label drawn while it
+    /// was missing is drawn again. Looks for the missing fonts at most every 200 ms; natively
+    /// every font is there from the start, so it never changes.
+    std::uint32_t generation();
+
 private:
     FontLibrary();
     ~FontLibrary();
     /// The fallback font at `pixelSize`, or nullptr while there is none.
     TTF_Font* fallbackFont(int pixelSize);
 
+    /// Whether the font of `script` was asked for and may still come (the caller holds the lock).
+    bool waitingFor(TextScript script) const;
+
     FontFile m_files[4];
     bool m_looked[4] = {};
-    FontFile m_fallback;  // empty until FontLookup finds one
+    bool m_asked[4] = {};
+    FontFile m_fallback;        // empty until FontLookup finds one
+    bool m_fallbackMissed = false;  // asked for and not there yet
+    bool m_waiting = false;     // some font asked for is not there yet
+    std::uint32_t m_generation = 0;
+    std::uint64_t m_nextLook = 0;  // SDL ticks
     struct Cached {
         TextScript script;
         int size;

@@ -1,6 +1,7 @@
 #pragma once
 // The picture of one label's text, made again only when what it shows changes (text, pixel size,
-// line alignment, wrap width) or the backend changes. The picture is white; the label's colour is a
+// line alignment, wrap width), the backend changes or a font it waited for has come (in the
+// browser some fonts arrive after the start: FontLibrary::generation). The picture is white; the label's colour is a
 // tint, so colour and opacity changes (fades) never rasterise again.
 
 #include "engine/render/Fonts.h"
@@ -27,6 +28,7 @@ private:
     std::uint64_t m_serial = 0;
     std::string m_text;
     TextRaster::Layout m_layout;
+    std::uint32_t m_fonts = 0;  // FontLibrary::generation() when drawn
     int m_rasterCount = 0;
 };
 
