@@ -9,11 +9,19 @@
 // A step may also be held back: while a save is being written to the browser's storage
 // (DataFiles::holdsFrames()), the next frame waits for it, so that a frame never shows a score the
 // storage does not hold yet.
+//
+// The page sent to the background (another tab or app, the screen off: the page's visibilitychange
+// to hidden, or pagehide) calls tumblet_web_background(): the app hears that it is about to enter
+// the background, as a phone's window tells it natively, and steps one frame at once so that the
+// game pauses before the page stops (a hidden page gets no animation frames). Focus events alone do
+// not do: a phone's page may be hidden without ever having had the focus, and a window that never
+// had it does not count its losing it.
 
 #include "app/tumblet/AppLoop.h"
 
 #include "engine/assets/DataFiles.h"
 
+#include <SDL.h>
 #include <emscripten.h>
 
 // The page's packs (web/index.html): 1 when the scene's packs are in the file system; else the
@@ -39,7 +47,11 @@ struct Running {
     double lastStep = -1e9;
 };
 
+// The windowed loop running now, for the page's background hook; null before and after it.
+Running* g_window = nullptr;
+
 void finish(Running* running) {
+    if (g_window == running) g_window = nullptr;
     emscripten_cancel_main_loop();
     const int status = running->loop->status();
     running->loop.reset();
@@ -68,6 +80,7 @@ int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd)
     auto* running = new Running{std::move(loop), atEnd};
     if (fps > 0) {
         running->minInterval = 1000.0 / fps;
+        g_window = running;
         // fps 0: on the browser's animation frames.
         emscripten_set_main_loop_arg(&stepOnce, running, 0, 1);  // does not return
         return 0;
@@ -79,3 +92,16 @@ int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd)
 }
 
 } // namespace tumblet::app
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tumblet_web_background() {
+    using namespace tumblet::app;
+    Running* running = g_window;
+    if (!running) return;
+    SDL_Event e{};
+    e.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_PushEvent(&e);  // the event watch flushes the saves; the next step's input reads it
+    // A frame that waits for a save to be stored stays held: the event is read by the next one.
+    if (tumblet::DataFiles::holdsFrames()) return;
+    running->lastStep = emscripten_get_now();
+    if (!running->loop->step()) finish(running);
+}
