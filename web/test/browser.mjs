@@ -47,8 +47,8 @@ const args = [
 // The browser's sandbox cannot start as root.
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 
-// TUMBLET_WEB_TEST_PARTS=phone,frames runs only those parts (play, ui, platformer, nowasm, phone,
-// manifest, frames, online); all by default.
+// TUMBLET_WEB_TEST_PARTS=phone,frames runs only those parts (play, ui, platformer, games,
+// background, nowasm, phone, manifest, frames, online); all by default.
 const parts = (process.env.TUMBLET_WEB_TEST_PARTS || "").split(",").filter(Boolean);
 const want = (part) => parts.length === 0 || parts.includes(part);
 
@@ -118,6 +118,37 @@ async function resumeIfPaused(page) {
   await sleep(400);
   return true;
 }
+
+// The page point of a UI element's centre, from its rectangle on screen where the dump gives it.
+async function centreOf(page, p) {
+  const o = await object(page, p);
+  if (!o) throw new Error(`no object ${p}`);
+  if (!o.activeInHierarchy) throw new Error(`${p} is not shown`);
+  const r = o.screenRect;
+  const s = r ? [r[0] + r[2] / 2, r[1] + r[3] / 2] : o.position;
+  return page.evaluate((s) => window.tumbletPage.pageOf(s[0], s[1]), s);
+}
+async function tapOn(page, p) {
+  const at = await centreOf(page, p);
+  await page.touchscreen.tap(at.x, at.y);
+}
+// One finger held on a UI element for `ms`.
+async function holdOn(page, cdp, p, ms) {
+  const at = await centreOf(page, p);
+  const point = [{ x: at.x, y: at.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point });
+  await sleep(ms);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+// Whether the scene's pause layer is open, as its component says (null: the scene has none).
+const pauseOpen = (page) => page.evaluate(() => {
+  const d = window.tumbletPage.dump();
+  const o = d && d.objects && d.objects.find((x) => x.path === "PauseLayer");
+  const c = o && o.components.find((x) => x.type === "PauseLayer");
+  return c ? c.fields.isOpen === true : null;
+});
+const waitScene = (page, name, timeout = 30000) =>
+  waitFor(page, (name) => window.tumbletPage.scene().scene === name, name, `the scene ${name}`, timeout);
 
 async function shot(page, name) {
   const file = path.join(shots, name);
@@ -444,6 +475,142 @@ try {
 
   }
 
+  if (want("games")) {
+  // A phone in a player's hand (390 x 844, touch only): from the title menu through "More games"
+  // into a game, played a little, paused and back to the list; a second game the same way; then
+  // back to the title menu. Every step is a tap or a held finger where the dump puts the control.
+  {
+    // No service worker here: the CJK subset's response is held back for a while (below), which
+    // the browser's routing does not reach through a worker.
+    const ctx = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true, locale: "en-US",
+                                           serviceWorkers: "block" });
+    const p = await ctx.newPage();
+    const cdp = await ctx.newCDPSession(p);
+    const errs = [];
+    watchErrors(p, errs);
+    await p.route(/wqy-microhei-subset\./, async (route) => {
+      await sleep(1500);
+      await route.continue();
+    });
+    await p.goto(base + "?language=en-US&seed=4");
+    await started(p);
+    await sleep(300);
+    await tapOn(p, "Canvas/MoreGames");
+    await waitScene(p, "games");
+    await sleep(400);
+    await shot(p, "18-phone-games.png");
+    // The settings show each language in its own script: the fonts of those scripts come when
+    // the panel first needs them (not in the first download), and the labels draw again then.
+    check(!(await p.evaluate(() => window.tumbletPage.fontsAsked || [])).some((f) => /wqy|Thai|Arabic/.test(f)),
+          "in English no CJK, Thai or Arabic font is asked for before a text needs it");
+    await tapOn(p, "Canvas/SettingsButton");
+    await waitFor(p, () => (window.tumbletPage.fontsAsked || []).some((f) => /wqy-microhei-subset/.test(f)), null,
+                  "the CJK subset asked for by the settings' language buttons");
+    // The Chinese button's name while its font is on its way, and once it is in.
+    await sleep(500);
+    const chinese = await centreOf(p, "Canvas/Settings/Panel/Lang_8");
+    const clip = { x: chinese.x - 40, y: chinese.y - 14, width: 80, height: 28 };
+    const waiting = await p.screenshot({ clip });
+    await sleep(2000);  // the held response, then the game's next look (every 200 ms)
+    const drawn = await p.screenshot({ clip });
+    check(!waiting.equals(drawn), "a label drawn before its font came is drawn again once the font is in (the Chinese button's name)");
+    await shot(p, "18b-phone-settings.png");
+    check(!(await p.evaluate(() => window.tumbletPage.fontsAsked)).some((f) => /wqy-microhei\.ttc/.test(f)),
+          "the settings' language names need the CJK subset only, not the whole CJK font");
+    await tapOn(p, "Canvas/Settings/Panel/CloseButton");
+    await sleep(600);
+    // Each game: its tile, what a finger does there, and the object that shows it happened.
+    const games = [
+      { tile: "Canvas/Tiles/Tile_platformer", scene: "platformer", hold: "Canvas/Pad/Right", mover: "PlayerSp2" },
+      { tile: "Canvas/Tiles/Tile_rooms", scene: "rooms", hold: "Canvas/Right", mover: "Hero" },
+    ];
+    for (const [i, g] of games.entries()) {
+      await tapOn(p, g.tile);
+      await waitScene(p, g.scene);
+      await sleep(800);  // the scene settles (the hero lands)
+      await resumeIfPaused(p);
+      check(await pauseOpen(p) === false, `${g.scene} from the games list runs, its pause layer closed`);
+      const before = (await object(p, g.mover)).position;
+      await holdOn(p, cdp, g.hold, 600);
+      await sleep(100);
+      const after = (await object(p, g.mover)).position;
+      await shot(p, `${19 + 2 * i}-phone-${g.scene}.png`);
+      check(after[0] > before[0] + 0.3, `a finger held on ${g.hold} moves ${g.mover} in ${g.scene} (x ${before[0].toFixed(2)} -> ${after[0].toFixed(2)})`);
+      await tapOn(p, "PauseLayer/PauseButton");
+      await waitFor(p, () => {
+        const d = window.tumbletPage.dump();
+        const o = d.objects.find((x) => x.path === "PauseLayer/Panel");
+        return o && o.activeInHierarchy;
+      }, null, `the pause layer of ${g.scene}`);
+      const held = (await object(p, g.mover)).position;
+      await sleep(400);
+      const still = (await object(p, g.mover)).position;
+      check(await pauseOpen(p) === true && still[0] === held[0] && still[1] === held[1],
+            `a tap on pause opens the pause layer of ${g.scene} and stops the game (${g.mover} at ${held.map((v) => v.toFixed(2))} then ${still.map((v) => v.toFixed(2))})`);
+      await shot(p, `${20 + 2 * i}-phone-${g.scene}-paused.png`);
+      await tapOn(p, "PauseLayer/Panel/BackButton");
+      await waitScene(p, "games");
+      check(true, `Back on the pause layer of ${g.scene} returns to the games list`);
+      await sleep(400);
+    }
+    await tapOn(p, "Canvas/BackButton");
+    await waitScene(p, "start");
+    check(true, "Back on the games list returns to the title menu");
+    await shot(p, "23-phone-start-again.png");
+    check(errs.length === 0, `no page errors on the way through the games (${errs.join("; ")})`);
+    await ctx.close();
+  }
+  }
+
+  if (want("background")) {
+  // The page sent to the background pauses the game, as a native window going to the background
+  // does, from the page's visibility alone: a page under test has the focus emulated, so no blur
+  // ever comes. A hidden page gets no animation frames: the layer must be open at once, in the
+  // task that hid the page. Then pagehide alone (a page left for another, kept for going back).
+  {
+    const ctx = await browser.newContext({ viewport: { width: 915, height: 412 }, hasTouch: true, isMobile: true, locale: "en-US" });
+    const p = await ctx.newPage();
+    const cdp = await ctx.newCDPSession(p);
+    const errs = [];
+    watchErrors(p, errs);
+    await p.goto(base + "?scene=platformer&language=en-US");
+    await started(p);
+    await sleep(800);
+    await resumeIfPaused(p);
+    check(await pauseOpen(p) === false, "the platformer runs before the page is hidden");
+    const setVisible = (visible) => p.evaluate((visible) => {
+      const state = visible ? "visible" : "hidden";
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => state });
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => !visible });
+      document.dispatchEvent(new Event("visibilitychange"));
+      const d = window.tumbletPage.dump();
+      const o = d.objects.find((x) => x.path === "PauseLayer");
+      return o.components.find((x) => x.type === "PauseLayer").fields.isOpen;
+    }, visible);
+    check(await setVisible(false) === true, "a page hidden pauses the game before it stops (the pause layer open in the same task)");
+    await cdp.send("Page.setWebLifecycleState", { state: "frozen" });
+    await sleep(300);
+    await cdp.send("Page.setWebLifecycleState", { state: "active" });
+    await setVisible(true);
+    const held = (await object(p, "PlayerSp2")).position;
+    await sleep(400);
+    const still = (await object(p, "PlayerSp2")).position;
+    check(await pauseOpen(p) === true && still[0] === held[0] && still[1] === held[1],
+          "back in front, the game stays paused until the player resumes");
+    await shot(p, "24-background-paused.png");
+    await resumeIfPaused(p);
+    check(await pauseOpen(p) === false, "Resume closes the pause layer");
+    const onPagehide = await p.evaluate(() => {
+      window.dispatchEvent(new PageTransitionEvent("pagehide", { persisted: true }));
+      const d = window.tumbletPage.dump();
+      return d.objects.find((x) => x.path === "PauseLayer").components.find((x) => x.type === "PauseLayer").fields.isOpen;
+    });
+    check(onPagehide === true, "pagehide pauses the game too");
+    check(errs.length === 0, `no page errors on hiding (${errs.join("; ")})`);
+    await ctx.close();
+  }
+  }
+
   if (want("nowasm")) {
   // A browser without WebAssembly gets a clear message.
   {
@@ -476,7 +643,7 @@ try {
     await shot(p, "12-loading.png");
     check(await p.isVisible("#loading"), "a loading bar shows while the data downloads");
     await started(p);
-    const first = { ms: Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs)), bytes: server.stats.bytes,
+    const first = { ms: Math.round(await p.evaluate(() => window.tumbletPage.firstFrameMs)), bytes: server.stats.bytes, paths: [...server.stats.paths],
                     timeline: await p.evaluate(() => window.tumbletPage.timeline) };
     console.log(`     first visit: ${JSON.stringify(first.timeline)}`);
     report.firstVisit = first;
@@ -502,8 +669,9 @@ try {
     report.packWaitMs = Date.now() - t0;
     check(await p.evaluate(() => window.tumbletPage.scene().scene) === "150", `the level opens once its pack is in (${report.packWaitMs} ms)`);
     check(sawBar && sawProgress, `the wait for the level's pack shows a bar with its progress (bar ${sawBar}, progress ${sawProgress})`);
-    // The whole CJK font: an English game never needs it.
+    // The whole CJK font: an English game never needs it; its subset is not in the first download.
     check(!server.stats.paths.some((u) => /wqy-microhei\./.test(u)), "the whole CJK font is not fetched in English");
+    check(!first.paths.some((u) => /wqy-microhei-subset\./.test(u)), "no CJK font comes before the menu's first frame in English");
     // The service worker keeps the site, then a second visit on the same link.
     await waitFor(p, () => window.tumbletPage.worker === "ready", null, "the service worker", 30000);
     await sleep(1500);  // it keeps what the page tells it
