@@ -11,7 +11,9 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#ifndef __EMSCRIPTEN__
 #include <sys/epoll.h>
+#endif
 #include <sys/socket.h>
 
 #include <optional>
@@ -75,6 +77,12 @@ public:
     /// Watches `link`'s socket from now on; false when the set cannot take it (the link then
     /// reads through the loop's own reads).
     bool add(TcpLink& link) {
+#ifdef __EMSCRIPTEN__
+        // The browser has no epoll (its sockets are WebSockets): every link reads through the
+        // loop's own reads.
+        (void)link;
+        return false;
+#else
         if (!m_set) {
             const int fd = ::epoll_create1(EPOLL_CLOEXEC);
             if (fd < 0) return false;
@@ -88,6 +96,7 @@ public:
         m_links[fd] = &link;
         if (!m_waiting) wait();
         return true;
+#endif
     }
     /// Stops watching `link` (before its socket is closed).
     void remove(TcpLink& link) {
@@ -95,7 +104,9 @@ public:
         const auto it = m_links.find(fd);
         if (it == m_links.end() || it->second != &link) return;
         m_links.erase(it);
+#ifndef __EMSCRIPTEN__
         ::epoll_ctl(m_set->native_handle(), EPOLL_CTL_DEL, fd, nullptr);
+#endif
         // No link left: no wait keeps the io_context running (a server stopped lets it end).
         if (m_links.empty() && m_waiting) m_set->cancel();
     }
@@ -111,6 +122,7 @@ private:
         });
     }
     void run() {
+#ifndef __EMSCRIPTEN__
         std::array<epoll_event, 256> events;
         const int n = ::epoll_wait(m_set->native_handle(), events.data(), static_cast<int>(events.size()), 0);
         for (int i = 0; i < n; ++i) {
@@ -120,6 +132,7 @@ private:
             const std::shared_ptr<TcpLink> link = it->second->shared_from_this();
             if (link->m_receiver) link->receive();
         }
+#endif
     }
     void shutdown() override {
         m_links.clear();
