@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,8 +19,8 @@ namespace {
 using room::Kind;
 
 std::vector<std::uint32_t> bitsOf(const std::vector<float>& floats) {
-    std::vector<std::uint32_t> out(floats.size());
-    std::memcpy(out.data(), floats.data(), 4 * floats.size());
+    std::vector<std::uint32_t> out;
+    for (const float f : floats) out.push_back(std::bit_cast<std::uint32_t>(f));
     return out;
 }
 
