@@ -47,6 +47,8 @@ public:
         onLinkThread([this] { link->close(); });
         m_work.reset();
         m_thread.join();
+        // A socket goes before its io_context: the link is let go here, not after the members.
+        link.reset();
     }
     /// Runs `f` on the link's thread and waits for it.
     template <typename F>
