@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 
+#ifndef __EMSCRIPTEN__
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace tumblet::test {
 namespace {
@@ -118,6 +120,7 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
     fs::remove_all(dir);
 }
 
+#ifndef __EMSCRIPTEN__  // the browser build has no game executable to start
 /// One run of the game on SDL's offscreen video driver, as a player without any display starts it.
 struct OffscreenRun {
     int status = -1;
@@ -173,7 +176,8 @@ OffscreenRun runOffscreen(const fs::path& dir, std::vector<std::string> args) {
 
 // The offscreen driver's present neither shows nor flushes anything: a game that left it at that
 // had the driver keep every frame's drawing, 300 to 400 KB a frame of the start scene (275 MB more
-// for 750 more frames). Six times the frames now take no more memory.
+// for 750 more frames). Nine times the frames now take little more: the peaks of unpaced runs
+// differ by up to about 45 MB from run to run, where the old build grew by hundreds of MB.
 TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
     const fs::path dir = makeTempDir("tumblet-offscreen");
     auto peak = [&](int frames) {
@@ -181,17 +185,16 @@ TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
         return runOffscreen(dir, {"--scene", "start", "--frames", std::to_string(frames), "--screenshot",
                                   (dir / "shot.png").string()});
     };
-    const OffscreenRun few = peak(150);
+    const OffscreenRun few = peak(300);
     if (few.unavailable()) {
         fs::remove_all(dir);
         GTEST_SKIP() << "no offscreen video driver here: " << few.err;
     }
     ASSERT_EQ(few.status, 0) << few.err;
-    const OffscreenRun many = peak(900);
+    const OffscreenRun many = peak(2700);
     ASSERT_EQ(many.status, 0) << many.err;
-    // The driver's own warm-up is over by frame 150; the peaks of runs differ by a few MB.
-    EXPECT_LT(many.peakKb - few.peakKb, 16 * 1024) << "peak " << few.peakKb << " KB after 150 frames, " << many.peakKb
-                                                  << " KB after 900";
+    EXPECT_LT(many.peakKb - few.peakKb, 96 * 1024) << "peak " << few.peakKb << " KB after 300 frames, " << many.peakKb
+                                                  << " KB after 2700";
     fs::remove_all(dir);
 }
 
@@ -208,6 +211,8 @@ TEST(Windowed, OffscreenFramesArePacedByTheGame) {
     EXPECT_NE((run.out + run.err).find("presenting does not wait for the display"), std::string::npos) << run.err;
     fs::remove_all(dir);
 }
+
+#endif
 
 } // namespace
 } // namespace tumblet::test
