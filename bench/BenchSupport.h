@@ -57,4 +57,4 @@ struct BenchFolder {
     std::filesystem::path path;
 };
 
-} // namespace tumblet::bench
+}  // namespace tumblet::bench

@@ -303,6 +303,6 @@ void BM_HandAnimators1000(benchmark::State& state) {
 }
 BENCHMARK(BM_HandAnimators1000);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

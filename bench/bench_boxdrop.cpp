@@ -38,7 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kFrames = 120;
 
-
 /// Loads the level and lets the ball settle on the bar, then lets it go (as the release does).
 std::unique_ptr<Engine> levelAtRelease() {
     auto engine = std::make_unique<Engine>();
@@ -341,6 +340,6 @@ void BM_LoadLevel1000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLevel1000)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -33,7 +33,6 @@ using namespace tumblet;
 constexpr int kWidth = 540, kHeight = 960, kQuads = 1000, kLabels = 20;
 constexpr float kQuadPixels = 24;
 
-
 /// Where quad i sits (screen pixels, origin lower left) and its tint.
 Vec2 quadCenter(int i) { return {12.0f + (i % 40) * 13.0f, 40.0f + (i / 40) * 34.0f}; }
 Color quadColor(int i) { return {0.3f + 0.7f * (i % 7) / 6.0f, 0.3f + 0.7f * (i % 5) / 4.0f, 0.3f + 0.7f * (i % 3) / 2.0f, 1}; }
@@ -63,7 +62,8 @@ void BM_RawSdlDraw(benchmark::State& state) {
         for (int i = 0; i < kQuads; ++i) {
             const Vec2 c = quadCenter(i);
             const Color col = quadColor(i);
-            SDL_SetTextureColorMod(quad, static_cast<Uint8>(col.r * 255), static_cast<Uint8>(col.g * 255), static_cast<Uint8>(col.b * 255));
+            SDL_SetTextureColorMod(quad, static_cast<Uint8>(col.r * 255), static_cast<Uint8>(col.g * 255),
+                                   static_cast<Uint8>(col.b * 255));
             const SDL_FRect dst{c.x - kQuadPixels / 2, kHeight - c.y - kQuadPixels / 2, kQuadPixels, kQuadPixels};
             SDL_RenderCopyF(r, quad, nullptr, &dst);
         }
@@ -123,6 +123,6 @@ void BM_EngineDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineDraw)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -121,6 +121,6 @@ void BM_RawWriteSyncRename(benchmark::State& state) {
 }
 BENCHMARK(BM_RawWriteSyncRename)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -3,10 +3,10 @@
 // next to a plain memcpy of the same bytes; and a payload round trip through the binary format.
 
 #include "engine/core/Log.h"
-#include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/codec/Payload.h"
 #include "engine/net/codec/SerializeUtil.h"
+#include "game/net/NetWork.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,7 +88,7 @@ void BM_NrbfRoundTrip(benchmark::State& state) {
     }
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_Memcpy1MB);
 BENCHMARK(BM_FrameCut1MB)->Unit(benchmark::kMicrosecond);

@@ -34,7 +34,7 @@ using namespace tumblet;
 
 constexpr int kColumns = 40, kRows = 25;  // 1000 trigger boxes, one unit apart
 constexpr float kBoxSize = 0.8f;
-constexpr int kFragments = 128;           // 8 across, 16 high
+constexpr int kFragments = 128;  // 8 across, 16 high
 constexpr float kFragmentSize = 0.2f;
 constexpr float kBallRadius = 0.3f;
 constexpr int kSteps = 100;
@@ -199,7 +199,7 @@ void BM_EnginePhysicsStep(benchmark::State& state) {
     state.counters["enters"] = static_cast<double>(enters) / static_cast<double>(state.iterations());
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_RawBox2DStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBox2DStaticLayout)->Arg(1)->Arg(32)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -7,13 +7,13 @@
 // Runs on SDL's dummy video driver unless SDL_VIDEODRIVER says otherwise.
 
 #include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlDrawBackend.h"
-#include "engine/assets/Template.h"
-#include "engine/core/Transform.h"
 #include "game/platformer/hero/PlayerContorl.h"
 #include "game/platformer/hero/PlayerJibenManager.h"
 #include "game/platformer/monsters/FeixingGuaiwu.h"
@@ -37,8 +37,6 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr double kFrame = 1.0 / 60.0;
 /// The hero turns round every this many frames, so that it walks for as long as the benchmark runs.
 constexpr int kTurnFrames = 240;
-
-
 
 void pressKey(Engine& engine, Key key, bool down) {
     InputEvent e;
@@ -157,6 +155,6 @@ void BM_LoadPlatformer(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPlatformer)->Unit(benchmark::kMillisecond)->Iterations(30)->Repetitions(3);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

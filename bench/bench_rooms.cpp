@@ -236,7 +236,7 @@ void generate(benchmark::State& state, int count) {
 void BM_Rooms1000(benchmark::State& state) { generate(state, 1000); }
 void BM_Rooms(benchmark::State& state) { generate(state, static_cast<int>(state.range(0))); }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(BM_RawOverlaps1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RoomWalk1000)->Unit(benchmark::kMicrosecond);

@@ -90,20 +90,29 @@ struct BenchAssets {
         json objects = json::array();
         for (int i = 0; i < kObjects; ++i) {
             json o = {{"id", i + 1}, {"name", "Coin"}, {"type", "bench/Coin"}, {"x", (i * 2 + 1) * 32}, {"y", 20 * 32},
-                      {"width", 32}, {"height", 32}, {"rotation", 0}, {"visible", true}};
+                      {"width", 32}, {"height", 32},   {"rotation", 0},        {"visible", true}};
             if (i % 2) o["properties"] = json::array({{{"name", "sortingOrder"}, {"type", "int"}, {"value", 3}}});
             objects.push_back(o);
         }
         auto layer = [](int id, const char* name, const std::vector<int>& data) {
-            return json{{"type", "tilelayer"}, {"id", id}, {"name", name}, {"width", kMapW}, {"height", kMapH},
-                        {"x", 0}, {"y", 0}, {"opacity", 1}, {"visible", true}, {"data", data}};
+            return json{{"type", "tilelayer"}, {"id", id},    {"name", name}, {"width", kMapW},
+                        {"height", kMapH},     {"x", 0},      {"y", 0},       {"opacity", 1},
+                        {"visible", true},     {"data", data}};
         };
         json solid = layer(2, "Ground", ground);
         solid["properties"] = json::array({{{"name", "solid"}, {"type", "bool"}, {"value", true}}});
-        return {{"type", "map"}, {"orientation", "orthogonal"}, {"renderorder", "right-down"}, {"infinite", false},
-                {"width", kMapW}, {"height", kMapH}, {"tilewidth", 32}, {"tileheight", 32},
+        return {{"type", "map"},
+                {"orientation", "orthogonal"},
+                {"renderorder", "right-down"},
+                {"infinite", false},
+                {"width", kMapW},
+                {"height", kMapH},
+                {"tilewidth", 32},
+                {"tileheight", 32},
                 {"tilesets", json::array({{{"firstgid", 1}, {"source", "tiles.tsj"}}})},
-                {"layers", json::array({layer(1, "Back", back), solid, layer(3, "Front", front),
+                {"layers", json::array({layer(1, "Back", back),
+                                        solid,
+                                        layer(3, "Front", front),
                                         {{"type", "objectgroup"}, {"id", 4}, {"name", "Coins"}, {"objects", objects}}})}};
     }
 };
@@ -134,7 +143,6 @@ void BM_LoadTileMap(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTileMap)->Unit(benchmark::kMillisecond);
 
-
 /// The engine with the level loaded and drawing through SDL, for both benchmarks below.
 struct DrawScene {
     std::unique_ptr<Engine> engine;
@@ -144,7 +152,8 @@ struct DrawScene {
         engine = std::make_unique<Engine>();
         engine->setHeadless(false);
         engine->setScreenSize({kScreenW, kScreenH});
-        engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(bench::dummyWindow(kScreenW, kScreenH).renderer));
+        engine->module<RenderSystem>().setBackend(
+            std::make_unique<SdlDrawBackend>(bench::dummyWindow(kScreenW, kScreenH).renderer));
         engine->loadSceneNow("level");
         engine->setScreenSize({kScreenW, kScreenH});
         engine->frame(1.0 / 60);  // loads the tileset's texture
@@ -213,7 +222,8 @@ void BM_RawSdlTiles(benchmark::State& state) {
     }
     const Color bg = Camera::main()->backgroundColor;
     for (auto _ : state) {
-        SDL_SetRenderDrawColor(r, static_cast<Uint8>(bg.r * 255), static_cast<Uint8>(bg.g * 255), static_cast<Uint8>(bg.b * 255), 255);
+        SDL_SetRenderDrawColor(r, static_cast<Uint8>(bg.r * 255), static_cast<Uint8>(bg.g * 255), static_cast<Uint8>(bg.b * 255),
+                               255);
         SDL_RenderClear(r);
         for (std::size_t i = 0; i < src.size(); ++i) SDL_RenderCopyF(r, texture, &src[i], &dst[i]);
         for (const SDL_FRect& c : coins) SDL_RenderCopyF(r, coin, nullptr, &c);
@@ -226,6 +236,6 @@ void BM_RawSdlTiles(benchmark::State& state) {
 }
 BENCHMARK(BM_RawSdlTiles)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

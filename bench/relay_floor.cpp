@@ -116,7 +116,8 @@ private:
             queue(c, room::frame(room::Kind::Joined, c.player, 0, nlohmann::json{{"room", name}}));
         } else if ((kind == room::Kind::Transform || kind == room::Kind::Spawn) && c.room) {
             // The frame as it came, with the server's kind and the sender's number.
-            const std::uint8_t relayed = static_cast<std::uint8_t>(kind == room::Kind::Transform ? room::Kind::Moved : room::Kind::Spawned);
+            const std::uint8_t relayed =
+                static_cast<std::uint8_t>(kind == room::Kind::Transform ? room::Kind::Moved : room::Kind::Spawned);
             for (Connection* other : *c.room) {
                 if (other == &c) continue;
                 const std::size_t start = other->out.size();
@@ -188,7 +189,7 @@ private:
     std::vector<int> m_closingFds;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     unsigned port = 0;

@@ -26,4 +26,4 @@ void forEachReceive(const std::uint8_t* data, std::size_t size, net::ByteList& c
     }
 }
 
-} // namespace tumblet::fuzz
+}  // namespace tumblet::fuzz

@@ -22,7 +22,7 @@ void require(bool ok, const char* what) {
     std::fprintf(stderr, "a controller that loads has %s\n", what);
     std::abort();
 }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const nlohmann::json doc = nlohmann::json::parse(data, data + size, nullptr, false);
@@ -31,8 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto c = AnimatorController::fromJson(doc, "assets/anim/fuzz.json", "anim/fuzz.json");
         for (const AnimState& s : c->states) require(std::isfinite(s.speed) && s.speed >= 0, "a bad state speed");
         for (const auto& clip : c->clips) require(std::isfinite(clip->length) && clip->length > 0, "a bad clip length");
-    } catch (const LoadError&) {
-    }
+    } catch (const LoadError&) {}
     return 0;
 }
 

@@ -25,21 +25,17 @@ std::vector<std::string> run(const std::uint8_t* data, std::size_t size, Cut cut
     try {
         tumblet::fuzz::forEachReceive(data, size, cache, [&](ByteList& c) {
             while (std::optional<SocketModle> sm = cut(c))
-                out.push_back(std::to_string(sm->type) + "/" + std::to_string(sm->are) + "/" +
-                              std::to_string(sm->command) + "/" + payloadText(sm->message));
+                out.push_back(std::to_string(sm->type) + "/" + std::to_string(sm->are) + "/" + std::to_string(sm->command) + "/" +
+                              payloadText(sm->message));
             return true;
         });
-    } catch (const FrameError&) {
+    } catch (const FrameError&) { out.push_back("error"); } catch (const EndOfDataError&) {
         out.push_back("error");
-    } catch (const EndOfDataError&) {
-        out.push_back("error");
-    } catch (const nrbf::NrbfError&) {
-        out.push_back("error");
-    }
+    } catch (const nrbf::NrbfError&) { out.push_back("error"); }
     return out;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto twoStep = run(data, size, [](ByteList& c) -> std::optional<SocketModle> {

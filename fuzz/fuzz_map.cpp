@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         (void)TileMapAsset::read("maps/fuzz.tmj");
-    } catch (const LoadError&) {
-    }
+    } catch (const LoadError&) {}
     return 0;
 }

@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
         (void)json;
-    } catch (const nrbf::NrbfError&) {
-    }
+    } catch (const nrbf::NrbfError&) {}
     try {
         const std::any value = SerializeUtil::decode(in);
         const std::any back = SerializeUtil::decode(SerializeUtil::encode(value));
@@ -42,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fputs("a bound payload does not round-trip\n", stderr);
             std::abort();
         }
-    } catch (const nrbf::NrbfError&) {
-    }
+    } catch (const nrbf::NrbfError&) {}
     return 0;
 }
 

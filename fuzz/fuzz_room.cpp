@@ -20,15 +20,16 @@ using namespace tumblet;
 namespace {
 
 void same(const room::Message& a, const room::Message& b) {
-    const bool floatsSame = a.floats.size() == b.floats.size() &&
-                            (a.floats.empty() || std::memcmp(a.floats.data(), b.floats.data(), a.floats.size() * sizeof(float)) == 0);
+    const bool floatsSame =
+        a.floats.size() == b.floats.size() &&
+        (a.floats.empty() || std::memcmp(a.floats.data(), b.floats.data(), a.floats.size() * sizeof(float)) == 0);
     if (a.kind != b.kind || a.are != b.are || a.command != b.command || a.fields != b.fields || !floatsSame) {
         std::fputs("a room message read back from its own frame differs\n", stderr);
         std::abort();
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     net::ByteList cache;
@@ -44,15 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 // Kinds with fields or floats frame again the same way.
                 if (m.fields.is_object() || !m.floats.empty()) {
                     const std::vector<std::uint8_t> again = m.floats.empty() ? room::frame(m.kind, m.are, m.command, m.fields)
-                                                                            : room::frame(m.kind, m.are, m.command, m.floats);
+                                                                             : room::frame(m.kind, m.are, m.command, m.floats);
                     same(m, room::parse(std::span<const std::uint8_t>(again).subspan(4)));
                 }
             }
             return true;
         });
     } catch (const room::ProtocolError&) {
-    } catch (const net::FrameError&) {
-    }
+    } catch (const net::FrameError&) {}
     return 0;
 }
 

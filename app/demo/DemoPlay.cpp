@@ -121,9 +121,11 @@ public:
 
         r.score = PlayerDataManager::Instance().Data().fenshu;
         r.stock = field.playerGener;
-        const std::pair<const char*, Ref<GameObject>> results[] = {
-            {"overShow", ball.overShow}, {"overShowBtn", ball.overShowBtn}, {"overShowFs", ball.overShowFs},
-            {"guoguan", ball.guoguan}, {"gongxi", ball.gongxi}};
+        const std::pair<const char*, Ref<GameObject>> results[] = {{"overShow", ball.overShow},
+                                                                   {"overShowBtn", ball.overShowBtn},
+                                                                   {"overShowFs", ball.overShowFs},
+                                                                   {"guoguan", ball.guoguan},
+                                                                   {"gongxi", ball.gongxi}};
         for (const auto& [field, obj] : results) {
             const std::string label = std::string(field) + " (" + (obj ? obj->name() : "missing") + ")";
             (obj && obj->activeInHierarchy() ? r.shown : r.hidden).push_back(label);
@@ -177,11 +179,11 @@ private:
     std::unique_ptr<OffscreenPicture> m_picture;
 };
 
-} // namespace
+}  // namespace
 
 DemoResult play(const DemoOptions& options) {
     Player p(options);
     return p.run();
 }
 
-} // namespace tumblet::demo
+}  // namespace tumblet::demo

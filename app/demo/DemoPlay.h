@@ -12,10 +12,10 @@
 namespace tumblet::demo {
 
 struct DemoOptions {
-    std::string level = "150";            ///< the menu button to press
+    std::string level = "150";  ///< the menu button to press
     unsigned seed = 1;
-    int taps = 4;                         ///< boxes to tap into the ball's path
-    double maxSeconds = 90;               ///< give up waiting for the round end after this long
+    int taps = 4;            ///< boxes to tap into the ball's path
+    double maxSeconds = 90;  ///< give up waiting for the round end after this long
     /// When set, frames are drawn with the SDL software renderer (540 x 960) and PNGs of the
     /// level in play (with fragments) and of the result panel are written here.
     std::optional<std::filesystem::path> screenshotDir;
@@ -29,16 +29,16 @@ struct DemoResult {
     int score = 0;
     int stock = 0;
     int target = 0;
-    int placed = 0;                       ///< boxes placed by the taps
-    double seconds = 0;                   ///< game time from the release to the round end
-    std::vector<std::string> shown;       ///< result objects active at the end, in the ball's field order
+    int placed = 0;                  ///< boxes placed by the taps
+    double seconds = 0;              ///< game time from the release to the round end
+    std::vector<std::string> shown;  ///< result objects active at the end, in the ball's field order
     std::vector<std::string> hidden;
-    std::vector<std::string> screenshots; ///< files written
-    std::vector<std::string> log;         ///< the engine's log lines
+    std::vector<std::string> screenshots;  ///< files written
+    std::vector<std::string> log;          ///< the engine's log lines
 };
 
 /// Plays once; throws std::runtime_error when a step of the play cannot be done (a scene missing an
 /// object the play needs, a scene that fails to load).
 DemoResult play(const DemoOptions& options);
 
-} // namespace tumblet::demo
+}  // namespace tumblet::demo

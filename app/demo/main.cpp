@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string>& items) {
     return s.empty() ? "none" : s;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     tumblet::demo::DemoOptions o;

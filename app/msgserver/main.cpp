@@ -31,8 +31,8 @@
 #include "engine/net/room/TcpLink.h"
 #include "engine/net/websocket/WebSocketListener.h"
 
-#include <asio.hpp>
 #include <fmt/format.h>
+#include <asio.hpp>
 
 #include <algorithm>
 #include <charconv>
@@ -68,7 +68,7 @@ struct Limits {
     double idleTimeout = 300;                    ///< seconds a client may send nothing
     double messagesPerSecond = 200;
     double bytesPerSecond = 64 * 1024;
-    std::size_t maxPendingBytes = 1024 * 1024;   ///< echoes waiting to go out to one client
+    std::size_t maxPendingBytes = 1024 * 1024;  ///< echoes waiting to go out to one client
     std::size_t maxConnections = 1000;
 };
 
@@ -109,8 +109,8 @@ struct Server {
     asio::steady_timer sweep;        // checks the clients' deadlines
     std::map<std::uint64_t, std::shared_ptr<Session>> sessions;
     std::uint64_t nextSession = 1;
-    std::size_t heldBytes = 0;       // in every client's partial frame
-    int failedAccepts = 0;           // in a row; 0 while accepting works
+    std::size_t heldBytes = 0;  // in every client's partial frame
+    int failedAccepts = 0;      // in a row; 0 while accepting works
     std::chrono::milliseconds acceptPause{0};
     std::size_t refusedConnections = 0;  // closed at once since the last one taken
     bool stopped = false;
@@ -124,8 +124,13 @@ struct Server {
 class Session final : public ByteLink::Receiver, public std::enable_shared_from_this<Session> {
 public:
     Session(Server& server, std::shared_ptr<ByteLink> link, std::uint64_t id)
-        : m_server(server), m_link(std::move(link)), m_id(id), m_name(m_link->peerName()),
-          m_messages(server.limits.messagesPerSecond), m_bytes(server.limits.bytesPerSecond), m_lastRead(Clock::now()) {}
+        : m_server(server),
+          m_link(std::move(link)),
+          m_id(id),
+          m_name(m_link->peerName()),
+          m_messages(server.limits.messagesPerSecond),
+          m_bytes(server.limits.bytesPerSecond),
+          m_lastRead(Clock::now()) {}
     ~Session() override { m_link->close(); }
 
     void start() {
@@ -148,7 +153,8 @@ public:
         const Limits& l = m_server.limits;
         if (m_partialSince && now - *m_partialSince > std::chrono::duration<double>(l.frameTimeout))
             return fmt::format("a frame not completed within {} s", l.frameTimeout);
-        if (now - m_lastRead > std::chrono::duration<double>(l.idleTimeout)) return fmt::format("nothing sent for {} s", l.idleTimeout);
+        if (now - m_lastRead > std::chrono::duration<double>(l.idleTimeout))
+            return fmt::format("nothing sent for {} s", l.idleTimeout);
         return std::nullopt;
     }
 
@@ -174,7 +180,8 @@ private:
                 std::int32_t length = 0;
                 std::memcpy(&length, m_cache.data(), 4);
                 if (length > 0 && static_cast<std::size_t>(length) > l.maxFrameBytes)
-                    throw FrameError(fmt::format("the frame length {} is above this server's limit of {} bytes", length, l.maxFrameBytes));
+                    throw FrameError(
+                        fmt::format("the frame length {} is above this server's limit of {} bytes", length, l.maxFrameBytes));
                 // The codec's checks (a negative length, a body shorter than its header).
                 auto body = tumblet::net::decodeFrame(m_cache);
                 if (!body) break;
@@ -255,7 +262,8 @@ void Server::serve(std::shared_ptr<ByteLink> link) {
         return;
     }
     if (sessions.size() >= limits.maxConnections) {
-        if (refusedConnections++ == 0) say(fmt::format("{} refused: {} clients are connected, the limit", link->peerName(), sessions.size()));
+        if (refusedConnections++ == 0)
+            say(fmt::format("{} refused: {} clients are connected, the limit", link->peerName(), sessions.size()));
         link->close();
         return;
     }
@@ -322,7 +330,8 @@ bool parseNumber(const std::string& option, const std::string& v, double min, do
     char* end = nullptr;
     const double d = std::strtod(v.c_str(), &end);
     if (v.empty() || end != v.c_str() + v.size() || !std::isfinite(d) || d < min || d > max) {
-        std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from %g to %g, found \"%s\"\n", option.c_str(), min, max, v.c_str());
+        std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from %g to %g, found \"%s\"\n", option.c_str(), min, max,
+                     v.c_str());
         return false;
     }
     out = d;
@@ -346,7 +355,7 @@ constexpr const char* kUsage =
     "  --max-held BYTES           bytes of partial frames held for all clients (default 4194304)\n"
     "  --max-connections N        clients at once; more are closed at once (default 1000)\n";
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     tumblet::Log::setOutput(1);
@@ -373,7 +382,9 @@ int main(int argc, char** argv) {
         } else if (a == "--port" || a == "--ws-port") {
             const auto p = tumblet::net::parsePort(v, /*allowZero=*/true);
             ok = p.has_value();
-            if (!ok) std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", a.c_str(), v.c_str());
+            if (!ok)
+                std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", a.c_str(),
+                             v.c_str());
             else (a == "--port" ? port : wsPort.emplace()) = *p;
         } else if (a == "--max-frame") {
             ok = parseNumber(a, v, 9, tumblet::net::kMaxFrameBody, d);
@@ -419,7 +430,8 @@ int main(int argc, char** argv) {
             options.log = [](std::string_view line) { say(std::string(line)); };
             ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
             if (std::error_code ec = ws->listen([&server](std::shared_ptr<ByteLink> link) { server.serve(std::move(link)); })) {
-                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", host.c_str(), unsigned{*wsPort}, ec.message().c_str());
+                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", host.c_str(), unsigned{*wsPort},
+                             ec.message().c_str());
                 return 1;
             }
             say(fmt::format("listening for WebSocket on {}:{}", host, ws->port()));

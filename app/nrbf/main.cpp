@@ -112,9 +112,7 @@ int frame(const std::string& path, bool hex) {
         std::optional<Bytes> body;
         try {
             body = decodeFrame(cache);
-        } catch (const FrameError& e) {
-            throw nrbf::NrbfError(offset, e.what());
-        }
+        } catch (const FrameError& e) { throw nrbf::NrbfError(offset, e.what()); }
         if (!body) break;
         if (body->size() < 9)
             throw nrbf::NrbfError(offset, fmt::format("expected a frame body of at least 9 bytes, found {}", body->size()));
@@ -130,7 +128,8 @@ int frame(const std::string& path, bool hex) {
             try {
                 record["payload"] = nrbf::graphToJson(nrbf::readGraph(std::span(*body).subspan(9), inspector()));
             } catch (const nrbf::NrbfError& e) {
-                throw nrbf::NrbfError(offset + 13 + e.offset(), std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
+                throw nrbf::NrbfError(offset + 13 + e.offset(),
+                                      std::string(e.what()).substr(std::string(e.what()).find(": ") + 2));
             }
         } else {
             record["payload"] = nullptr;
@@ -148,11 +147,9 @@ int frame(const std::string& path, bool hex) {
     return 0;
 }
 
-void usage() {
-    std::fputs("usage: tumblet-nrbf decode|encode|frame FILE|- [--hex]\n", stderr);
-}
+void usage() { std::fputs("usage: tumblet-nrbf decode|encode|frame FILE|- [--hex]\n", stderr); }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -25,8 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <asio.hpp>
 #include <fmt/format.h>
+#include <asio.hpp>
 
 #include <algorithm>
 #include <array>
@@ -96,7 +96,8 @@ std::atomic<bool> g_stop{false};     // the timed run is over: no more sends
 
 class Client : public std::enable_shared_from_this<Client> {
 public:
-    Client(Worker& worker, const Settings& settings, int room) : m_worker(worker), m_settings(settings), m_socket(worker.io), m_timer(worker.io), m_room(room) {}
+    Client(Worker& worker, const Settings& settings, int room)
+        : m_worker(worker), m_settings(settings), m_socket(worker.io), m_timer(worker.io), m_room(room) {}
 
     void start(const tcp::endpoint& endpoint) {
         m_socket.async_connect(endpoint, [self = shared_from_this()](std::error_code ec) {
@@ -128,7 +129,8 @@ private:
         switch (m.kind) {
         case room::Kind::Welcome:
             m_id = m.are;
-            send(room::frame(room::Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", fmt::format("load-{}", m_room)}, {"maxPlayers", m_settings.players}}));
+            send(room::frame(room::Kind::JoinOrCreate, 0, 0,
+                             nlohmann::json{{"room", fmt::format("load-{}", m_room)}, {"maxPlayers", m_settings.players}}));
             break;
         case room::Kind::Joined:
             send(room::frame(room::Kind::Spawn, m_id * room::kViewsPerPlayer + 1, 0, nlohmann::json{{"template", "PlayerSp"}}));
@@ -138,7 +140,8 @@ private:
         case room::Kind::Moved: {
             if (m.floats.size() != 4) break;
             std::int64_t sentAt = 0;
-            for (int part = 3; part >= 0; --part) sentAt = sentAt << 12 | static_cast<std::int64_t>(m.floats[static_cast<std::size_t>(part)]);
+            for (int part = 3; part >= 0; --part)
+                sentAt = sentAt << 12 | static_cast<std::int64_t>(m.floats[static_cast<std::size_t>(part)]);
             ++m_worker.received;
             m_worker.delays.push_back(micros() - sentAt);
             break;
@@ -154,14 +157,17 @@ private:
         // Each client keeps its own phase in the period, as real players would.
         static thread_local std::mt19937 random(std::random_device{}());
         const auto period = std::chrono::microseconds(1000000 / m_settings.rate);
-        m_timer.expires_after(m_first ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, static_cast<int>(period.count()))(random)) : period);
+        m_timer.expires_after(
+            m_first ? std::chrono::microseconds(std::uniform_int_distribution<int>(0, static_cast<int>(period.count()))(random))
+                    : period);
         m_first = false;
         m_timer.async_wait([self = shared_from_this()](std::error_code ec) {
             if (ec || g_stop) return;
             if (g_sending) {
                 const std::int64_t t = micros();
                 self->send(room::frame(room::Kind::Transform, self->m_id * room::kViewsPerPlayer + 1, 0,
-                                       std::vector<float>{float(t & 0xfff), float((t >> 12) & 0xfff), float((t >> 24) & 0xfff), float((t >> 36) & 0xfff)}));
+                                       std::vector<float>{float(t & 0xfff), float((t >> 12) & 0xfff), float((t >> 24) & 0xfff),
+                                                          float((t >> 36) & 0xfff)}));
                 ++self->m_worker.sent;
             }
             self->tick();
@@ -197,14 +203,16 @@ bool number(const std::string& v, int& out, int low, int high) {
     return ec == std::errc() && end == v.data() + v.size() && out >= low && out <= high;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Settings s;
     for (int i = 1; i + 1 < argc || (i < argc && std::string(argv[i]) == "--help"); i += 2) {
         const std::string a = argv[i];
         if (a == "--help") {
-            std::puts("usage: tumblet-roomload [--host H] --port P [--rooms 50] [--players 4] [--rate 20] [--seconds 30] [--threads 4]");
+            std::puts(
+                "usage: tumblet-roomload [--host H] --port P [--rooms 50] [--players 4] [--rate 20] [--seconds 30] [--threads "
+                "4]");
             return 0;
         }
         const std::string v = argv[i + 1];
@@ -215,8 +223,7 @@ int main(int argc, char** argv) {
             const auto port = net::parsePort(v);
             ok = port.has_value();
             s.port = port.value_or(0);
-        }
-        else if (a == "--rooms") ok = number(v, s.rooms, 1, 1000);
+        } else if (a == "--rooms") ok = number(v, s.rooms, 1, 1000);
         else if (a == "--players") ok = number(v, s.players, 2, 16);
         else if (a == "--rate") ok = number(v, s.rate, 1, 100);
         else if (a == "--threads") ok = number(v, s.threads, 1, 64);
@@ -280,17 +287,20 @@ int main(int argc, char** argv) {
         received += w->received;
     }
     std::printf("sent %lld\n", static_cast<long long>(sent));
-    std::printf("received %lld of %lld expected\n", static_cast<long long>(received), static_cast<long long>(sent * (s.players - 1)));
+    std::printf("received %lld of %lld expected\n", static_cast<long long>(received),
+                static_cast<long long>(sent * (s.players - 1)));
     if (!delays.empty()) {
         std::sort(delays.begin(), delays.end());
-        auto at = [&](double q) { return delays[std::min(delays.size() - 1, static_cast<std::size_t>(q * delays.size()))] / 1000.0; };
+        auto at = [&](double q) {
+            return delays[std::min(delays.size() - 1, static_cast<std::size_t>(q * delays.size()))] / 1000.0;
+        };
         std::printf("delay median %.3f ms p99 %.3f ms max %.3f ms\n", at(0.5), at(0.99), delays.back() / 1000.0);
     }
     if (cpuBefore >= 0 && cpuAfter >= 0) {
         const double cpu = cpuAfter - cpuBefore;
         const double wall = std::chrono::duration<double>(sendEnd - sendStart).count();
-        std::printf("server CPU %.1f%% of one core (%.2f s of %.2f s), %.3f us per delivered update\n", 100 * cpu / wall, cpu, wall,
-                    received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0);
+        std::printf("server CPU %.1f%% of one core (%.2f s of %.2f s), %.3f us per delivered update\n", 100 * cpu / wall, cpu,
+                    wall, received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0);
     }
     return allJoined ? 0 : 1;
 }

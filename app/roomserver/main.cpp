@@ -50,7 +50,7 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     tumblet::room::RoomServer::Options options;
@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
         wsOptions.host = options.host;
         wsOptions.port = *wsPort;
         ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, wsOptions);
-        if (std::error_code ec = ws->listen([&server](std::shared_ptr<tumblet::room::ByteLink> link) { server.adopt(std::move(link)); })) {
-            std::fprintf(stderr, "tumblet-roomserver: WebSocket %s:%u: %s\n", options.host.c_str(), *wsPort, ec.message().c_str());
+        if (std::error_code ec =
+                ws->listen([&server](std::shared_ptr<tumblet::room::ByteLink> link) { server.adopt(std::move(link)); })) {
+            std::fprintf(stderr, "tumblet-roomserver: WebSocket %s:%u: %s\n", options.host.c_str(), *wsPort,
+                         ec.message().c_str());
             return 1;
         }
         tumblet::Log::format("listening for WebSocket on {}:{}", options.host, ws->port());
@@ -121,8 +123,8 @@ int main(int argc, char** argv) {
         d.self.wsPort = ws ? ws->port() : 0;
         d.timeToLive = std::chrono::milliseconds(static_cast<std::int64_t>(ttlSeconds * 1000));
         server.useDirectory(std::make_shared<tumblet::redis::RedisRoomDirectory>(d));
-        tumblet::Log::format("room directory: Redis {}:{}, advertising {}:{}, entries live {} s", d.host, d.port, d.self.host, d.self.port,
-                             ttlSeconds);
+        tumblet::Log::format("room directory: Redis {}:{}, advertising {}:{}, entries live {} s", d.host, d.port, d.self.host,
+                             d.self.port, ttlSeconds);
     }
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](std::error_code, int) {

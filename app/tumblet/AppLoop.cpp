@@ -13,8 +13,8 @@ private:
     int m_status;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AppLoop> finishedLoop(int status) { return std::make_unique<Finished>(status); }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -39,4 +39,4 @@ std::unique_ptr<AppLoop> finishedLoop(int status);
 /// page steps it: this call does not return, and the program exits with atEnd's value at the end.
 int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd);
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

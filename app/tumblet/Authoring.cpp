@@ -35,7 +35,7 @@ bool showsMap(const nlohmann::json& objects, const std::string& map, int depth =
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int runExportTiledProject(const Options& o, const char* argv0) {
     std::error_code ec;
@@ -89,4 +89,4 @@ std::string resolveMapOption(Options& o) {
            "\" (a scene names it in a TileMap's \"map\")";
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -27,4 +27,4 @@ int runCheckScene(const Options& o) {
     return problems.empty() ? 0 : 1;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -23,9 +23,7 @@ std::string loadInputScript(const std::string& file, ScriptedInput& script) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     try {
         script.load(SceneLoader::parseJson(text, file), file);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
+    } catch (const std::exception& e) { return e.what(); }
     return {};
 }
 
@@ -37,7 +35,8 @@ class HeadlessLoop final : public AppLoop {
 public:
     explicit HeadlessLoop(const Options& o) : m_options(o), m_script(m_engine) {
         m_engine.setHeadless(true);
-        if (o.windowWidth > 0) m_engine.setHeadlessScreenSize({static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)});
+        if (o.windowWidth > 0)
+            m_engine.setHeadlessScreenSize({static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)});
         m_engine.random().seed(o.seed.value_or(1));
         m_engine.setInputSource(&m_script);
     }
@@ -78,7 +77,8 @@ public:
         }
         // --watch: a changed file reloads the scene; the dump follows each try (a test watches it).
         if (m_watch && m_watch->poll()) m_dumpAfterReload = true;
-        m_engine.frame(m_frame < static_cast<int>(m_frameLengths.size()) ? m_frameLengths[static_cast<std::size_t>(m_frame)] : m_options.dt);
+        m_engine.frame(m_frame < static_cast<int>(m_frameLengths.size()) ? m_frameLengths[static_cast<std::size_t>(m_frame)]
+                                                                         : m_options.dt);
         ++m_frame;
         if (m_watch && !m_options.dumpFile.empty() && (m_frame == 1 || m_dumpAfterReload)) {
             m_dumpAfterReload = false;
@@ -88,11 +88,14 @@ public:
         // lets other players of an online room still see this one while they dump.
         if (!m_dumped && m_frame == m_options.dumpFrame && !writeDump()) return false;
         if (m_options.realtime)
-            m_next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_options.dt));
+            m_next +=
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(m_options.dt));
         return true;
     }
     int status() const override { return m_status; }
-    int framesPerSecond() const override { return m_options.realtime ? std::max(1, static_cast<int>(1.0 / m_options.dt + 0.5)) : 0; }
+    int framesPerSecond() const override {
+        return m_options.realtime ? std::max(1, static_cast<int>(1.0 / m_options.dt + 0.5)) : 0;
+    }
     std::chrono::steady_clock::time_point nextStepAt() const override {
         return m_options.realtime ? m_next : std::chrono::steady_clock::time_point{};
     }
@@ -111,7 +114,8 @@ private:
         auto doc = SceneDump::dump(m_engine);
         if (m_watch) {
             doc["reloads"] = m_watch->reloads();
-            doc["overlay"] = m_watch->error().empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m_watch->error());
+            doc["overlay"] =
+                m_watch->error().empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(m_watch->error());
         }
         // Written beside and renamed over, so that a reader never sees half a dump.
         const std::string temp = m_options.dumpFile + ".part";
@@ -139,7 +143,7 @@ private:
     std::chrono::steady_clock::time_point m_next;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AppLoop> openHeadless(const Options& o) {
     auto loop = std::make_unique<HeadlessLoop>(o);
@@ -151,4 +155,4 @@ std::unique_ptr<AppLoop> openHeadless(const Options& o) {
     return loop;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

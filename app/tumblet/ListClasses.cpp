@@ -88,7 +88,7 @@ std::string joined(const std::set<std::string>& names) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int runListClasses() {
     const fs::path root = Assets::root();
@@ -103,11 +103,12 @@ int runListClasses() {
     std::map<std::string, const TypeInfo*> classes;
     for (const TypeInfo* info : registeredTypes()) classes[info->name] = info;
 
-    std::printf("# Classes and where they are used\n\n"
-                "Each registered class, its base, and the scenes (assets/scenes) and templates\n"
-                "(assets/templates) whose objects have it as a component; a scene that places a\n"
-                "template uses the template's classes too. Written by `tumblet --list-classes`;\n"
-                "run scripts/list-classes.sh after adding a class or changing the assets.\n\n");
+    std::printf(
+        "# Classes and where they are used\n\n"
+        "Each registered class, its base, and the scenes (assets/scenes) and templates\n"
+        "(assets/templates) whose objects have it as a component; a scene that places a\n"
+        "template uses the template's classes too. Written by `tumblet --list-classes`;\n"
+        "run scripts/list-classes.sh after adding a class or changing the assets.\n\n");
     for (const auto& [name, info] : classes) {
         const TypeInfo* base = info->baseInfo();
         std::string line = "- `" + name + "`";
@@ -117,7 +118,8 @@ int runListClasses() {
         if (it == uses.end()) line += ": not named in any scene or template";
         else {
             line += ":";
-            if (!it->second.scenes.empty()) line += " scenes " + joined(it->second.scenes) + (it->second.templates.empty() ? "" : ";");
+            if (!it->second.scenes.empty())
+                line += " scenes " + joined(it->second.scenes) + (it->second.templates.empty() ? "" : ";");
             if (!it->second.templates.empty()) line += " templates " + joined(it->second.templates);
         }
         std::printf("%s\n", line.c_str());
@@ -135,4 +137,4 @@ int runListClasses() {
     return 0;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -18,4 +18,4 @@ int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd)
     return atEnd(status);
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -73,7 +73,7 @@ void stepOnce(void* arg) {
     if (!running->loop->step()) finish(running);
 }
 
-} // namespace
+}  // namespace
 
 int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd) {
     const int fps = loop->framesPerSecond();
@@ -91,7 +91,7 @@ int runLoop(std::unique_ptr<AppLoop> loop, const std::function<int(int)>& atEnd)
     return 0;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app
 
 extern "C" EMSCRIPTEN_KEEPALIVE void tumblet_web_background() {
     using namespace tumblet::app;

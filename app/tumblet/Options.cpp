@@ -43,7 +43,7 @@ bool parseWindowSize(const std::string& v, int& w, int& h) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 const char* usage() {
     return "usage: tumblet [--scene NAME] [--frames N] [--screenshot FILE.png [--screenshot-frame N]] [--input FILE]\n"
@@ -75,30 +75,37 @@ std::string parseOptions(int argc, char** argv, Options& o) {
         else if (a == "--scene") {
             if (!value(o.scene)) return "--scene needs a name";
             o.sceneGiven = true;
-        }
-        else if (a == "--watch") o.watch = true;
-        else if (a == "--map") { if (!value(o.mapFile)) return "--map needs a map file"; }
-        else if (a == "--check-map") { if (!value(o.checkMap)) return "--check-map needs a map file"; }
-        else if (a == "--record") { if (!value(o.recordFile)) return "--record needs a file"; }
-        else if (a == "--export-tiled-project") { if (!value(o.exportTiledProject)) return "--export-tiled-project needs a folder"; }
-        else if (a == "--check-scene") { if (!value(o.checkScene)) return "--check-scene needs a scene name"; }
-        else if (a == "--input") { if (!value(o.inputFile)) return "--input needs a file"; }
-        else if (a == "--dump") { if (!value(o.dumpFile)) return "--dump needs a file"; }
-        else if (a == "--data-dir") { if (!value(o.dataDir)) return "--data-dir needs a folder"; }
-        else if (a == "--assets") { if (!value(o.assetsDir)) return "--assets needs a folder"; }
-        else if (a == "--language") { if (!value(o.language)) return "--language needs a tag such as en-US"; }
-        else if (a == "--screenshot") { if (!value(o.screenshot)) return "--screenshot needs a file"; }
-        else if (a == "--net-server") {
+        } else if (a == "--watch") o.watch = true;
+        else if (a == "--map") {
+            if (!value(o.mapFile)) return "--map needs a map file";
+        } else if (a == "--check-map") {
+            if (!value(o.checkMap)) return "--check-map needs a map file";
+        } else if (a == "--record") {
+            if (!value(o.recordFile)) return "--record needs a file";
+        } else if (a == "--export-tiled-project") {
+            if (!value(o.exportTiledProject)) return "--export-tiled-project needs a folder";
+        } else if (a == "--check-scene") {
+            if (!value(o.checkScene)) return "--check-scene needs a scene name";
+        } else if (a == "--input") {
+            if (!value(o.inputFile)) return "--input needs a file";
+        } else if (a == "--dump") {
+            if (!value(o.dumpFile)) return "--dump needs a file";
+        } else if (a == "--data-dir") {
+            if (!value(o.dataDir)) return "--data-dir needs a folder";
+        } else if (a == "--assets") {
+            if (!value(o.assetsDir)) return "--assets needs a folder";
+        } else if (a == "--language") {
+            if (!value(o.language)) return "--language needs a tag such as en-US";
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return "--screenshot needs a file";
+        } else if (a == "--net-server") {
             if (!value(o.netServer) || !net::parseEndpoint(o.netServer)) return "--net-server needs HOST:PORT (port 1-65535)";
-        }
-        else if (a == "--room-server") {
+        } else if (a == "--room-server") {
             if (!value(o.roomServer) || !net::parseEndpoint(o.roomServer)) return "--room-server needs HOST:PORT (port 1-65535)";
-        }
-        else if (a == "--window") {
+        } else if (a == "--window") {
             if (!value(v) || !parseWindowSize(v, o.windowWidth, o.windowHeight))
                 return "--window needs WIDTHxHEIGHT in pixels, each side 64 to 8192 (1080x2400)";
-        }
-        else if (a == "--frames") {
+        } else if (a == "--frames") {
             if (!value(v)) return "--frames needs a number";
             char* end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
@@ -142,4 +149,4 @@ void applyGlobalOptions(const Options& o) {
         if (auto server = net::parseEndpoint(o.roomServer)) RoomSettings::setServerOverride(server->host, server->port);
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

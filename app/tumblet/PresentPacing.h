@@ -52,4 +52,4 @@ private:
     double m_median = 0;
 };
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -33,4 +33,4 @@ public:
     virtual int reloads() const = 0;
 };
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

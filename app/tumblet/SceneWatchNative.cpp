@@ -57,7 +57,8 @@ private:
         const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash);
         if (m_folders.count(folder) || m_folders.size() >= kMaxFolders) return;
         const std::string path = (Assets::root() / folder).string();
-        const int wd = inotify_add_watch(m_fd, path.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM);
+        const int wd =
+            inotify_add_watch(m_fd, path.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM);
         if (wd < 0) {
             Log::line("watch: cannot watch " + path + ": " + std::strerror(errno));
             m_folders[folder] = -1;
@@ -78,7 +79,8 @@ private:
                 if (at > n || e->len == 0) continue;
                 const auto it = m_folderOf.find(e->wd);
                 if (it == m_folderOf.end()) continue;
-                const std::string name = (it->second.empty() ? std::string() : it->second + "/") + std::string(e->name, ::strnlen(e->name, e->len));
+                const std::string name =
+                    (it->second.empty() ? std::string() : it->second + "/") + std::string(e->name, ::strnlen(e->name, e->len));
                 if (!m_files.count(name)) continue;
                 m_pending = true;
                 m_settleAt = Clock::now() + kSettle;
@@ -148,7 +150,7 @@ private:
     int m_reloads = 0;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<SceneWatch> SceneWatch::open(Engine& engine) {
     const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -159,4 +161,4 @@ std::unique_ptr<SceneWatch> SceneWatch::open(Engine& engine) {
     return std::make_unique<InotifyWatch>(engine, fd);
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -9,4 +9,4 @@ std::unique_ptr<SceneWatch> SceneWatch::open(Engine&) {
     return nullptr;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -11,9 +11,9 @@
 #include "engine/assets/DataFiles.h"
 #include "engine/assets/Dump.h"
 #include "engine/assets/SceneLoader.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/input/SdlInput.h"
@@ -208,9 +208,10 @@ public:
         m_last = now;
         // The first frame's interval holds the opening; screenshot runs step unpaced on purpose.
         if (m_frame > 0 && !m_fixedFrames && m_pacing->frameTook(measured))
-            Log::format("presenting does not wait for the display (a median frame of {:.2f} ms): the game holds its "
-                        "frames near 60 a second",
-                        m_pacing->median() * 1000.0);
+            Log::format(
+                "presenting does not wait for the display (a median frame of {:.2f} ms): the game holds its "
+                "frames near 60 a second",
+                m_pacing->median() * 1000.0);
         if (m_watch) m_watch->poll();
         const double dt = m_fixedFrames || m_frame == 0 ? 1.0 / 60.0 : measured;
         m_engine->frame(dt);
@@ -256,7 +257,8 @@ private:
         int ww = 0, wh = 0, pw = 0, ph = 0;
         SDL_GetWindowSize(m_sdl->window, &ww, &wh);
         SDL_GetRendererOutputSize(m_sdl->renderer, &pw, &ph);
-        m_input->setWindowSize({static_cast<float>(ww), static_cast<float>(wh)}, {static_cast<float>(pw), static_cast<float>(ph)});
+        m_input->setWindowSize({static_cast<float>(ww), static_cast<float>(wh)},
+                               {static_cast<float>(pw), static_cast<float>(ph)});
         m_engine->setScreenSize({static_cast<float>(pw), static_cast<float>(ph)});
     }
 
@@ -282,7 +284,7 @@ private:
     std::chrono::steady_clock::time_point m_next;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AppLoop> openWindowed(const Options& o) {
     auto loop = std::make_unique<WindowLoop>(o);
@@ -290,4 +292,4 @@ std::unique_ptr<AppLoop> openWindowed(const Options& o) {
     return loop;
 }
 
-} // namespace tumblet::app
+}  // namespace tumblet::app

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     }
     if (!options.checkScene.empty()) return atEnd(tumblet::app::runCheckScene(options));
     if (options.listClasses) return atEnd(tumblet::app::runListClasses());
-    return tumblet::app::runLoop(options.headless ? tumblet::app::openHeadless(options) : tumblet::app::openWindowed(options), atEnd);
+    return tumblet::app::runLoop(options.headless ? tumblet::app::openHeadless(options) : tumblet::app::openWindowed(options),
+                                 atEnd);
 #endif
 }

@@ -59,4 +59,4 @@ public:
     }
 };
 
-} // namespace tumblet::anim
+}  // namespace tumblet::anim

@@ -34,8 +34,7 @@ AnimProperty propertyNamed(const json& j, const anim::Place& at) {
     if (!j.is_string()) at.fail("expected a property name, found " + describeJson(j));
     const std::string s = j.get<std::string>();
     for (AnimProperty p : {AnimProperty::Sprite, AnimProperty::LocalPosition, AnimProperty::LocalRotation,
-                           AnimProperty::LocalScale, AnimProperty::Active, AnimProperty::ColliderEnabled,
-                           AnimProperty::Color})
+                           AnimProperty::LocalScale, AnimProperty::Active, AnimProperty::ColliderEnabled, AnimProperty::Color})
         if (s == animPropertyName(p)) return p;
     at.fail("unknown property \"" + s +
             "\" (known: sprite, localPosition, localRotation, localScale, active, colliderEnabled, color)");
@@ -74,7 +73,8 @@ void readKeyValue(AnimCurve& c, const json& v, const anim::Place& at, bool first
             [[fallthrough]];
         case AnimProperty::LocalPosition:
         case AnimProperty::LocalScale: {
-            if (!v.is_array() || (v.size() != 2 && v.size() != 3) || !std::all_of(v.begin(), v.end(), [](const json& n) { return n.is_number(); }))
+            if (!v.is_array() || (v.size() != 2 && v.size() != 3) ||
+                !std::all_of(v.begin(), v.end(), [](const json& n) { return n.is_number(); }))
                 throw FieldError(c.property == AnimProperty::LocalRotation
                                      ? "expected degrees about z or Euler angles [x, y, z], found " + describeJson(v)
                                      : "expected a vector [x, y] or [x, y, z], found " + describeJson(v));
@@ -88,9 +88,7 @@ void readKeyValue(AnimCurve& c, const json& v, const anim::Place& at, bool first
             return;
         }
         }
-    } catch (const FieldError& e) {
-        at.fail(e.what());
-    }
+    } catch (const FieldError& e) { at.fail(e.what()); }
 }
 
 AnimCurve readCurve(const json& j, const anim::Place& at, float length) {
@@ -103,7 +101,8 @@ AnimCurve readCurve(const json& j, const anim::Place& at, float length) {
     if (!j.contains("property")) at.fail("a curve needs a \"property\"");
     c.property = propertyNamed(j["property"], at.sub("property"));
     if (j.contains("component")) {
-        if (c.property != AnimProperty::ColliderEnabled) at.sub("component").fail("only \"colliderEnabled\" curves name a component");
+        if (c.property != AnimProperty::ColliderEnabled)
+            at.sub("component").fail("only \"colliderEnabled\" curves name a component");
         c.component = at.sub("component").text(j["component"]);
     }
     if (j.contains("interpolation")) {
@@ -133,7 +132,7 @@ AnimCurve readCurve(const json& j, const anim::Place& at, float length) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, const std::string& file, const std::string& place,
                                                        std::string name) {
@@ -186,7 +185,11 @@ std::shared_ptr<AnimationClip> AnimationClip::fromJson(const json& j, const std:
 std::shared_ptr<const AnimationClip> AnimationClip::load(const std::string& assetName) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const AnimationClip>> cache;
-    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(mutex); cache.clear(); }), true);
+    static const bool forgetOnReload = (Assets::addCache([] {
+                                            std::lock_guard l(mutex);
+                                            cache.clear();
+                                        }),
+                                        true);
     (void)forgetOnReload;
     if (!Assets::isSafeName(assetName)) throw LoadError("refused clip name \"" + assetName + "\"");
     const std::string key = Assets::root().native() + '\0' + assetName;
@@ -204,4 +207,4 @@ std::shared_ptr<const AnimationClip> AnimationClip::load(const std::string& asse
     return clip;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -42,7 +42,7 @@ enum class AnimProperty : std::uint8_t { Sprite, LocalPosition, LocalRotation, L
 
 /// Key frames of one property of one object.
 struct AnimCurve {
-    std::string path;       ///< "" for the animated object itself, "Body/Arm" for a descendant
+    std::string path;  ///< "" for the animated object itself, "Body/Arm" for a descendant
     AnimProperty property = AnimProperty::LocalPosition;
     std::string component;  ///< collider class for "colliderEnabled" (empty: the first collider)
     bool step = false;      ///< hold each key's value instead of blending
@@ -53,7 +53,7 @@ struct AnimCurve {
     std::vector<std::array<float, 4>> values;  ///< numbers, vectors and colours
     std::vector<Sprite> sprites;               ///< "sprite" keys
     std::vector<char> flags;                   ///< "active" and "colliderEnabled" keys
-    std::string place;      ///< JSON place of the curve, for errors found when binding
+    std::string place;                         ///< JSON place of the curve, for errors found when binding
 
     /// One key's span of clip time, worked out when the curve is read so that a frame samples
     /// with a few comparisons: the key is in effect in [from, to) (the first key from minus
@@ -141,8 +141,8 @@ public:
     std::vector<AnimEvent> events;  ///< sorted by time (stable: file order among equal times)
 
     /// Reads a clip from JSON at `place` of `file`; throws LoadError "<file>: <place>: <message>".
-    static std::shared_ptr<AnimationClip> fromJson(const nlohmann::json& j, const std::string& file,
-                                                   const std::string& place, std::string name);
+    static std::shared_ptr<AnimationClip> fromJson(const nlohmann::json& j, const std::string& file, const std::string& place,
+                                                   std::string name);
     /// A clip file under assets/ ("anim/clips/walk.json"), read once per assets folder; throws LoadError.
     static std::shared_ptr<const AnimationClip> load(const std::string& assetName);
 };
@@ -150,4 +150,4 @@ public:
 /// The property's name in files ("localPosition").
 const char* animPropertyName(AnimProperty p);
 
-} // namespace tumblet
+}  // namespace tumblet

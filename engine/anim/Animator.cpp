@@ -43,7 +43,8 @@ private:
 
 /// The descendant of `root` at `path` ("" is root itself), or nullptr; `missing` gets the first
 /// name not found and `parentPath` the path of its parent.
-Transform* descendant(Transform& root, const std::string& path, std::string* missing = nullptr, std::string* parentPath = nullptr) {
+Transform* descendant(Transform& root, const std::string& path, std::string* missing = nullptr,
+                      std::string* parentPath = nullptr) {
     Transform* t = &root;
     std::size_t start = 0;
     while (t && start < path.size()) {
@@ -90,7 +91,7 @@ constexpr double kMaxStepPerFrame = 1e6;
 // 0.02 s reach the end of a 0.1 s clip.
 constexpr double kSlack = 1e-6;
 
-} // namespace
+}  // namespace
 
 template <>
 struct FieldTraits<AnimatorParameterDump> {
@@ -99,7 +100,6 @@ struct FieldTraits<AnimatorParameterDump> {
     }
     static void write(const AnimatorParameterDump& v, DumpContext&, nlohmann::json& out) { out = v.value; }
 };
-
 
 TUMBLET_REFLECT(Animator) {
     t.property(
@@ -157,8 +157,7 @@ public:
             m_free.pop_back();
             return p;
         }
-        if (m_next == m_blocks.size() * kPerBlock)
-            m_blocks.push_back(std::make_unique<Block>(slot));
+        if (m_next == m_blocks.size() * kPerBlock) m_blocks.push_back(std::make_unique<Block>(slot));
         Block& b = *m_blocks[m_next / kPerBlock];
         return b.memory + (m_next++ % kPerBlock) * slot;
     }
@@ -181,8 +180,10 @@ public:
 
 private:
     struct Block {
-        explicit Block(std::size_t slot) : memory(static_cast<std::byte*>(::operator new(slot * kPerBlock, std::align_val_t{kAlign}))), size(slot * kPerBlock) {}
-        ~Block() { ::operator delete(memory, std::align_val_t{kAlign}); }
+        explicit Block(std::size_t slot)
+            : memory(static_cast<std::byte*>(::operator new (slot* kPerBlock, std::align_val_t{kAlign}))),
+              size(slot * kPerBlock) {}
+        ~Block() { ::operator delete (memory, std::align_val_t{kAlign}); }
         Block(const Block&) = delete;
         Block& operator=(const Block&) = delete;
         std::byte* memory;
@@ -208,7 +209,7 @@ AnimatorSlots& animatorSlots() {
     return *slots;
 }
 
-} // namespace
+}  // namespace
 
 void* Animator::operator new(std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -379,9 +380,7 @@ Animator::BoundEvent Animator::bindEvent(const AnimationClip& clip, const AnimEv
         BelowObject ctx(self);
         try {
             be.argument = method->parseArgument(*ev.argument, ctx);
-        } catch (const FieldError& e) {
-            at.sub("argument").fail(e.what());
-        } catch (const LoadError& e) {
+        } catch (const FieldError& e) { at.sub("argument").fail(e.what()); } catch (const LoadError& e) {
             at.sub("argument").fail(e.what());
         }
     }
@@ -431,8 +430,7 @@ void Animator::unknownParameter(std::string_view name, AnimParamType type, const
     const std::string key(name);
     if (std::find(m_warned.begin(), m_warned.end(), key) != m_warned.end()) return;
     m_warned.push_back(key);
-    if (!m_controller)
-        Log::format("Animator ({}): {}(\"{}\"): no controller is set", gameObject().name(), call, key);
+    if (!m_controller) Log::format("Animator ({}): {}(\"{}\"): no controller is set", gameObject().name(), call, key);
     else if (i < 0)
         Log::format("Animator ({}): {}(\"{}\"): {} has no such parameter", gameObject().name(), call, key, m_controller->name);
     else
@@ -503,7 +501,7 @@ void Animator::enter(int state) {
 
 void Animator::updateWake() {
     // An event time below 0 is not worked out yet: the next frame works it out.
-    const double event = !m_clip.clip ? std::numeric_limits<double>::infinity()
+    const double event = !m_clip.clip        ? std::numeric_limits<double>::infinity()
                          : m_nextEventAt < 0 ? -std::numeric_limits<double>::infinity()
                                              : m_nextEventAt;
     m_wakeAt = std::min(m_firstExitAt, event);
@@ -706,7 +704,7 @@ void Animator::pose(double stateTime) {
         if (!target) continue;
         const Sprite& s = b->curve->sprites[b->keyAt(t)];
         Sprite& slot = b->kind == BoundCurve::Target::Image ? static_cast<Image*>(target)->sprite
-                                                             : static_cast<SpriteRenderer*>(target)->sprite;
+                                                            : static_cast<SpriteRenderer*>(target)->sprite;
         if (!(slot == s)) slot = s;
     }
     if (m_clip.otherCount) poseOthers(b, b + m_clip.otherCount, t);
@@ -768,4 +766,4 @@ void Animator::poseOthers(BoundCurve* b, BoundCurve* end, float t) {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

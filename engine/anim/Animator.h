@@ -128,8 +128,8 @@ private:
         const detail::Life* life = nullptr;
         Target kind = Target::Transform;
         AnimProperty property = AnimProperty::LocalPosition;  // the curve's, at hand
-        bool keepZ = false;  // a vector curve of [x, y] keys
-        std::uint32_t key = 0;  // the curve's key in effect at the last pose, tried first
+        bool keepZ = false;                                   // a vector curve of [x, y] keys
+        std::uint32_t key = 0;                                // the curve's key in effect at the last pose, tried first
 
         Object* get() const { return !life || life->object ? target : nullptr; }
         std::size_t keyAt(float t) {
@@ -205,14 +205,14 @@ private:
     float m_length = 1;
     int m_state = -1;
     const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
-    double m_time = 0;          // state time in seconds of clip time
-    double m_firstExitAt = 0;   // state time of the state's earliest exit time (infinity: none)
-    double m_nextEventAt = 0;   // state time of the next event due (below 0: not worked out)
-    double m_passStart = 0;     // state time at which the current pass of a looping clip began
-    double m_wakeAt = 0;        // the earlier of m_firstExitAt and the next event (with a clip)
-    BoundClip m_clip;           // the current state's bound clip, copied on entry
-    BoundCurve* m_curveData = nullptr;  // m_inlineCurves, or m_curves when they do not fit
-    Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
+    double m_time = 0;                       // state time in seconds of clip time
+    double m_firstExitAt = 0;                // state time of the state's earliest exit time (infinity: none)
+    double m_nextEventAt = 0;                // state time of the next event due (below 0: not worked out)
+    double m_passStart = 0;                  // state time at which the current pass of a looping clip began
+    double m_wakeAt = 0;                     // the earlier of m_firstExitAt and the next event (with a clip)
+    BoundClip m_clip;                        // the current state's bound clip, copied on entry
+    BoundCurve* m_curveData = nullptr;       // m_inlineCurves, or m_curves when they do not fit
+    Value* m_values = nullptr;               // m_inlineValues, or m_moreValues for a long parameter list
     std::shared_ptr<const AnimatorController> m_controller;
     static constexpr std::size_t kInlineValues = 4;
     Value m_inlineValues[kInlineValues]{};
@@ -226,10 +226,10 @@ private:
     std::vector<BoundCurve> m_curves;
     std::vector<BoundEvent> m_events;
     std::vector<std::shared_ptr<detail::Life>> m_targetLives;  // keep the curves' targets' handles
-    unsigned m_entries = 0;     // counts state entries, to notice a switch made by an event
-    std::uint64_t m_bindings = 0;  // counts setController calls, to notice bindings freed by an event
-    mutable std::vector<std::string> m_warned;  // unknown names already logged
-    std::size_t m_slot = static_cast<std::size_t>(-1);  // index in AnimatorSystem's list
+    unsigned m_entries = 0;                                    // counts state entries, to notice a switch made by an event
+    std::uint64_t m_bindings = 0;                              // counts setController calls, to notice bindings freed by an event
+    mutable std::vector<std::string> m_warned;                 // unknown names already logged
+    std::size_t m_slot = static_cast<std::size_t>(-1);         // index in AnimatorSystem's list
 };
 
-} // namespace tumblet
+}  // namespace tumblet

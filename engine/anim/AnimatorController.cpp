@@ -54,7 +54,8 @@ void readParameter(AnimatorController& c, const json& j, const anim::Place& at) 
         const json& jv = j["value"];
         switch (p.type) {
         case AnimParamType::Int:
-            if (!jv.is_number_integer() || jv.get<double>() < std::numeric_limits<int>::min() || jv.get<double>() > std::numeric_limits<int>::max())
+            if (!jv.is_number_integer() || jv.get<double>() < std::numeric_limits<int>::min() ||
+                jv.get<double>() > std::numeric_limits<int>::max())
                 v.fail("expected an integer, found " + describeJson(jv));
             p.defaultInt = jv.get<int>();
             break;
@@ -80,8 +81,9 @@ AnimCondition readCondition(const AnimatorController& c, const json& j, const an
     if (j.contains("mode")) mode = at.sub("mode").text(j["mode"]);
     else if (p.type == AnimParamType::Bool) mode = "true";
     else if (p.type == AnimParamType::Trigger) mode = "set";
-    else at.fail("a condition on the " + std::string(animParamTypeName(p.type)) + " parameter \"" + p.name +
-                 "\" needs a \"mode\" (greater, less, equals, notEqual)");
+    else
+        at.fail("a condition on the " + std::string(animParamTypeName(p.type)) + " parameter \"" + p.name +
+                "\" needs a \"mode\" (greater, less, equals, notEqual)");
     const bool numeric = p.type == AnimParamType::Int || p.type == AnimParamType::Float;
     static const std::map<std::string, AnimConditionMode> modes{
         {"greater", AnimConditionMode::Greater}, {"less", AnimConditionMode::Less},
@@ -92,14 +94,13 @@ AnimCondition readCondition(const AnimatorController& c, const json& j, const an
     if (it == modes.end()) at.sub("mode").fail("unknown mode \"" + mode + "\"");
     cond.mode = it->second;
     const bool fits = numeric ? (cond.mode <= AnimConditionMode::NotEqual)
-                              : p.type == AnimParamType::Bool ? (cond.mode == AnimConditionMode::True || cond.mode == AnimConditionMode::False)
-                                                              : cond.mode == AnimConditionMode::Set;
+                      : p.type == AnimParamType::Bool
+                          ? (cond.mode == AnimConditionMode::True || cond.mode == AnimConditionMode::False)
+                          : cond.mode == AnimConditionMode::Set;
     if (!fits) {
-        const char* allowed = numeric ? "greater, less, equals, notEqual"
-                              : p.type == AnimParamType::Bool ? "true, false"
-                                                              : "set";
-        at.sub("mode").fail("the mode \"" + mode + "\" does not fit the " + animParamTypeName(p.type) +
-                            " parameter \"" + p.name + "\" (use " + allowed + ")");
+        const char* allowed = numeric ? "greater, less, equals, notEqual" : p.type == AnimParamType::Bool ? "true, false" : "set";
+        at.sub("mode").fail("the mode \"" + mode + "\" does not fit the " + animParamTypeName(p.type) + " parameter \"" + p.name +
+                            "\" (use " + allowed + ")");
     }
     if (numeric) {
         if (!j.contains("value")) at.fail("a \"" + mode + "\" condition needs a \"value\"");
@@ -141,7 +142,8 @@ AnimTransition readTransition(AnimatorController& c, int from, const json& j, co
     if (j.contains("conditions")) {
         const anim::Place cs = at.sub("conditions");
         if (!j["conditions"].is_array()) cs.fail("expected a list of conditions");
-        for (std::size_t i = 0; i < j["conditions"].size(); ++i) t.conditions.push_back(readCondition(c, j["conditions"][i], cs.sub(i)));
+        for (std::size_t i = 0; i < j["conditions"].size(); ++i)
+            t.conditions.push_back(readCondition(c, j["conditions"][i], cs.sub(i)));
     }
     if (t.conditions.empty() && !t.hasExitTime)
         at.fail("a transition needs conditions or an exit time (it would fire every frame)");
@@ -152,8 +154,8 @@ AnimTransition readTransition(AnimatorController& c, int from, const json& j, co
 struct ClipReader {
     AnimatorController& controller;
     const std::string& file;
-    const json& clipsDoc;                 // the file's "clips"
-    std::map<std::string, int> index;     // clip name -> index in controller.clips
+    const json& clipsDoc;              // the file's "clips"
+    std::map<std::string, int> index;  // clip name -> index in controller.clips
 
     /// The index of the clip named `clipName` (at `cp`), read on its first use.
     int clip(const std::string& clipName, const anim::Place& cp) {
@@ -164,9 +166,7 @@ struct ClipReader {
         } else if (clipName.ends_with(".json")) {
             try {
                 clip = AnimationClip::load(clipName);
-            } catch (const LoadError& e) {
-                cp.fail(e.what());
-            }
+            } catch (const LoadError& e) { cp.fail(e.what()); }
         } else {
             cp.fail("unknown clip \"" + clipName + "\" (neither in \"clips\" nor a clip file)");
         }
@@ -204,7 +204,8 @@ AnimState readState(AnimatorController& c, const json& s, const anim::Place& sp,
         st.speed = sp.sub("speed").number(s["speed"]);
         // A faster state would run its time past what a double counts exactly within a session.
         if (!(st.speed >= 0 && st.speed <= AnimState::kMaxSpeed))
-            sp.sub("speed").fail("the speed must be 0 to " + anim::shortFloat(AnimState::kMaxSpeed) + ", found " + anim::shortFloat(st.speed));
+            sp.sub("speed").fail("the speed must be 0 to " + anim::shortFloat(AnimState::kMaxSpeed) + ", found " +
+                                 anim::shortFloat(st.speed));
     }
     if (s.contains("clip") && !s["clip"].is_null()) {
         const anim::Place cp = sp.sub("clip");
@@ -250,7 +251,7 @@ void readDefaultState(AnimatorController& c, const json& doc, const anim::Place&
     if (c.defaultState < 0) root.sub("defaultState").fail("unknown state \"" + d + "\"");
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc, const std::string& file, std::string name) {
     const anim::Place root{file, ""};
@@ -281,7 +282,11 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
 std::shared_ptr<const AnimatorController> AnimatorController::load(const std::string& assetName) {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const AnimatorController>> cache;
-    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(mutex); cache.clear(); }), true);
+    static const bool forgetOnReload = (Assets::addCache([] {
+                                            std::lock_guard l(mutex);
+                                            cache.clear();
+                                        }),
+                                        true);
     (void)forgetOnReload;
     if (!Assets::isSafeName(assetName)) throw LoadError("refused controller name \"" + assetName + "\"");
     const std::string key = Assets::root().native() + '\0' + assetName;
@@ -299,4 +304,4 @@ std::shared_ptr<const AnimatorController> AnimatorController::load(const std::st
     return c;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

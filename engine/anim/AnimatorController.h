@@ -46,8 +46,8 @@ struct AnimCondition {
     int parameter = 0;
     AnimParamType type = AnimParamType::Float;  ///< the parameter's, kept here for the frame's tests
     AnimConditionMode mode = AnimConditionMode::Set;
-    float threshold = 0;     // float parameters
-    int intThreshold = 0;    // int parameters
+    float threshold = 0;   // float parameters
+    int intThreshold = 0;  // int parameters
 };
 
 struct AnimTransition {
@@ -94,12 +94,11 @@ public:
     int findState(std::string_view name) const;
 
     /// Reads a controller document; `file` names it in errors. Throws LoadError.
-    static std::shared_ptr<AnimatorController> fromJson(const nlohmann::json& doc, const std::string& file,
-                                                        std::string name);
+    static std::shared_ptr<AnimatorController> fromJson(const nlohmann::json& doc, const std::string& file, std::string name);
     /// The controller file `assetName` under assets/ (cached per assets folder); throws LoadError.
     static std::shared_ptr<const AnimatorController> load(const std::string& assetName);
 };
 
 const char* animParamTypeName(AnimParamType t);
 
-} // namespace tumblet
+}  // namespace tumblet

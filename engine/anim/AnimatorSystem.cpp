@@ -55,4 +55,4 @@ void AnimatorSystem::animate() {
     compact();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

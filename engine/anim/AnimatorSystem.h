@@ -34,4 +34,4 @@ private:
     double m_lastTime = 0;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

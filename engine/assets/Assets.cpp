@@ -58,7 +58,7 @@ std::filesystem::path& dataFolder() {
     return folder;
 }
 
-} // namespace
+}  // namespace
 
 const std::filesystem::path& Assets::root() { return assetsRoot(); }
 void Assets::setRoot(std::filesystem::path root) { assetsRoot() = std::move(root); }
@@ -73,7 +73,8 @@ bool Assets::isSafeName(std::string_view name) {
 }
 
 std::filesystem::path Assets::resolve(std::string_view name) {
-    if (!isSafeName(name)) throw LoadError("refused asset name \"" + std::string(name) + "\": it must be a relative name inside the assets folder");
+    if (!isSafeName(name))
+        throw LoadError("refused asset name \"" + std::string(name) + "\": it must be a relative name inside the assets folder");
     if (resolveHook()) resolveHook()(name);
     return root() / std::filesystem::path(std::string(name));
 }
@@ -116,4 +117,4 @@ void DataFolder::set(std::filesystem::path folder) {
     dataFolder() = std::move(folder);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -49,4 +49,4 @@ public:
     static void set(std::filesystem::path folder);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -38,7 +38,7 @@ bool mayBeRunning(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-} // namespace
+}  // namespace
 
 fs::path AtomicFile::temporaryOf(const fs::path& path) {
     return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tmp");
@@ -103,4 +103,4 @@ void AtomicFile::clearLeftovers(const fs::path& path) {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -26,4 +26,4 @@ public:
     static void clearLeftovers(const std::filesystem::path& path);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -1,7 +1,7 @@
 #include "engine/assets/DataFiles.h"
 
-#include "engine/assets/AtomicFile.h"
 #include "engine/assets/Assets.h"
+#include "engine/assets/AtomicFile.h"
 
 #include <fstream>
 #include <sstream>
@@ -18,7 +18,7 @@ std::unique_ptr<DataStore>& current() {
     return store;
 }
 
-} // namespace
+}  // namespace
 
 DataStore& DataFiles::store() { return *current(); }
 
@@ -86,4 +86,4 @@ std::optional<std::string> DataFiles::setAside(const std::string& fileName) {
     return std::nullopt;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -51,4 +51,4 @@ public:
     static void useStore(std::unique_ptr<DataStore> store);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

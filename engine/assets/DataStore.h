@@ -45,4 +45,4 @@ public:
     static std::unique_ptr<DataStore> makeDefault();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -17,4 +17,4 @@ std::unique_ptr<DataStore> DataStore::makeDefault() {
 #endif
 }
 
-} // namespace tumblet
+}  // namespace tumblet

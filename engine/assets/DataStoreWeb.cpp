@@ -224,8 +224,8 @@ private:
     SyncDataStore m_files;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<DataStore> DataStore::makeDefault() { return std::make_unique<BrowserDataStore>(); }
 
-} // namespace tumblet
+}  // namespace tumblet

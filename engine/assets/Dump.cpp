@@ -60,7 +60,7 @@ std::vector<SceneDump::ObjectExtra>& extras() {
     return list;
 }
 
-} // namespace
+}  // namespace
 
 void SceneDump::addObjectExtra(ObjectExtra extra) { extras().push_back(std::move(extra)); }
 
@@ -105,9 +105,7 @@ ojson SceneDump::dump(Engine& engine) {
                         nlohmann::json value;
                         f->write(*c, table, value);
                         fields[f->name] = ojson::parse(value.dump());
-                    } catch (const std::exception& e) {
-                        fields[f->name] = std::string("<error: ") + e.what() + ">";
-                    }
+                    } catch (const std::exception& e) { fields[f->name] = std::string("<error: ") + e.what() + ">"; }
                 }
             entry["enabled"] = c->enabled();
             entry["fields"] = std::move(fields);
@@ -121,4 +119,4 @@ ojson SceneDump::dump(Engine& engine) {
     return doc;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -26,4 +26,4 @@ public:
     static void addObjectExtra(ObjectExtra extra);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -19,7 +19,7 @@ std::vector<SceneCheck::Rule>& rules() {
     static std::vector<SceneCheck::Rule> r;
     return r;
 }
-} // namespace
+}  // namespace
 
 void SceneCheck::addRule(Rule rule) { rules().push_back(std::move(rule)); }
 
@@ -36,13 +36,11 @@ std::vector<std::string> SceneCheck::run(Engine& engine, const std::string& name
         const std::vector<GameObject*> roots = SceneLoader::buildScene(engine, file);
         check.applyRules(roots, "assets/scenes/" + name + ".json");
         engine.discardSpawn(roots);
-    } catch (const LoadError& e) {
-        check.add(e.what());
-    } catch (const std::exception& e) {
+    } catch (const LoadError& e) { check.add(e.what()); } catch (const std::exception& e) {
         // Whatever else ends the build is listed too, never a crash of the check.
         check.add("assets/scenes/" + name + ".json: the scene cannot be built: " + e.what());
     }
     return check.m_problems;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

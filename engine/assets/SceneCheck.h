@@ -57,4 +57,4 @@ private:
     std::set<std::string> m_seen;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

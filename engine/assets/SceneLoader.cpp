@@ -80,8 +80,8 @@ public:
     GameObject& buildObject(const json& node, Transform* parent, const std::string& pointer, Unit& unit) {
         if (!node.is_object()) fail(unit, pointer, "expected an object, found " + describeJson(node));
         if (node.contains("template")) return buildTemplateCopy(node, parent, pointer, unit);
-        static const std::set<std::string> keys{"name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "components", "children"};
+        static const std::set<std::string> keys{"name",     "tag",   "layer",      "active",  "position",
+                                                "rotation", "scale", "components", "children"};
         checkKeys(node, keys, pointer, unit);
         GameObject& g = m_engine.createSpawning(stringOr(node, "name", "GameObject", pointer, unit), parent);
         noteCreated(g, parent);
@@ -90,25 +90,25 @@ public:
         if (node.contains("components")) {
             const json& comps = node["components"];
             if (!comps.is_array()) fail(unit, pointer + "/components", "expected a list");
-            for (std::size_t i = 0; i < comps.size(); ++i) buildComponent(g, comps[i], pointer + "/components/" + std::to_string(i), unit);
+            for (std::size_t i = 0; i < comps.size(); ++i)
+                buildComponent(g, comps[i], pointer + "/components/" + std::to_string(i), unit);
         }
         buildChildren(g, node, pointer, unit);
         return g;
     }
 
     GameObject& buildTemplateCopy(const json& node, Transform* parent, const std::string& pointer, Unit& unit) {
-        static const std::set<std::string> keys{"template", "name", "tag", "layer", "active", "position",
-                                                "rotation", "scale", "children"};
+        static const std::set<std::string> keys{"template", "name",     "tag",   "layer",   "active",
+                                                "position", "rotation", "scale", "children"};
         checkKeys(node, keys, pointer, unit);
         if (!node["template"].is_string()) fail(unit, pointer + "/template", "expected a template name");
         std::shared_ptr<const TemplateAsset> asset;
         try {
             asset = TemplateAsset::load(node["template"].get<std::string>());
-        } catch (const LoadError& e) {
-            soft(unit, pointer + "/template", e.what());
-        }
+        } catch (const LoadError& e) { soft(unit, pointer + "/template", e.what()); }
         // A check goes on with an empty object in the copy's place, so that paths still resolve.
-        GameObject& g = asset ? buildTemplateUnit(*asset, parent) : m_engine.createSpawning(node["template"].get<std::string>(), parent);
+        GameObject& g =
+            asset ? buildTemplateUnit(*asset, parent) : m_engine.createSpawning(node["template"].get<std::string>(), parent);
         if (!asset) noteCreated(g, parent);
         if (!parent) unit.roots.push_back(&g);
         if (node.contains("name")) g.setName(stringOr(node, "name", "", pointer, unit));
@@ -178,9 +178,7 @@ public:
                 }
                 t.setLocalScale(s);
             }
-        } catch (const FieldError& e) {
-            fail(unit, pointer, e.what());
-        }
+        } catch (const FieldError& e) { fail(unit, pointer, e.what()); }
     }
 
     void buildComponent(GameObject& g, const json& node, const std::string& pointer, Unit& unit) {
@@ -219,9 +217,7 @@ public:
                 if (!field) continue;  // an unknown field a check has listed
                 try {
                     field->read(*p.component, it.value(), *this);
-                } catch (const FieldError& e) {
-                    soft(*p.unit, p.pointer + "/" + key, e.what());
-                } catch (const LoadError& e) {
+                } catch (const FieldError& e) { soft(*p.unit, p.pointer + "/" + key, e.what()); } catch (const LoadError& e) {
                     soft(*p.unit, p.pointer + "/" + key, e.what());
                 } catch (const std::exception& e) {
                     // Any other failure of a field's reader is one more listed problem in a check.
@@ -294,8 +290,8 @@ public:
     SceneCheck* m_check = SceneCheck::active();  // a level author's check in progress, or nullptr
 };
 
-} // namespace
-} // namespace tumblet
+}  // namespace
+}  // namespace tumblet
 
 namespace tumblet {
 
@@ -316,7 +312,8 @@ nlohmann::json SceneLoader::parseJson(const std::string& text, const std::string
         }
         std::string what = e.what();
         if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
-        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": malformed JSON (" + what + ")");
+        throw LoadError(file + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": malformed JSON (" +
+                        what + ")");
     } catch (const nlohmann::json::exception& e) {
         // What the parser refuses beyond syntax: a number beyond the range of a double (1e400).
         throw LoadError(file + ": malformed JSON (" + e.what() + ")");
@@ -402,16 +399,20 @@ public:
 };
 FileSceneBuilder g_fileSceneBuilder;
 [[maybe_unused]] const bool g_fileSceneBuilderInstalled = (SceneBuilder::install(&g_fileSceneBuilder), true);
-} // namespace
+}  // namespace
 
 // --- templates ----------------------------------------------------------------------------------
 
 namespace {
 std::mutex g_templateMutex;
 std::map<std::string, std::shared_ptr<const TemplateAsset>> g_templates;
-const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_templateMutex); g_templates.clear(); }), true);
+const bool g_forgetOnReload = (Assets::addCache([] {
+                                   std::lock_guard l(g_templateMutex);
+                                   g_templates.clear();
+                               }),
+                               true);
 std::set<std::string> g_validating;
-} // namespace
+}  // namespace
 
 TemplateAsset::TemplateAsset() : m_root(std::make_unique<nlohmann::json>()) {}
 TemplateAsset::~TemplateAsset() = default;
@@ -463,4 +464,4 @@ void FieldTraits<Template>::read(const nlohmann::json& j, Template& v, LoadConte
     v = Template::named(j.get<std::string>());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -50,4 +50,4 @@ public:
     static nlohmann::json parseJson(const std::string& text, const std::string& file);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -10,9 +10,7 @@ SyncDataStore::SyncDataStore(FileWriter write) : m_write(write ? std::move(write
 void SyncDataStore::writeLogged(const FileWriter& write, const std::filesystem::path& path, const std::string& bytes) {
     try {
         write(path, bytes);
-    } catch (const std::exception& e) {
-        Log::format("save of {} failed: {}", path.filename().string(), e.what());
-    }
+    } catch (const std::exception& e) { Log::format("save of {} failed: {}", path.filename().string(), e.what()); }
 }
 
 void SyncDataStore::save(const std::filesystem::path& path, std::string bytes) {
@@ -22,4 +20,4 @@ void SyncDataStore::save(const std::filesystem::path& path, std::string bytes) {
 
 void SyncDataStore::settle(const std::filesystem::path&) { std::lock_guard lock(m_mutex); }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -25,4 +25,4 @@ private:
     std::mutex m_mutex;  // one write at a time, in the order of the calls
 };
 
-} // namespace tumblet
+}  // namespace tumblet

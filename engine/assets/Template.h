@@ -17,9 +17,9 @@ public:
     TemplateAsset();
     ~TemplateAsset();
 
-    std::string name;  ///< "Box"
-    std::string file;  ///< "assets/templates/Box.json", for error messages
-    bool checked = false; ///< built once whole without error: later copies skip the shape checks
+    std::string name;      ///< "Box"
+    std::string file;      ///< "assets/templates/Box.json", for error messages
+    bool checked = false;  ///< built once whole without error: later copies skip the shape checks
 
     /// The template's one object.
     nlohmann::json& root() { return *m_root; }
@@ -66,4 +66,4 @@ struct FieldTraits<Template> {
     }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

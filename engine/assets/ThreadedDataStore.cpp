@@ -23,7 +23,7 @@ std::vector<ThreadedDataStore*>& forkList() {
     return stores;
 }
 
-} // namespace
+}  // namespace
 
 ThreadedDataStore::ThreadedDataStore(FileWriter write, ThreadStarter start)
     : m_write(write ? std::move(write) : FileWriter(&AtomicFile::replace)),
@@ -143,4 +143,4 @@ void ThreadedDataStore::unregisterForFork(ThreadedDataStore* store) {
     std::erase(forkList(), store);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

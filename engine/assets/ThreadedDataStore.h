@@ -65,4 +65,4 @@ private:
     bool m_stopping = false;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

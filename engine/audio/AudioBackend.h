@@ -53,4 +53,4 @@ private:
 /// Opens the SDL audio device and the mixer; nullptr (and `error` set) when there is no device.
 std::unique_ptr<AudioBackend> openSdlAudioBackend(std::string& error);
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

@@ -19,7 +19,11 @@ struct AudioClip::Cache {
 AudioClip::Cache& AudioClip::cache() {
     // A clip already read is not read again: templates copied while playing name the same clips.
     static Cache c;
-    static const bool forgetOnReload = (Assets::addCache([] { std::lock_guard l(c.mutex); c.clips.clear(); }), true);
+    static const bool forgetOnReload = (Assets::addCache([] {
+                                            std::lock_guard l(c.mutex);
+                                            c.clips.clear();
+                                        }),
+                                        true);
     (void)forgetOnReload;
     return c;
 }
@@ -51,9 +55,7 @@ AudioClip AudioClip::named(const std::string& name) {
     if (audio::isGeneratedName(name)) {
         try {
             data->length = audio::generatedLength(name);
-        } catch (const std::invalid_argument& e) {
-            throw LoadError(std::string("audio clip ") + e.what());
-        }
+        } catch (const std::invalid_argument& e) { throw LoadError(std::string("audio clip ") + e.what()); }
         data->generated = true;
     } else {
         if (!Assets::isSafeName(name)) throw LoadError("audio clip \"" + name + "\": not a name inside the assets folder");
@@ -64,9 +66,7 @@ AudioClip AudioClip::named(const std::string& name) {
         if (!ogg && !wav) throw LoadError("audio clip \"" + name + "\": expected a .wav or .ogg file");
         try {
             data->length = (ogg ? audio::readOggInfo(*bytes) : audio::readWavInfo(*bytes)).seconds;
-        } catch (const audio::SoundFormatError& e) {
-            throw LoadError("audio clip \"" + name + "\": " + e.what());
-        }
+        } catch (const audio::SoundFormatError& e) { throw LoadError("audio clip \"" + name + "\": " + e.what()); }
     }
     {
         std::lock_guard lock(g_clipsMutex);
@@ -85,9 +85,7 @@ void FieldTraits<AudioClip>::read(const nlohmann::json& j, AudioClip& v, LoadCon
     if (!j.is_string()) throwExpected("an audio clip name (text) or null", j);
     try {
         v = AudioClip::named(j.get<std::string>());
-    } catch (const LoadError& e) {
-        throw FieldError(e.what());
-    }
+    } catch (const LoadError& e) { throw FieldError(e.what()); }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

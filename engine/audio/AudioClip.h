@@ -57,4 +57,4 @@ struct FieldTraits<AudioClip> {
     }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

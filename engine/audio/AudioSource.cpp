@@ -55,11 +55,12 @@ void AudioSource::onDisable() { stop(); }
 
 TUMBLET_REFLECT(AudioSource) {
     t.field("clip", &AudioSource::clip);
-    t.property("volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, float v) { s.setVolume(v); });
+    t.property(
+        "volume", [](const AudioSource& s) { return s.volume(); }, [](AudioSource& s, float v) { s.setVolume(v); });
     t.field("loop", &AudioSource::loop);
     t.field("playOnAwake", &AudioSource::playOnAwake);
     t.method("play", &AudioSource::play);
     t.method("stop", &AudioSource::stop);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -47,4 +47,4 @@ private:
     std::vector<int> m_oneShots;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -46,9 +46,7 @@ void AudioSystem::stopVoice(int voice) {
     if (voice >= 0) m_backend->stop(voice);
 }
 
-bool AudioSystem::voicePlaying(int voice) const {
-    return voice >= 0 && m_backend->playing(voice, m_engine.time().unscaledTime);
-}
+bool AudioSystem::voicePlaying(int voice) const { return voice >= 0 && m_backend->playing(voice, m_engine.time().unscaledTime); }
 
 void AudioSystem::setVoiceVolume(int voice, float volume) {
     if (voice >= 0) m_backend->setVolume(voice, volume);
@@ -73,4 +71,4 @@ void AudioSystem::endFrame() {
     m_backend->releaseUnused(AudioClip::namesInUse());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -81,4 +81,4 @@ private:
     bool m_releasePending = false;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -58,9 +58,7 @@ public:
         if (owns(voice)) Mix_HaltChannel(voice & (kChannels - 1));
     }
 
-    bool playing(int voice, double) const override {
-        return owns(voice) && Mix_Playing(voice & (kChannels - 1)) != 0;
-    }
+    bool playing(int voice, double) const override { return owns(voice) && Mix_Playing(voice & (kChannels - 1)) != 0; }
 
     void setVolume(int voice, float volume) override {
         if (owns(voice)) Mix_Volume(voice & (kChannels - 1), toMixerVolume(volume));
@@ -152,7 +150,7 @@ private:
     std::vector<int> m_generation;
 };
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AudioBackend> openSdlAudioBackend(std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -170,4 +168,4 @@ std::unique_ptr<AudioBackend> openSdlAudioBackend(std::string& error) {
     return std::make_unique<SdlAudioBackend>();
 }
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

@@ -17,4 +17,4 @@ bool SilentBackend::playing(int voice, double now) const {
     return it != m_voices.end() && now < it->second;
 }
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

@@ -74,7 +74,8 @@ PcmClip render(double seconds, int rate, double peak, const std::function<double
     PcmClip clip;
     clip.sampleRate = rate;
     clip.samples.resize(static_cast<std::size_t>(std::ceil(seconds * rate)));
-    for (std::size_t i = 0; i < clip.samples.size(); ++i) clip.samples[i] = static_cast<float>(sample(static_cast<double>(i) / rate));
+    for (std::size_t i = 0; i < clip.samples.size(); ++i)
+        clip.samples[i] = static_cast<float>(sample(static_cast<double>(i) / rate));
     finish(clip.samples, rate, peak);
     return clip;
 }
@@ -145,7 +146,9 @@ double hollow(Osc (&o)[3], double hz, int rate) {
 
 /// The end of a lost round: three low notes going down, the last one held and wavering.
 PcmClip gameOver(int rate) {
-    struct Note { double start, length, hz; };
+    struct Note {
+        double start, length, hz;
+    };
     static constexpr Note notes[] = {{0.0, 0.22, 196.00}, {0.22, 0.22, 155.56}, {0.44, 0.5, 130.81}};  // G3 Eb3 C3
     Osc osc[3][3];
     Osc vibrato;
@@ -172,8 +175,10 @@ double brass(Osc (&o)[6], double hz, double local, int rate) {
 
 /// A little fanfare for a won round: C5 E5 G5 quickly, then C6 held over a soft fifth.
 PcmClip congratulations(int rate) {
-    struct Note { double start, length, hz; };
-    static constexpr Note notes[] = {{0.0, 0.12, 523.25}, {0.12, 0.12, 659.25}, {0.24, 0.12, 783.99},
+    struct Note {
+        double start, length, hz;
+    };
+    static constexpr Note notes[] = {{0.0, 0.12, 523.25},   {0.12, 0.12, 659.25}, {0.24, 0.12, 783.99},
                                      {0.36, 0.62, 1046.50}, {0.36, 0.62, 392.00}, {0.36, 0.62, 523.25}};
     Osc osc[6][6];
     Osc vibrato;
@@ -352,15 +357,24 @@ struct Effect {
     PcmClip (*make)(int rate);
 };
 
-constexpr Effect kEffects[] = {{"place", place},       {"smash", smash},
-                               {"powerup", powerUp},   {"gameover", gameOver},
-                               {"congrats", congratulations}, {"click", click},
-                               {"jump", jump},         {"swing", swing},
-                               {"hit", hit},           {"hurt", hurt},
-                               {"pickup", pickUp},     {"checkpoint", checkpoint},
-                               {"door", door},         {"follower", follower},
-                               {"join", join},         {"note", note},
-                               {"defeat", defeat},     {"respawn", respawn}};
+constexpr Effect kEffects[] = {{"place", place},
+                               {"smash", smash},
+                               {"powerup", powerUp},
+                               {"gameover", gameOver},
+                               {"congrats", congratulations},
+                               {"click", click},
+                               {"jump", jump},
+                               {"swing", swing},
+                               {"hit", hit},
+                               {"hurt", hurt},
+                               {"pickup", pickUp},
+                               {"checkpoint", checkpoint},
+                               {"door", door},
+                               {"follower", follower},
+                               {"join", join},
+                               {"note", note},
+                               {"defeat", defeat},
+                               {"respawn", respawn}};
 
 // --- parsing -------------------------------------------------------------------------------------
 
@@ -401,7 +415,7 @@ const Effect& findEffect(std::string_view name) {
     throw std::invalid_argument("\"" + std::string(name) + "\": unknown effect (known: " + known + ")");
 }
 
-} // namespace
+}  // namespace
 
 bool isGeneratedName(std::string_view name) { return name.starts_with("tone:") || name.starts_with("sfx:"); }
 
@@ -433,4 +447,4 @@ double generatedLength(std::string_view name) {
     return synthesize(name).seconds();
 }
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

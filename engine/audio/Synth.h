@@ -24,4 +24,4 @@ PcmClip synthesize(std::string_view name, int sampleRate = kSynthRate);
 /// The clip's length in seconds, without building it; throws like synthesize.
 double generatedLength(std::string_view name);
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

@@ -34,8 +34,7 @@ struct WavLayout {
 };
 
 WavLayout parseWav(std::string_view b) {
-    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
-        throw SoundFormatError("not a RIFF/WAVE file");
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE") throw SoundFormatError("not a RIFF/WAVE file");
     WavLayout w;
     bool haveFormat = false, haveData = false;
     std::size_t at = 12;
@@ -67,7 +66,7 @@ WavLayout parseWav(std::string_view b) {
     return w;
 }
 
-} // namespace
+}  // namespace
 
 std::string encodeWav(const PcmClip& clip) {
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(clip.samples.size() * 2);
@@ -142,4 +141,4 @@ SoundInfo readOggInfo(std::string_view b) {
     throw SoundFormatError("no last Ogg page");
 }
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

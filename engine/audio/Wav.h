@@ -42,4 +42,4 @@ PcmClip decodeWav(std::string_view bytes);
 /// throws SoundFormatError.
 SoundInfo readOggInfo(std::string_view bytes);
 
-} // namespace tumblet::audio
+}  // namespace tumblet::audio

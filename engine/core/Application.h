@@ -26,22 +26,49 @@ enum class SystemLanguage : int {
 template <>
 struct EnumNames<SystemLanguage> {
     static constexpr std::pair<const char*, SystemLanguage> values[] = {
-        {"Afrikaans", SystemLanguage::Afrikaans}, {"Arabic", SystemLanguage::Arabic}, {"Basque", SystemLanguage::Basque},
-        {"Belarusian", SystemLanguage::Belarusian}, {"Bulgarian", SystemLanguage::Bulgarian}, {"Catalan", SystemLanguage::Catalan},
-        {"Chinese", SystemLanguage::Chinese}, {"Czech", SystemLanguage::Czech}, {"Danish", SystemLanguage::Danish},
-        {"Dutch", SystemLanguage::Dutch}, {"English", SystemLanguage::English}, {"Estonian", SystemLanguage::Estonian},
-        {"Faroese", SystemLanguage::Faroese}, {"Finnish", SystemLanguage::Finnish}, {"French", SystemLanguage::French},
-        {"German", SystemLanguage::German}, {"Greek", SystemLanguage::Greek}, {"Hebrew", SystemLanguage::Hebrew},
-        {"Hungarian", SystemLanguage::Hungarian}, {"Icelandic", SystemLanguage::Icelandic},
-        {"Indonesian", SystemLanguage::Indonesian}, {"Italian", SystemLanguage::Italian}, {"Japanese", SystemLanguage::Japanese},
-        {"Korean", SystemLanguage::Korean}, {"Latvian", SystemLanguage::Latvian}, {"Lithuanian", SystemLanguage::Lithuanian},
-        {"Norwegian", SystemLanguage::Norwegian}, {"Polish", SystemLanguage::Polish}, {"Portuguese", SystemLanguage::Portuguese},
-        {"Romanian", SystemLanguage::Romanian}, {"Russian", SystemLanguage::Russian},
-        {"SerboCroatian", SystemLanguage::SerboCroatian}, {"Slovak", SystemLanguage::Slovak},
-        {"Slovenian", SystemLanguage::Slovenian}, {"Spanish", SystemLanguage::Spanish}, {"Swedish", SystemLanguage::Swedish},
-        {"Thai", SystemLanguage::Thai}, {"Turkish", SystemLanguage::Turkish}, {"Ukrainian", SystemLanguage::Ukrainian},
-        {"Vietnamese", SystemLanguage::Vietnamese}, {"ChineseSimplified", SystemLanguage::ChineseSimplified},
-        {"ChineseTraditional", SystemLanguage::ChineseTraditional}, {"Unknown", SystemLanguage::Unknown}};
+        {"Afrikaans", SystemLanguage::Afrikaans},
+        {"Arabic", SystemLanguage::Arabic},
+        {"Basque", SystemLanguage::Basque},
+        {"Belarusian", SystemLanguage::Belarusian},
+        {"Bulgarian", SystemLanguage::Bulgarian},
+        {"Catalan", SystemLanguage::Catalan},
+        {"Chinese", SystemLanguage::Chinese},
+        {"Czech", SystemLanguage::Czech},
+        {"Danish", SystemLanguage::Danish},
+        {"Dutch", SystemLanguage::Dutch},
+        {"English", SystemLanguage::English},
+        {"Estonian", SystemLanguage::Estonian},
+        {"Faroese", SystemLanguage::Faroese},
+        {"Finnish", SystemLanguage::Finnish},
+        {"French", SystemLanguage::French},
+        {"German", SystemLanguage::German},
+        {"Greek", SystemLanguage::Greek},
+        {"Hebrew", SystemLanguage::Hebrew},
+        {"Hungarian", SystemLanguage::Hungarian},
+        {"Icelandic", SystemLanguage::Icelandic},
+        {"Indonesian", SystemLanguage::Indonesian},
+        {"Italian", SystemLanguage::Italian},
+        {"Japanese", SystemLanguage::Japanese},
+        {"Korean", SystemLanguage::Korean},
+        {"Latvian", SystemLanguage::Latvian},
+        {"Lithuanian", SystemLanguage::Lithuanian},
+        {"Norwegian", SystemLanguage::Norwegian},
+        {"Polish", SystemLanguage::Polish},
+        {"Portuguese", SystemLanguage::Portuguese},
+        {"Romanian", SystemLanguage::Romanian},
+        {"Russian", SystemLanguage::Russian},
+        {"SerboCroatian", SystemLanguage::SerboCroatian},
+        {"Slovak", SystemLanguage::Slovak},
+        {"Slovenian", SystemLanguage::Slovenian},
+        {"Spanish", SystemLanguage::Spanish},
+        {"Swedish", SystemLanguage::Swedish},
+        {"Thai", SystemLanguage::Thai},
+        {"Turkish", SystemLanguage::Turkish},
+        {"Ukrainian", SystemLanguage::Ukrainian},
+        {"Vietnamese", SystemLanguage::Vietnamese},
+        {"ChineseSimplified", SystemLanguage::ChineseSimplified},
+        {"ChineseTraditional", SystemLanguage::ChineseTraditional},
+        {"Unknown", SystemLanguage::Unknown}};
 };
 
 class Application {
@@ -67,4 +94,4 @@ public:
     static int screenHeight();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

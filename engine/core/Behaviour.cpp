@@ -31,9 +31,10 @@ void callMethod(Component& target, std::string_view method, const std::any& arg)
     Routine r = m->invoke(target, arg);
     if (r.valid()) {
         auto* b = dynamic_cast<Behaviour*>(&target);
-        if (!b) throw InvalidCastError(target.typeName() + "." + std::string(method) + " returns a routine but is not a behaviour");
+        if (!b)
+            throw InvalidCastError(target.typeName() + "." + std::string(method) + " returns a routine but is not a behaviour");
         b->startRoutine(std::move(r));
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -66,4 +66,4 @@ inline Behaviour* Component::asBehaviour() { return m_isBehaviour ? static_cast<
 /// delayed calls and animation events.
 void callMethod(Component& target, std::string_view method, const std::any& arg = {});
 
-} // namespace tumblet
+}  // namespace tumblet

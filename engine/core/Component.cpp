@@ -30,4 +30,4 @@ std::string Component::typeName() const {
     return detail::prettyTypeName(typeid(*this));
 }
 
-} // namespace tumblet
+}  // namespace tumblet

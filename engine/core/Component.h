@@ -69,4 +69,4 @@ private:
     bool m_isBehaviour = false;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -37,7 +37,7 @@ public:
 private:
     Clock::time_point m_begin, m_last;
 };
-} // namespace
+}  // namespace
 
 Engine::Engine() : m_sceneSettings(std::make_unique<nlohmann::json>(nlohmann::json::object())) { s_current = this; }
 
@@ -67,18 +67,14 @@ Engine& Engine::current() {
 
 void Engine::reportFault(const char* kind, const Component* target, const char* hook, const char* message) noexcept {
     try {
-        if (target)
-            Log::format("{} in {}.{} ({}): {}", kind, target->typeName(), hook, target->name(), message);
-        else
-            Log::format("{} in {}: {}", kind, hook, message);
-    } catch (...) {
-    }
+        if (target) Log::format("{} in {}.{} ({}): {}", kind, target->typeName(), hook, target->name(), message);
+        else Log::format("{} in {}: {}", kind, hook, message);
+    } catch (...) {}
 }
 
 bool Engine::runsFrameHooks(const Behaviour* b) {
     // The same test as m_started && isActiveAndEnabled(), without the call.
-    return b && b->m_started && b->m_enabled && !b->m_destroyPending && b->m_gameObject &&
-           b->m_gameObject->activeInHierarchy();
+    return b && b->m_started && b->m_enabled && !b->m_destroyPending && b->m_gameObject && b->m_gameObject->activeInHierarchy();
 }
 
 // --- the frame ------------------------------------------------------------------------------------
@@ -87,26 +83,26 @@ void Engine::frame(double unscaledSeconds) {
     // Step times go to a copy first, so that the overlay (drawn at step 9) reads a whole frame.
     FrameTimings& t = m_timingsNext;
     StepTimer timer;
-    applyPendingSceneLoad();      // 1
-    freeDestroyed();              //   objects destroyed since the last frame's end are freed here
+    applyPendingSceneLoad();  // 1
+    freeDestroyed();          //   objects destroyed since the last frame's end are freed here
     timer.lap(t.sceneLoad);
-    readInput();                  // 2
+    readInput();  // 2
     runNetwork();
-    advanceTime(unscaledSeconds); // 3
+    advanceTime(unscaledSeconds);  // 3
     timer.lap(t.input);
-    runStartHooks();              // 4
+    runStartHooks();  // 4
     timer.lap(t.start);
-    runPhysicsSteps();            // 5
+    runPhysicsSteps();  // 5
     timer.lap(t.physics);
-    runPointerEvents();           // 6
+    runPointerEvents();  // 6
     timer.lap(t.pointer);
-    runUpdateHooks();             // 7
+    runUpdateHooks();  // 7
     timer.lap(t.update);
-    runDueCallsAndRoutines();     // 8
+    runDueCallsAndRoutines();  // 8
     timer.lap(t.routines);
-    runLateHooksAndDraw();        // 9
+    runLateHooksAndDraw();  // 9
     timer.lap(t.draw);
-    runDueDestructions();         // 10
+    runDueDestructions();  // 10
     timer.lap(t.destruction);
     t.total = timer.total();
     m_timings = t;
@@ -118,9 +114,7 @@ void Engine::applyPendingSceneLoad() {
     m_hasPendingScene = false;
     try {
         loadSceneNow(m_pendingScene);
-    } catch (const std::exception& e) {
-        Log::format("scene \"{}\" failed to load: {}", m_pendingScene, e.what());
-    }
+    } catch (const std::exception& e) { Log::format("scene \"{}\" failed to load: {}", m_pendingScene, e.what()); }
 }
 
 void Engine::readInput() {
@@ -171,8 +165,7 @@ void Engine::runPhysicsSteps() {
         const std::size_t n = m_fixedHooks.size();
         for (std::size_t i = 0; i < n; ++i) {
             Behaviour* b = m_fixedHooks[i];
-            if (runsFrameHooks(b))
-                dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
+            if (runsFrameHooks(b)) dispatch(b, "onFixedUpdate", [b] { b->onFixedUpdate(); });
         }
         for (auto& m : m_modules) m->physicsStep(step);
         m_input.endPhysicsStep();
@@ -235,8 +228,7 @@ void Engine::runLateHooksAndDraw() {
     const std::size_t n = m_lateHooks.size();
     for (std::size_t i = 0; i < n; ++i) {
         Behaviour* b = m_lateHooks[i];
-        if (runsFrameHooks(b))
-            dispatch(b, "onLateUpdate", [b] { b->onLateUpdate(); });
+        if (runsFrameHooks(b)) dispatch(b, "onLateUpdate", [b] { b->onLateUpdate(); });
     }
     for (auto& m : m_modules) m->draw();
 }
@@ -260,8 +252,7 @@ void Engine::runDueDestructions() {
 
 GameObject& Engine::createSpawning(std::string name, Transform* parent) {
     if (parent && parent->isDestroyed()) {
-        Log::format("\"{}\" cannot be created under \"{}\", which is destroyed; it is made a root", name,
-                    parent->name());
+        Log::format("\"{}\" cannot be created under \"{}\", which is destroyed; it is made a root", name, parent->name());
         parent = nullptr;
     }
     auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -587,8 +578,7 @@ void Engine::destroyRootsExcept(const std::vector<GameObject*>& spared) {
             if (doomed(root)) batch.push_back(root);
         if (batch.empty()) return;
         if (round == kMaxUnloadRounds) {
-            Log::format("scene unload: destroy hooks kept making objects for {} rounds; {} left", kMaxUnloadRounds,
-                        batch.size());
+            Log::format("scene unload: destroy hooks kept making objects for {} rounds; {} left", kMaxUnloadRounds, batch.size());
             return;
         }
         for (GameObject* root : batch) destroyNow(*root);
@@ -613,8 +603,7 @@ void Engine::loadSceneNow(const std::string& name) {
 void Engine::addModule(std::type_index type, std::unique_ptr<EngineModule> m) {
     m_moduleIndex[type] = m.get();
     m_modules.push_back(std::move(m));
-    std::stable_sort(m_modules.begin(), m_modules.end(),
-                     [](const auto& a, const auto& b) { return a->order() < b->order(); });
+    std::stable_sort(m_modules.begin(), m_modules.end(), [](const auto& a, const auto& b) { return a->order() < b->order(); });
 }
 
 // --- routines and delayed calls -----------------------------------------------------------------
@@ -686,4 +675,4 @@ void Engine::cancelInvokes(const Behaviour& owner) {
         if (c.owner.get() == &owner) c.done = true;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

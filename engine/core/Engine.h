@@ -183,13 +183,9 @@ public:
     static void dispatch(const Component* target, const char* hook, F&& f) noexcept {
         try {
             f();
-        } catch (const EngineError& e) {
-            reportFault(e.kind(), target, hook, e.what());
-        } catch (const std::exception& e) {
+        } catch (const EngineError& e) { reportFault(e.kind(), target, hook, e.what()); } catch (const std::exception& e) {
             reportFault("Exception", target, hook, e.what());
-        } catch (...) {
-            reportFault("UnknownError", target, hook, "unknown exception");
-        }
+        } catch (...) { reportFault("UnknownError", target, hook, "unknown exception"); }
     }
     static void reportFault(const char* kind, const Component* target, const char* hook, const char* message) noexcept;
 
@@ -210,8 +206,8 @@ public:
 
     // --- used by GameObject / Component ---------------------------------------------------------
     void componentAttached(Component& c);
-    void activate(GameObject& g);         // runs hooks for a subtree that became active
-    void deactivate(GameObject& g);       // runs onDisable for a subtree that became inactive
+    void activate(GameObject& g);    // runs hooks for a subtree that became active
+    void deactivate(GameObject& g);  // runs onDisable for a subtree that became inactive
     void componentEnabledChanged(Component& c);
     void rootsChanged(GameObject& g, bool isRoot);
 
@@ -219,17 +215,17 @@ private:
     /// Started, enabled and active in the hierarchy: the test of the per-frame hook loops, read
     /// from the fields at hand (it runs for every behaviour in every phase).
     static bool runsFrameHooks(const Behaviour* b);
-    void applyPendingSceneLoad();  // 1
-    void readInput();              // 2
-    void runNetwork();             // 2, after input: the modules' network phase
-    void advanceTime(double dt);   // 3
-    void runStartHooks();          // 4
-    void runPhysicsSteps();        // 5
-    void runPointerEvents();       // 6
-    void runUpdateHooks();         // 7
-    void runDueCallsAndRoutines(); // 8
-    void runLateHooksAndDraw();    // 9
-    void runDueDestructions();     // 10
+    void applyPendingSceneLoad();   // 1
+    void readInput();               // 2
+    void runNetwork();              // 2, after input: the modules' network phase
+    void advanceTime(double dt);    // 3
+    void runStartHooks();           // 4
+    void runPhysicsSteps();         // 5
+    void runPointerEvents();        // 6
+    void runUpdateHooks();          // 7
+    void runDueCallsAndRoutines();  // 8
+    void runLateHooksAndDraw();     // 9
+    void runDueDestructions();      // 10
 
     void unloadScene(const std::vector<GameObject*>& incoming);
     void destroyRootsExcept(const std::vector<GameObject*>& spared);
@@ -279,12 +275,12 @@ private:
     std::unordered_map<std::type_index, EngineModule*> m_moduleIndex;
     bool m_hasDestroyed = false;
     // What the next freeDestroyed() frees, so that it need not visit every object and behaviour.
-    std::vector<GameObject*> m_doomedObjects;        // destroyed objects (with their components)
-    std::vector<GameObject*> m_componentRemovals;    // objects that lost a component on its own
-    std::vector<Behaviour*> m_doomedBehaviours;      // behaviours marked for removal
+    std::vector<GameObject*> m_doomedObjects;      // destroyed objects (with their components)
+    std::vector<GameObject*> m_componentRemovals;  // objects that lost a component on its own
+    std::vector<Behaviour*> m_doomedBehaviours;    // behaviours marked for removal
 
     TimeState m_time;
-    double m_frameScaled = 0;  // this frame's scaled time, for the physics steps of step 5
+    double m_frameScaled = 0;    // this frame's scaled time, for the physics steps of step 5
     FrameTimings m_timings;      // the last whole frame
     FrameTimings m_timingsNext;  // the frame running
     InputState m_input;
@@ -304,4 +300,4 @@ private:
     std::unique_ptr<nlohmann::json> m_sceneSettings;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -48,4 +48,4 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -22,4 +22,4 @@ FixedStep FixedStep::advance(double accumulator, double scaledSeconds, double st
     return r;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -14,13 +14,13 @@ struct FixedStep {
     /// 0.1 s although 0.02 summed five times is not exactly 0.1 in binary.
     static constexpr double kSlack = 1e-6;
 
-    int steps = 0;            ///< whole steps to run now
-    double accumulator = 0;   ///< scaled seconds left for later frames (below one step)
-    double dropped = 0;       ///< scaled seconds of this frame that no step will ever run
+    int steps = 0;           ///< whole steps to run now
+    double accumulator = 0;  ///< scaled seconds left for later frames (below one step)
+    double dropped = 0;      ///< scaled seconds of this frame that no step will ever run
 
     /// Adds `scaledSeconds` to `accumulator` (bounded as above) and takes out the whole steps of
     /// `step` seconds.
     static FixedStep advance(double accumulator, double scaledSeconds, double step);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -8,12 +8,6 @@
 
 namespace tumblet {
 
-enum FrameHook : std::uint8_t {
-    kHookUpdate = 1,
-    kHookFixedUpdate = 2,
-    kHookLateUpdate = 4,
-    kHookTap = 8,
-    kAllFrameHooks = 15
-};
+enum FrameHook : std::uint8_t { kHookUpdate = 1, kHookFixedUpdate = 2, kHookLateUpdate = 4, kHookTap = 8, kAllFrameHooks = 15 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -22,4 +22,4 @@ struct FrameTimings {
     int physicsSteps = 0;  ///< physics steps the frame ran
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -39,4 +39,4 @@ Component& GameObject::attach(std::unique_ptr<Component> component) {
     return c;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

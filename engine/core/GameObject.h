@@ -111,13 +111,13 @@ private:
     bool m_activeInHierarchy = false;  // becomes true when the engine activates the object
     bool m_kept = false;
     bool m_destroyPending = false;
-    bool m_spawning = true;            // hooks wait until the engine finishes creating the object
+    bool m_spawning = true;  // hooks wait until the engine finishes creating the object
     std::uint64_t m_creationIndex = 0;
     Transform* m_transform = nullptr;
     std::vector<std::unique_ptr<Component>> m_components;
 };
 
-} // namespace tumblet
+}  // namespace tumblet
 
 #include "engine/core/Transform.h"
 
@@ -126,7 +126,6 @@ template <typename F>
 void GameObject::forEachInChildren(bool includeInactive, F&& f) const {
     if (!includeInactive && !m_activeInHierarchy) return;
     f(*this);
-    for (Transform* child : m_transform->children())
-        child->gameObject().forEachInChildren(includeInactive, f);
+    for (Transform* child : m_transform->children()) child->gameObject().forEachInChildren(includeInactive, f);
 }
-} // namespace tumblet
+}  // namespace tumblet

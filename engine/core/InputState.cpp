@@ -6,11 +6,12 @@
 namespace tumblet {
 namespace {
 constexpr const char* kKeyNames[] = {
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
-    "T", "U", "V", "W", "X", "Y", "Z", "Space", "LeftShift", "RightShift", "LeftAlt", "RightAlt",
-    "LeftControl", "Up", "Down", "Left", "Right", "Escape", "Return", "Backspace", "Tab", "F1", "F2", "F3", "Back"};
+    "A",    "B",    "C",     "D",      "E",      "F",         "G",          "H",       "I",        "J",           "K",
+    "L",    "M",    "N",     "O",      "P",      "Q",         "R",          "S",       "T",        "U",           "V",
+    "W",    "X",    "Y",     "Z",      "Space",  "LeftShift", "RightShift", "LeftAlt", "RightAlt", "LeftControl", "Up",
+    "Down", "Left", "Right", "Escape", "Return", "Backspace", "Tab",        "F1",      "F2",       "F3",          "Back"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<std::size_t>(Key::Count));
-} // namespace
+}  // namespace
 
 std::optional<Key> keyFromName(std::string_view name) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(Key::Count); ++i)
@@ -152,4 +153,4 @@ float InputState::axisRaw(std::string_view axis) const {
     return v;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -50,10 +50,10 @@ struct InputEvent {
     /// Background: the app went to the background (its window hidden, minimised or unfocused).
     enum class Kind { Key, Pointer, Hold, Background } kind = Kind::Key;
     Key key = Key::Space;
-    bool down = false;               // key and hold events
+    bool down = false;  // key and hold events
     PointerAction pointer = PointerAction::Move;
-    std::optional<Vec2> position;    // pointer events: screen pixels, origin lower left
-    int pointerId = kMousePointer;   // pointer events: the mouse or a finger (0, 1, ...)
+    std::optional<Vec2> position;   // pointer events: screen pixels, origin lower left
+    int pointerId = kMousePointer;  // pointer events: the mouse or a finger (0, 1, ...)
 };
 
 /// One pointer that is held now or was released this frame.
@@ -159,4 +159,4 @@ public:
     virtual void poll(InputState& state, int frame) = 0;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -22,8 +22,14 @@ public:
 
     int count() const { return static_cast<int>(m_items.size()); }
     bool empty() const { return m_items.empty(); }
-    T& operator[](int i) { check(i); return m_items[static_cast<std::size_t>(i)]; }
-    const T& operator[](int i) const { check(i); return m_items[static_cast<std::size_t>(i)]; }
+    T& operator[](int i) {
+        check(i);
+        return m_items[static_cast<std::size_t>(i)];
+    }
+    const T& operator[](int i) const {
+        check(i);
+        return m_items[static_cast<std::size_t>(i)];
+    }
     void add(T item) { m_items.push_back(std::move(item)); }
     /// Removes the first item equal to `item`; false when there is none.
     template <typename U>
@@ -33,9 +39,14 @@ public:
         m_items.erase(it);
         return true;
     }
-    void removeAt(int i) { check(i); m_items.erase(m_items.begin() + i); }
+    void removeAt(int i) {
+        check(i);
+        m_items.erase(m_items.begin() + i);
+    }
     template <typename U>
-    bool contains(const U& item) const { return std::find(m_items.begin(), m_items.end(), item) != m_items.end(); }
+    bool contains(const U& item) const {
+        return std::find(m_items.begin(), m_items.end(), item) != m_items.end();
+    }
     void clear() { m_items.clear(); }
 
     auto begin() { return m_items.begin(); }
@@ -53,4 +64,4 @@ private:
     std::vector<T> m_items;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

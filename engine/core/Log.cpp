@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tumblet {
 namespace {
@@ -109,7 +109,7 @@ void queueLine(LogStore& s, std::string_view text) {
 #endif
 }
 
-} // namespace
+}  // namespace
 
 void Log::line(std::string_view text) { write(text, true); }
 
@@ -181,4 +181,4 @@ bool Log::silenced() { return g_silenced.load(); }
 void Log::setEcho(bool echo) { g_echo.store(echo); }
 void Log::setOutput(int fd) { g_output.store(fd); }
 
-} // namespace tumblet
+}  // namespace tumblet

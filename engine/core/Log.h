@@ -72,4 +72,4 @@ private:
     static void write(std::string_view text, bool print);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

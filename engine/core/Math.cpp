@@ -4,8 +4,7 @@ namespace tumblet {
 
 Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
     // Rotation about z first, then x, then y (q = qy * qx * qz).
-    const float hx = xDeg * math::kDeg2Rad * 0.5f, hy = yDeg * math::kDeg2Rad * 0.5f,
-                hz = zDeg * math::kDeg2Rad * 0.5f;
+    const float hx = xDeg * math::kDeg2Rad * 0.5f, hy = yDeg * math::kDeg2Rad * 0.5f, hz = zDeg * math::kDeg2Rad * 0.5f;
     const Quat qx{std::sin(hx), 0, 0, std::cos(hx)};
     const Quat qy{0, std::sin(hy), 0, std::cos(hy)};
     const Quat qz{0, 0, std::sin(hz), std::cos(hz)};
@@ -64,6 +63,6 @@ float moveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
-} // namespace math
+}  // namespace math
 
-} // namespace tumblet
+}  // namespace tumblet

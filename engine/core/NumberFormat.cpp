@@ -9,4 +9,4 @@ namespace tumblet {
 
 std::string NumberFormat::n0(double value) { return n0(value, Application::localeTag()); }
 
-} // namespace tumblet
+}  // namespace tumblet

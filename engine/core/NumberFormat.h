@@ -19,4 +19,4 @@ public:
     static std::string n0(double value);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

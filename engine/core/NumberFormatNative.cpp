@@ -49,7 +49,7 @@ icu::NumberFormat* formatterFor(std::string_view tag) {
     return cache.format.get();
 }
 
-} // namespace
+}  // namespace
 
 std::string NumberFormat::n0(double value, std::string_view localeTag) {
     icu::NumberFormat* f = formatterFor(localeTag);
@@ -61,4 +61,4 @@ std::string NumberFormat::n0(double value, std::string_view localeTag) {
     return out;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -45,4 +45,4 @@ std::string NumberFormat::n0(double value, std::string_view localeTag) {
     return std::string(big.data());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

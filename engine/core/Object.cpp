@@ -22,6 +22,6 @@ std::string prettyTypeName(const std::type_info& t) {
     if (name.rfind("tumblet::", 0) == 0) name.erase(0, 9);
     return name;
 }
-} // namespace detail
+}  // namespace detail
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -20,7 +20,7 @@ struct Life {
     Object* object = nullptr;
 };
 std::string prettyTypeName(const std::type_info& t);
-} // namespace detail
+}  // namespace detail
 
 class Object {
 public:
@@ -84,16 +84,23 @@ public:
     T& operator*() const { return *checked(); }
     explicit operator bool() const { return get() != nullptr; }
 
-    void reset() { m_life.reset(); m_ptr = nullptr; }
+    void reset() {
+        m_life.reset();
+        m_ptr = nullptr;
+    }
 
     template <typename U>
-    bool operator==(const Ref<U>& o) const { return static_cast<const void*>(get()) == static_cast<const void*>(o.get()); }
+    bool operator==(const Ref<U>& o) const {
+        return static_cast<const void*>(get()) == static_cast<const void*>(o.get());
+    }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
     bool operator==(const T* p) const { return get() == p; }
 
     /// Converts to a Ref of a derived or other class; empty if the target is not a U.
     template <typename U>
-    Ref<U> as() const { return Ref<U>(dynamic_cast<U*>(get())); }
+    Ref<U> as() const {
+        return Ref<U>(dynamic_cast<U*>(get()));
+    }
 
     /// Like as(), but throws InvalidCastError when the target exists and is not a U.
     template <typename U>
@@ -120,4 +127,4 @@ private:
     T* m_ptr = nullptr;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -11,9 +11,7 @@ int RandomSource::range(int min, int maxExclusive) {
     return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(r));
 }
 
-float RandomSource::value() {
-    return static_cast<float>(static_cast<double>(m_gen()) / 4294967295.0);
-}
+float RandomSource::value() { return static_cast<float>(static_cast<double>(m_gen()) / 4294967295.0); }
 
 float RandomSource::range(float min, float maxInclusive) {
     const double t = static_cast<double>(m_gen()) / 4294967295.0;
@@ -25,4 +23,4 @@ float Random::range(float min, float maxInclusive) { return Engine::current().ra
 float Random::value() { return Engine::current().random().value(); }
 void Random::initState(std::uint32_t seed) { Engine::current().random().seed(seed); }
 
-} // namespace tumblet
+}  // namespace tumblet

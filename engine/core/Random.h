@@ -32,4 +32,4 @@ public:
     static void initState(std::uint32_t seed);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

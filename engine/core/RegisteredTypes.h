@@ -11,4 +11,4 @@ struct TypeInfo;
 /// The registered classes, in the order they were registered.
 std::vector<const TypeInfo*> registeredTypes();
 
-} // namespace tumblet
+}  // namespace tumblet

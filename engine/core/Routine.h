@@ -22,14 +22,14 @@ namespace tumblet::coro {
 using std::coroutine_handle;
 using std::suspend_always;
 using std::suspend_never;
-} // namespace tumblet::coro
+}  // namespace tumblet::coro
 #else
 #include <experimental/coroutine>
 namespace tumblet::coro {
 using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;
 using std::experimental::suspend_never;
-} // namespace tumblet::coro
+}  // namespace tumblet::coro
 #endif
 
 #include "engine/core/Object.h"
@@ -121,4 +121,4 @@ private:
     Handle m_handle;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

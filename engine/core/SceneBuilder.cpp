@@ -15,4 +15,4 @@ SceneBuilder* SceneBuilder::install(SceneBuilder* builder) {
     return previous;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

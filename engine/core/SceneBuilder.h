@@ -47,4 +47,4 @@ private:
     static inline SceneBuilder* s_installed = nullptr;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

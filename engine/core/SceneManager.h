@@ -16,7 +16,9 @@ public:
 /// Destroys an object or component after `delaySeconds` of scaled time (0: at the end of the frame).
 inline void destroy(Object& target, float delaySeconds = 0) { Engine::current().destroy(target, delaySeconds); }
 template <typename T>
-void destroy(const Ref<T>& target, float delaySeconds = 0) { Engine::current().destroy(*target, delaySeconds); }
+void destroy(const Ref<T>& target, float delaySeconds = 0) {
+    Engine::current().destroy(*target, delaySeconds);
+}
 /// Keeps a root object across scene loads.
 inline void keepAcrossLoads(GameObject& object) { Engine::current().keep(object); }
 /// Copies a template at a position (and rotation) or under a parent.
@@ -27,4 +29,4 @@ inline GameObject& instantiate(const class Template& t, Transform* parent) { ret
 /// The first active object of that name, or an empty reference.
 inline Ref<GameObject> findObject(std::string_view name) { return Ref<GameObject>(Engine::current().find(name)); }
 
-} // namespace tumblet
+}  // namespace tumblet

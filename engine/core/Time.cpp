@@ -29,4 +29,4 @@ void Time::setTimeScale(float scale) {
 }
 int Time::frameCount() { return Engine::current().time().frameCount; }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -38,4 +38,4 @@ public:
     static int frameCount();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

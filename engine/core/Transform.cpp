@@ -9,7 +9,7 @@
 namespace tumblet {
 namespace {
 float safeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; }
-} // namespace
+}  // namespace
 
 Transform::~Transform() {
     // The slot stays (a taker skips it), so that tearing down many moved objects is linear.
@@ -53,9 +53,7 @@ Vec3 Transform::position() const { return m_parent ? m_parent->transformPoint(m_
 
 Quat Transform::rotation() const { return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation; }
 
-Vec3 Transform::lossyScale() const {
-    return m_parent ? Vec3::scale(m_parent->lossyScale(), m_localScale) : m_localScale;
-}
+Vec3 Transform::lossyScale() const { return m_parent ? Vec3::scale(m_parent->lossyScale(), m_localScale) : m_localScale; }
 
 void Transform::setPosition(Vec3 p) { setLocalPosition(m_parent ? m_parent->inverseTransformPoint(p) : p); }
 
@@ -97,8 +95,7 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
 
 Transform& Transform::getChild(int index) const {
     if (index < 0 || index >= childCount())
-        throw IndexOutOfRangeError("child index " + std::to_string(index) + " outside 0.." +
-                                   std::to_string(childCount() - 1));
+        throw IndexOutOfRangeError("child index " + std::to_string(index) + " outside 0.." + std::to_string(childCount() - 1));
     return *m_children[static_cast<std::size_t>(index)];
 }
 
@@ -138,4 +135,4 @@ std::uint64_t Transform::worldVersion() const {
     return v;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -95,12 +95,12 @@ private:
     Vec3 m_localScale = Vec3::one();
     Transform* m_parent = nullptr;
     std::vector<Transform*> m_children;
-    std::uint64_t m_version = 0;  // the counter's value at this transform's last change
+    std::uint64_t m_version = 0;          // the counter's value at this transform's last change
     std::uint64_t m_positionVersion = 0;  // the counter's value at the last write of the position
-    std::int64_t m_movedIndex = -1;  // place in the change list, or -1 when not listed
+    std::int64_t m_movedIndex = -1;       // place in the change list, or -1 when not listed
     static inline std::uint64_t s_globalVersion = 0;
     static inline std::vector<Transform*> s_moved;  // the change list
     static inline std::uint64_t s_movedTakes = 0;   // how often the list was taken
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -16,7 +16,7 @@ Tables& tables() {
     static Tables t;
     return t;
 }
-} // namespace
+}  // namespace
 
 TypeInfo& TypeRegistry::add(std::string name, std::type_index type) {
     Tables& t = tables();
@@ -88,4 +88,4 @@ std::vector<const FieldInfo*> TypeInfo::allFields() const {
     return out;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -86,4 +86,4 @@ public:
     static const TypeInfo* find(const std::type_info& type) { return find(std::type_index(type)); }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -25,4 +25,4 @@ inline void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

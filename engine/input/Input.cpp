@@ -13,4 +13,4 @@ bool Input::getMouseButtonUp(int b) { return b == 0 && Engine::current().input()
 Vec3 Input::mousePosition() { return Vec3(Engine::current().input().pointerPosition(), 0); }
 float Input::getAxisRaw(std::string_view axis) { return Engine::current().input().axisRaw(axis); }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -24,4 +24,4 @@ public:
     static float getAxisRaw(std::string_view axis);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

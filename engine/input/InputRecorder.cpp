@@ -53,8 +53,8 @@ void InputRecorder::poll(InputState& state, int frame) {
 }
 
 nlohmann::json InputRecorder::script() const {
-    return {{"scene", m_scene}, {"seed", m_seed}, {"window", {m_window[0], m_window[1]}},
-            {"frames", m_frames}, {"events", m_events}};
+    return {
+        {"scene", m_scene}, {"seed", m_seed}, {"window", {m_window[0], m_window[1]}}, {"frames", m_frames}, {"events", m_events}};
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -54,4 +54,4 @@ private:
     nlohmann::json m_events = nlohmann::json::array();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -94,7 +94,8 @@ void ScriptedInput::loadEvents(const nlohmann::json& script, const std::string& 
             background(frame);
         } else if (e.contains("window")) {
             const Vec2 w = vec2("window");
-            if (!(w.x >= 1 && w.y >= 1 && w.x <= 65536 && w.y <= 65536)) throw LoadError(where + "\"window\" must be 1..65536 pixels");
+            if (!(w.x >= 1 && w.y >= 1 && w.x <= 65536 && w.y <= 65536))
+                throw LoadError(where + "\"window\" must be 1..65536 pixels");
             Event ev;
             ev.frame = frame;
             ev.window = w;
@@ -159,4 +160,4 @@ void ScriptedInput::poll(InputState& state, int frame) {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

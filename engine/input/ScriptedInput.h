@@ -33,8 +33,8 @@ public:
     struct Event {
         int frame = 1;
         InputEvent event;
-        std::optional<Vec3> world;  // converted to screen pixels when applied
-        std::optional<Vec2> window; // a recorded change of the window's size instead of an event
+        std::optional<Vec3> world;   // converted to screen pixels when applied
+        std::optional<Vec2> window;  // a recorded change of the window's size instead of an event
     };
 
     /// What a recorded script holds beside its events (all empty for a plain list).
@@ -55,8 +55,7 @@ public:
     /// The app goes to the background at `frame` (JSON: {"frame": N, "app": "background"}).
     void background(int frame);
     /// `pointerId`: kMousePointer or a finger number (0, 1, ...).
-    void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt,
-                 int pointerId = kMousePointer);
+    void pointer(int frame, PointerAction action, std::optional<Vec2> screen = std::nullopt, int pointerId = kMousePointer);
     void pointerWorld(int frame, PointerAction action, Vec3 world, int pointerId = kMousePointer);
     /// Down at `frame`, up at the next frame, at a world position.
     void tapWorld(int frame, Vec3 world);
@@ -70,4 +69,4 @@ private:
     std::vector<Event> m_events;  // in order of frame, then of addition
 };
 
-} // namespace tumblet
+}  // namespace tumblet

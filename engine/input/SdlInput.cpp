@@ -40,8 +40,8 @@ void SdlInput::setLeaveForegroundHook(std::function<void()> hook) {
 }
 
 int SdlInput::watchEvents(void* self, SDL_Event* e) {
-    const bool leaving = e->type == SDL_APP_WILLENTERBACKGROUND ||
-                         (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
+    const bool leaving =
+        e->type == SDL_APP_WILLENTERBACKGROUND || (e->type == SDL_WINDOWEVENT && e->window.event == SDL_WINDOWEVENT_FOCUS_LOST);
     if (leaving) static_cast<SdlInput*>(self)->m_leaveForeground();
     return 1;
 }
@@ -59,9 +59,7 @@ Vec2 SdlInput::toScreen(float x, float y) const {
 bool SdlInput::handle(const SDL_Event& e) {
     InputEvent ev;
     switch (e.type) {
-    case SDL_APP_WILLENTERBACKGROUND:
-        ev.kind = InputEvent::Kind::Background;
-        break;
+    case SDL_APP_WILLENTERBACKGROUND: ev.kind = InputEvent::Kind::Background; break;
     case SDL_WINDOWEVENT:
         // Hidden, minimised or unfocused counts only once the window has had the focus: a window
         // being opened is hidden and shown again before it first gets it.
@@ -102,15 +100,15 @@ bool SdlInput::handle(const SDL_Event& e) {
         if (id < 0) return true;  // a finger we never saw land
         ev.kind = InputEvent::Kind::Pointer;
         ev.pointerId = id;
-        ev.pointer = e.type == SDL_FINGERDOWN ? PointerAction::Down : e.type == SDL_FINGERUP ? PointerAction::Up : PointerAction::Move;
+        ev.pointer = e.type == SDL_FINGERDOWN ? PointerAction::Down
+                     : e.type == SDL_FINGERUP ? PointerAction::Up
+                                              : PointerAction::Move;
         // Finger positions are 0..1 of the window.
         ev.position = Vec2{e.tfinger.x * m_pixels.x, (1.0f - e.tfinger.y) * m_pixels.y};
-        if (e.type == SDL_FINGERUP)
-            std::erase_if(m_fingers, [&](const auto& f) { return f.first == e.tfinger.fingerId; });
+        if (e.type == SDL_FINGERUP) std::erase_if(m_fingers, [&](const auto& f) { return f.first == e.tfinger.fingerId; });
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     m_queue.push_back(ev);
     return true;
@@ -131,4 +129,4 @@ void SdlInput::poll(InputState& state, int) {
     m_queue.clear();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -54,4 +54,4 @@ private:
     std::vector<std::pair<std::int64_t, int>> m_fingers;  // SDL finger id -> pointer id
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -6,9 +6,9 @@
 
 #include <atomic>
 #include <deque>
-#include <vector>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace tumblet {
 namespace {
@@ -31,7 +31,7 @@ struct Attempt {
     bool done = false;  // I/O thread only
 };
 
-} // namespace
+}  // namespace
 
 struct AsioTransport::Impl {
     asio::io_context io;
@@ -83,9 +83,7 @@ struct AsioTransport::Impl {
             try {
                 io.run();
                 return;
-            } catch (const std::exception& e) {
-                Log::format("network I/O handler failed: {}", e.what());
-            } catch (...) {
+            } catch (const std::exception& e) { Log::format("network I/O handler failed: {}", e.what()); } catch (...) {
                 Log::line("network I/O handler failed: unknown exception");
             }
         }
@@ -209,4 +207,4 @@ void AsioTransport::shutdown() {
     if (m->thread.joinable()) m->thread.join();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

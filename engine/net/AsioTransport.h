@@ -47,4 +47,4 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -25,15 +25,13 @@ std::uint16_t readPort(const nlohmann::json& value, std::string_view what, std::
     return static_cast<std::uint16_t>(value.get<std::int64_t>());
 }
 
-} // namespace
+}  // namespace
 
 nlohmann::json parseSettingsObject(std::string_view text, std::string_view what) {
     nlohmann::json j;
     try {
         j = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(fmt::format("{}: {}", what, e.what()));
-    }
+    } catch (const nlohmann::json::exception& e) { throw std::runtime_error(fmt::format("{}: {}", what, e.what())); }
     if (!j.is_object()) throw std::runtime_error(fmt::format("{}: expected a JSON object", what));
     return j;
 }
@@ -55,9 +53,7 @@ void readConnectionSettings(const nlohmann::json& j, ConnectionSettings& s, std:
 void readSettingsFile(std::string_view name, const std::function<void(std::string_view)>& read) {
     try {
         if (auto text = Assets::tryReadText(name)) read(*text);
-    } catch (const std::exception& e) {
-        Log::format("{}: {}; using the defaults", name, e.what());
-    }
+    } catch (const std::exception& e) { Log::format("{}: {}; using the defaults", name, e.what()); }
 }
 
 void ServerOverride::set(net::Endpoint endpoint) {
@@ -80,4 +76,4 @@ void ServerOverride::applyTo(ConnectionSettings& s) const {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

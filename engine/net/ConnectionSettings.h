@@ -20,9 +20,9 @@
 namespace tumblet {
 
 struct ConnectionSettings {
-    std::string host;                          ///< the server's address
-    std::uint16_t port = 0;                    ///< its TCP port (once in force: the port this build connects to)
-    std::uint16_t wsPort = 0;                  ///< its WebSocket port (--ws-port), for the browser build
+    std::string host;                            ///< the server's address
+    std::uint16_t port = 0;                      ///< its TCP port (once in force: the port this build connects to)
+    std::uint16_t wsPort = 0;                    ///< its WebSocket port (--ws-port), for the browser build
     std::chrono::milliseconds connectTimeout{};  ///< how long a connect may block the frame
 };
 
@@ -56,4 +56,4 @@ private:
     std::optional<net::Endpoint> m_endpoint;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -30,4 +30,4 @@ bool NetworkView::ownedByOther(const GameObject& object) {
     return view && !view->isMine();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -41,4 +41,4 @@ public:
     static bool ownedByOther(const GameObject& object);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -7,10 +7,10 @@
 #include "engine/net/AsioTransport.h"
 #include "engine/net/NetworkView.h"
 #include "engine/net/Transport.h"
+#include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/RoomProtocol.h"
 #include "engine/net/room/RoomServer.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "engine/net/codec/FrameCodec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -112,7 +112,8 @@ long long integerField(const nlohmann::json& fields, const char* key, long long 
     if (!v) return fallback;
     if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) ||
         v->get<long long>() < lo || v->get<long long>() > hi)
-        throw BadMessage(std::string("\"") + key + "\" is not a whole number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        throw BadMessage(std::string("\"") + key + "\" is not a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi));
     return v->get<long long>();
 }
 
@@ -127,7 +128,8 @@ float floatField(const nlohmann::json& fields, const char* key, float fallback =
 std::vector<int> playersField(const nlohmann::json& fields, const char* key, std::vector<int> fallback = {}) {
     const nlohmann::json* v = fieldOf(fields, key);
     if (!v) return fallback;
-    if (!v->is_array() || v->size() > kMaxPlayersListed) throw BadMessage(std::string("\"") + key + "\" is not a list of players");
+    if (!v->is_array() || v->size() > kMaxPlayersListed)
+        throw BadMessage(std::string("\"") + key + "\" is not a list of players");
     std::vector<int> out;
     for (const nlohmann::json& p : *v) {
         if (!p.is_number_integer() || p.get<long long>() < 1 || p.get<long long>() > std::numeric_limits<std::int32_t>::max())
@@ -165,7 +167,7 @@ bool redirectAllowed(const RoomSettings& settings, const std::string& host, std:
     return false;
 }
 
-} // namespace
+}  // namespace
 
 // --- settings ---------------------------------------------------------------------------------
 
@@ -381,7 +383,8 @@ bool RoomService::connect(const RoomSettings& settings) {
         }
         // No server answers: this game serves the room on the connection's own I/O thread.
         if (const std::error_code hosted = c->host(settings)) {
-            Log::format("room server {}:{}: {}; cannot serve it here: {}", settings.host, settings.port, ec->message(), hosted.message());
+            Log::format("room server {}:{}: {}; cannot serve it here: {}", settings.host, settings.port, ec->message(),
+                        hosted.message());
         } else {
             Log::format("room server {}:{}: {}; serving it in this game", settings.host, settings.port, ec->message());
         }
@@ -420,7 +423,8 @@ void RoomService::disconnect() {
 
 void RoomService::send(std::vector<std::uint8_t> frame) {
     if (!m_connection) return;
-    if (const std::error_code ec = m_connection->transport->send(frame)) Log::format("room server: a send failed: {}", ec.message());
+    if (const std::error_code ec = m_connection->transport->send(frame))
+        Log::format("room server: a send failed: {}", ec.message());
 }
 
 void RoomService::joinOrCreateRoom(const std::string& name, const RoomOptions& options) {
@@ -457,7 +461,8 @@ GameObject& RoomService::instantiate(const std::string& templateName, Vec3 posit
     return instantiate(templateName, position, rotation, group, nlohmann::json());
 }
 
-GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group, const nlohmann::json& data) {
+GameObject& RoomService::instantiate(const std::string& templateName, Vec3 position, Quat rotation, int group,
+                                     const nlohmann::json& data) {
     RoomService& s = get();
     if (s.m_nextView >= room::kViewsPerPlayer) throw std::runtime_error("no network view ids left for this player");
     // Worked out in 64 bits: a player's number comes from the server (checked on welcome).
@@ -471,8 +476,12 @@ GameObject& RoomService::instantiate(const std::string& templateName, Vec3 posit
     c.object = Ref<GameObject>(&g);
     c.ownerId = s.m_localPlayerId;
     if (s.m_room) {
-        nlohmann::json fields{{"template", templateName}, {"x", position.x}, {"y", position.y}, {"z", position.z},
-                              {"rotation", rotation.eulerAngles().z}, {"group", group}};
+        nlohmann::json fields{{"template", templateName},
+                              {"x", position.x},
+                              {"y", position.y},
+                              {"z", position.z},
+                              {"rotation", rotation.eulerAngles().z},
+                              {"group", group}};
         if (!data.is_null()) fields["data"] = data;
         s.send(room::frame(Kind::Spawn, viewId, 0, fields));
     }
@@ -493,15 +502,14 @@ void RoomService::apply(const room::Message& m) {
     case Kind::JoinRefused:
         m_fault = Fault::Refused;
         // Texts a server sends are logged escaped: a newline in them cannot forge a line.
-        Log::format("room \"{}\" refused: {}", Log::escaped(textField(m.fields, "room")), Log::escaped(textField(m.fields, "reason")));
+        Log::format("room \"{}\" refused: {}", Log::escaped(textField(m.fields, "room")),
+                    Log::escaped(textField(m.fields, "reason")));
         break;
     case Kind::RoomChanged: applyRoomChanged(m); break;
     case Kind::Spawned: applySpawned(m); break;
     case Kind::Moved: applyMoved(m); break;
     case Kind::Removed: applyRemoved(m); break;
-    case Kind::Refused:
-        Log::format("room server refused a request: {}", Log::escaped(textField(m.fields, "reason")));
-        break;
+    case Kind::Refused: Log::format("room server refused a request: {}", Log::escaped(textField(m.fields, "reason"))); break;
     default: break;
     }
 }
@@ -515,7 +523,8 @@ void RoomService::applyWelcome(const room::Message& m) {
     if (m_rejoin && m_joining) {
         // Connected to the server a redirect named: the game asked already, so no second callback.
         m_rejoin = false;
-        send(room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", m_joining->first}, {"maxPlayers", m_joining->second.maxPlayers}}));
+        send(room::frame(Kind::JoinOrCreate, 0, 0,
+                         nlohmann::json{{"room", m_joining->first}, {"maxPlayers", m_joining->second.maxPlayers}}));
         return;
     }
     raise("onConnectedToMaster", [](RoomCallbacks& cb) { cb.onConnectedToMaster(); });
@@ -533,7 +542,8 @@ void RoomService::applyRedirect(const room::Message& m) {
     }
     // Only to the servers the settings allow: by default the host the game connected to.
     if (!redirectAllowed(m_settings, host, static_cast<std::uint16_t>(port))) {
-        Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", Log::escaped(roomName), Log::escaped(host), port);
+        Log::format("room \"{}\": a redirect to {}:{} not followed: not an allowed server", Log::escaped(roomName),
+                    Log::escaped(host), port);
         return;
     }
     Log::format("room \"{}\" is on {}:{}; connecting there", Log::escaped(roomName), Log::escaped(host), port);
@@ -587,9 +597,7 @@ void RoomService::applySpawned(const room::Message& m) {
         c.ownerId = m.command;
         c.remote = true;
         c.target = position;
-    } catch (const std::exception& e) {
-        Log::format("room: a copy of \"{}\" cannot be made: {}", templateName, e.what());
-    }
+    } catch (const std::exception& e) { Log::format("room: a copy of \"{}\" cannot be made: {}", templateName, e.what()); }
 }
 
 void RoomService::applyMoved(const room::Message& m) {
@@ -628,7 +636,8 @@ void RoomService::applyState(Copy& c, std::span<const float> state) {
         if (p.type == AnimParamType::Trigger) continue;
         if (i >= state.size()) break;
         const float v = state[i++];
-        if (p.type == AnimParamType::Int) a->setInteger(p.name, static_cast<int>(std::lround(std::clamp(v, -2147483520.0f, 2147483520.0f))));
+        if (p.type == AnimParamType::Int)
+            a->setInteger(p.name, static_cast<int>(std::lround(std::clamp(v, -2147483520.0f, 2147483520.0f))));
         else if (p.type == AnimParamType::Float) a->setFloat(p.name, v);
         else a->setBool(p.name, v != 0);
     }
@@ -687,15 +696,14 @@ bool RoomService::applyReceived() {
         std::string fault;
         try {
             apply(m);
-        } catch (const BadMessage& e) {
-            fault = e.what();
-        } catch (const nlohmann::json::exception& e) {
+        } catch (const BadMessage& e) { fault = e.what(); } catch (const nlohmann::json::exception& e) {
             fault = e.what();
         }
         if (m_connectionTurn != turn) return false;  // a callback disconnected, or a redirect reconnected
         if (fault.empty()) continue;
         const bool close = sessionKind(m.kind);
-        Log::format("room server: a message of kind {} {}: {}", static_cast<int>(m.kind), close ? "cannot be trusted; closing the connection" : "dropped", fault);
+        Log::format("room server: a message of kind {} {}: {}", static_cast<int>(m.kind),
+                    close ? "cannot be trusted; closing the connection" : "dropped", fault);
         if (close) {
             m_fault = Fault::Lost;
             lost();
@@ -764,4 +772,4 @@ void RoomService::onSceneUnloading() {
     m_copies.clear();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

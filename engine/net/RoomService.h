@@ -3,10 +3,9 @@
 // settings file assets/settings/room.json, or the launcher's --room-server HOST:PORT), joins or
 // creates rooms by name, spawns networked copies of templates and keeps them in sync: our own
 // moving copies' transforms go out sendRate times a second, other players' copies are made, moved
-// (interpolated, with their owner's scale and animation state) and removed as the server says. When no server is reachable and the settings
-// allow it, the service starts an embedded room server on the configured loopback port, served by
-// the connection's own I/O thread, and joins it; a second game on the machine then finds the port
-// taken and joins as a client.
+// (interpolated, with their owner's scale and animation state) and removed as the server says. When no server is reachable and
+// the settings allow it, the service starts an embedded room server on the configured loopback port, served by the connection's
+// own I/O thread, and joins it; a second game on the machine then finds the port taken and joins as a client.
 //
 // Threads: the transport's I/O thread only cuts received frames and queues their messages (one
 // lock). Everything else, state and callbacks, happens on the game loop in the module's network
@@ -215,4 +214,4 @@ public:
     virtual void onJoinedRoom() {}
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -35,7 +35,8 @@ public:
     /// Connects like connect() and hands the result to `done`, exactly once: before this returns
     /// where the form can wait (this default, on the caller's thread), else later on the I/O side.
     /// `done` may start a receive; it must not destroy the transport.
-    virtual void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout, ConnectHandler done) {
+    virtual void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
+                              ConnectHandler done) {
         done(connect(host, port, timeout));
     }
     /// Starts receiving up to buffer.size() bytes into `buffer`; `done` runs on the I/O side. The
@@ -58,4 +59,4 @@ public:
     static bool usesWebSocket();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -10,4 +10,4 @@ std::unique_ptr<Transport> Transport::makeDefault() { return std::make_unique<As
 
 bool Transport::usesWebSocket() { return false; }
 
-} // namespace tumblet
+}  // namespace tumblet

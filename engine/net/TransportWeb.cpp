@@ -10,4 +10,4 @@ std::unique_ptr<Transport> Transport::makeDefault() { return std::make_unique<We
 
 bool Transport::usesWebSocket() { return true; }
 
-} // namespace tumblet
+}  // namespace tumblet

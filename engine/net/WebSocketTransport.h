@@ -29,7 +29,8 @@ public:
     WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
     std::error_code connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) override;
-    void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout, ConnectHandler done) override;
+    void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
+                      ConnectHandler done) override;
     void receive(std::span<std::uint8_t> buffer, ReceiveHandler done) override;
     std::error_code send(std::span<const std::uint8_t> bytes) override;
     void close() override;
@@ -41,4 +42,4 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

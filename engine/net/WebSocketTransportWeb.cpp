@@ -95,9 +95,7 @@ struct WebSocketTransport::Impl {
             }
             try {
                 done(ec, n);
-            } catch (const std::exception& e) {
-                Log::format("network I/O handler failed: {}", e.what());
-            } catch (...) {
+            } catch (const std::exception& e) { Log::format("network I/O handler failed: {}", e.what()); } catch (...) {
                 Log::line("network I/O handler failed: unknown exception");
             }
         }
@@ -135,7 +133,8 @@ struct WebSocketTransport::Impl {
         Impl* impl = static_cast<Impl*>(self);
         if (impl->state != State::Opening) return EM_TRUE;
         if (!impl->waiting.empty()) {
-            emscripten_websocket_send_binary(impl->socket, impl->waiting.data(), static_cast<std::uint32_t>(impl->waiting.size()));
+            emscripten_websocket_send_binary(impl->socket, impl->waiting.data(),
+                                             static_cast<std::uint32_t>(impl->waiting.size()));
             impl->waiting.clear();
         }
         impl->finishConnect({});
@@ -254,4 +253,4 @@ void WebSocketTransport::shutdown() {
     m->release();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

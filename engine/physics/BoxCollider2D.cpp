@@ -8,7 +8,8 @@ namespace tumblet {
 
 TUMBLET_REFLECT(BoxCollider2D) {
     t.base<Collider2D>();
-    t.property("size", [](const BoxCollider2D& c) { return c.size(); }, [](BoxCollider2D& c, Vec2 v) { c.setSize(v); });
+    t.property(
+        "size", [](const BoxCollider2D& c) { return c.size(); }, [](BoxCollider2D& c, Vec2 v) { c.setSize(v); });
 }
 
 void BoxCollider2D::setSize(Vec2 size) {
@@ -24,4 +25,4 @@ ColliderShape BoxCollider2D::localShape(Vec2 absScale) const {
     return s;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -19,4 +19,4 @@ private:
     Vec2 m_size{1, 1};
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -9,8 +9,8 @@ namespace tumblet {
 
 TUMBLET_REFLECT(CircleCollider2D) {
     t.base<Collider2D>();
-    t.property("radius", [](const CircleCollider2D& c) { return c.radius(); },
-               [](CircleCollider2D& c, float v) { c.setRadius(v); });
+    t.property(
+        "radius", [](const CircleCollider2D& c) { return c.radius(); }, [](CircleCollider2D& c, float v) { c.setRadius(v); });
 }
 
 void CircleCollider2D::setRadius(float radius) {
@@ -26,4 +26,4 @@ ColliderShape CircleCollider2D::localShape(Vec2 absScale) const {
     return s;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -20,4 +20,4 @@ private:
     float m_radius = 0.5f;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -12,13 +12,14 @@
 namespace tumblet {
 
 TUMBLET_REFLECT(Collider2D) {
-    t.property("isTrigger", [](const Collider2D& c) { return c.isTrigger(); },
-               [](Collider2D& c, bool v) { c.setIsTrigger(v); });
-    t.property("offset", [](const Collider2D& c) { return c.offset(); }, [](Collider2D& c, Vec2 v) { c.setOffset(v); });
-    t.property("friction", [](const Collider2D& c) { return c.friction(); },
-               [](Collider2D& c, float v) { c.setFriction(v); });
-    t.property("bounciness", [](const Collider2D& c) { return c.bounciness(); },
-               [](Collider2D& c, float v) { c.setBounciness(v); });
+    t.property(
+        "isTrigger", [](const Collider2D& c) { return c.isTrigger(); }, [](Collider2D& c, bool v) { c.setIsTrigger(v); });
+    t.property(
+        "offset", [](const Collider2D& c) { return c.offset(); }, [](Collider2D& c, Vec2 v) { c.setOffset(v); });
+    t.property(
+        "friction", [](const Collider2D& c) { return c.friction(); }, [](Collider2D& c, float v) { c.setFriction(v); });
+    t.property(
+        "bounciness", [](const Collider2D& c) { return c.bounciness(); }, [](Collider2D& c, float v) { c.setBounciness(v); });
 }
 
 Collider2D::~Collider2D() {
@@ -96,4 +97,4 @@ void Collider2D::onDisable() {
     if (m_world) m_world->removeCollider(*this, !enabled());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -85,13 +85,13 @@ private:
     PhysicsWorld* m_world = nullptr;
     Rigidbody2D* m_rigidbody = nullptr;
     b2Fixture* m_fixture = nullptr;
-    ColliderShape m_shape;          // the shape the fixture was made from
-    std::uint32_t m_serial = 0;     // registration order; orders contact reports
+    ColliderShape m_shape;       // the shape the fixture was made from
+    std::uint32_t m_serial = 0;  // registration order; orders contact reports
     std::uint64_t m_syncedVersion = ~std::uint64_t(0);
-    std::size_t m_index = 0;        // in the world's collider list
-    int m_pairCount = 0;            // contact records that name this collider
+    std::size_t m_index = 0;  // in the world's collider list
+    int m_pairCount = 0;      // contact records that name this collider
     bool m_dirty = false;
-    bool m_shapePending = false;    // static: its shape joins the world with the next batch
+    bool m_shapePending = false;  // static: its shape joins the world with the next batch
 };
 
-} // namespace tumblet
+}  // namespace tumblet

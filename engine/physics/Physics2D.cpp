@@ -34,4 +34,4 @@ void Physics2D::setGravity(Vec2 gravity) { world().setGravity(gravity); }
 
 void Physics2D::syncTransforms() { world().syncTransforms(); }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -16,8 +16,7 @@ class Physics2D {
 public:
     /// See PhysicsWorld::raycast. A negative distance hits nothing: callers that mean "backwards"
     /// flip the direction themselves.
-    static RaycastHit2D raycast(Vec2 origin, Vec2 direction,
-                                float distance = std::numeric_limits<float>::infinity(),
+    static RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity(),
                                 LayerMask mask = LayerMask::all());
     static Collider2D* overlapCircle(Vec2 center, float radius, LayerMask mask = LayerMask::all());
     static std::vector<Collider2D*> overlapCircleAll(Vec2 center, float radius, LayerMask mask = LayerMask::all());
@@ -32,4 +31,4 @@ public:
     static PhysicsWorld& world();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

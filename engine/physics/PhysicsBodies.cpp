@@ -140,4 +140,4 @@ void PhysicsWorld::massChanged(Rigidbody2D& rb) {
 
 void PhysicsWorld::moveRequested(Rigidbody2D& rb) { m_impl->requestMove(rb); }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -104,4 +104,4 @@ void PhysicsWorld::Impl::findKinematicOverlaps() {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

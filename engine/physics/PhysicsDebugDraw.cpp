@@ -27,4 +27,4 @@ void PhysicsWorld::debugLines(const std::function<void(Vec3, Vec3, Color)>& line
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

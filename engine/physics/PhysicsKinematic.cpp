@@ -95,4 +95,4 @@ void PhysicsWorld::Impl::endMoves() {
     travelling.clear();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -43,7 +43,7 @@ bool probe(Vec2 center, float radius, b2CircleShape& circle, b2AABB& box) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 /// Every fixture that may overlap `aabb`, passing the query filters. The broad phase's tree is
 /// walked through its own template with the filter compiled in, as b2World::QueryAABB walks it
@@ -170,4 +170,4 @@ std::vector<Collider2D*> PhysicsWorld::overlapPointAll(Vec2 point, LayerMask mas
     return m_impl->collidersAt(point, mask, queriesHitTriggers);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -17,11 +17,10 @@ namespace {
 bool usable(const ColliderShape& s) {
     if (s.kind == ColliderShape::Kind::Circle) return std::isfinite(s.radius) && s.radius >= kMinExtent;
     return std::isfinite(s.halfExtents.x) && std::isfinite(s.halfExtents.y) && s.halfExtents.x >= kMinExtent &&
-           s.halfExtents.y >= kMinExtent && std::isfinite(s.center.x) && std::isfinite(s.center.y) &&
-           std::isfinite(s.angle);
+           s.halfExtents.y >= kMinExtent && std::isfinite(s.center.x) && std::isfinite(s.center.y) && std::isfinite(s.angle);
 }
 
-} // namespace
+}  // namespace
 
 void PhysicsWorld::Impl::makeWorld() {
     world = std::make_unique<b2World>(toB2(gravity));
@@ -335,4 +334,4 @@ void PhysicsWorld::colliderChanged(Collider2D& c) {
     m_impl->dirty.push_back(&c);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -22,9 +22,9 @@ void PhysicsWorld::sync(bool forStep) {
     const bool followed = w.movesFollowed();
     if (followed && !Transform::anyMoved() && w.dirty.empty()) return;
     w.takeMoves();
-    if (!followed) w.syncEverything(forStep);  // 1. moves we did not see: look at everything
+    if (!followed) w.syncEverything(forStep);         // 1. moves we did not see: look at everything
     else if (!w.moved.empty()) w.syncMoved(forStep);  // 1. or only what lies under a moved transform
-    w.refreshDirty();                          // 2. colliders whose own settings changed
+    w.refreshDirty();                                 // 2. colliders whose own settings changed
     // 3. Colliders that became static above have their shapes now, not one sync later.
     w.createPendingStatics();
     // 4. Whatever the pass itself moved counts as seen, as it always did.
@@ -158,4 +158,4 @@ void PhysicsWorld::Impl::pullBodies() {
     if (wasSynced) takeMoves();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -41,7 +41,10 @@ void PhysicsWorld::pointerEvents() {
                 break;
             }
         if (!hasTapHook) continue;
-        const int order = (sortingOrderOf ? sortingOrderOf(g) : view ? RenderSystem::sortingOrderOf(g) : std::nullopt).value_or(0);
+        const int order = (sortingOrderOf ? sortingOrderOf(g)
+                           : view         ? RenderSystem::sortingOrderOf(g)
+                                          : std::nullopt)
+                              .value_or(0);
         if (!top || order > topOrder || (order == topOrder && g.creationIndex() > top->creationIndex())) {
             top = &g;
             topOrder = order;
@@ -58,4 +61,4 @@ void PhysicsWorld::pointerEvents() {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -33,15 +33,9 @@ void PhysicsWorld::Impl::deliver(Collider2D& self, Collider2D& other, ContactEve
         Behaviour* b = comp->asBehaviour();
         if (!b || !b->isActiveAndEnabled()) continue;
         switch (kind) {
-        case ContactEvent::TriggerEnter:
-            Engine::dispatch(b, "onTriggerEnter", [&] { b->onTriggerEnter(other); });
-            break;
-        case ContactEvent::TriggerStay:
-            Engine::dispatch(b, "onTriggerStay", [&] { b->onTriggerStay(other); });
-            break;
-        case ContactEvent::TriggerExit:
-            Engine::dispatch(b, "onTriggerExit", [&] { b->onTriggerExit(other); });
-            break;
+        case ContactEvent::TriggerEnter: Engine::dispatch(b, "onTriggerEnter", [&] { b->onTriggerEnter(other); }); break;
+        case ContactEvent::TriggerStay: Engine::dispatch(b, "onTriggerStay", [&] { b->onTriggerStay(other); }); break;
+        case ContactEvent::TriggerExit: Engine::dispatch(b, "onTriggerExit", [&] { b->onTriggerExit(other); }); break;
         case ContactEvent::CollisionEnter: {
             Collision2D copy = collision;  // a hook may change its copy
             Engine::dispatch(b, "onCollisionEnter", [&] { b->onCollisionEnter(copy); });
@@ -150,9 +144,8 @@ void PhysicsWorld::Impl::endContactsOf(Collider2D& c, bool ownSideHears) {
         const bool otherHeard = e.heard & (cIsA ? kHeardB : kHeardA);
         const bool ownHeard = e.heard & (cIsA ? kHeardA : kHeardB);
         if (otherHeard && live(other, otherSerial)) deliver(*other, c, ContactEvent::TriggerExit, &e);
-        if (ownSideHears && ownHeard && generation == gen && !c.isDestroyed())
-            deliver(c, *other, ContactEvent::TriggerExit, &e);
+        if (ownSideHears && ownHeard && generation == gen && !c.isDestroyed()) deliver(c, *other, ContactEvent::TriggerExit, &e);
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -46,4 +46,4 @@ struct RaycastHit2D {
     explicit operator bool() const { return collider != nullptr; }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

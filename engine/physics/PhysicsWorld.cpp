@@ -26,7 +26,7 @@ void refilterAll(b2World& world, b2Body* anyBody) {
     if (anyBody) anyBody->SetTransform(anyBody->GetPosition(), anyBody->GetAngle());
 }
 
-} // namespace
+}  // namespace
 
 PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m_impl(std::make_unique<Impl>(*this)) {
     m_impl->makeWorld();
@@ -169,4 +169,4 @@ void PhysicsWorld::physicsStep(double dt) {
     w.report();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -134,4 +134,4 @@ private:
     static inline PhysicsWorld* s_last = nullptr;  // the module of(engine) found last; cleared when it goes
 };
 
-} // namespace tumblet
+}  // namespace tumblet

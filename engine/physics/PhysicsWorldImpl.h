@@ -73,7 +73,7 @@ inline Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D
 
 enum class ContactEvent { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-} // namespace tumblet::detail
+}  // namespace tumblet::detail
 
 namespace tumblet {
 
@@ -88,8 +88,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         bool manual = false;    // overlap found by the engine itself this step (no Box2D contact)
         bool reported = false;  // the enter went out
         bool trigger = false;
-        std::uint8_t heard = 0; // which sides the enter reached (kHeardA, kHeardB)
-        Vec2 point, normal;     // first solid contact: point, normal from a to b
+        std::uint8_t heard = 0;  // which sides the enter reached (kHeardA, kHeardB)
+        Vec2 point, normal;      // first solid contact: point, normal from a to b
         Vec2 velocityA, velocityB;
     };
     struct Event {
@@ -132,13 +132,13 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
 
     PhysicsWorld& owner;
     std::unique_ptr<b2World> world;
-    b2Body* staticBody = nullptr;     // the first holder of static colliders
+    b2Body* staticBody = nullptr;                  // the first holder of static colliders
     std::vector<std::pair<b2Body*, int>> statics;  // holders of static colliders and their counts
-    std::size_t firstOpen = 0;                      // every holder before this one is full
+    std::size_t firstOpen = 0;                     // every holder before this one is full
     std::vector<Collider2D*> colliders;
     std::vector<Rigidbody2D*> bodies;
     std::unordered_map<const Transform*, int> bodyTransforms;  // transforms that carry a body (and how many)
-    std::vector<Rigidbody2D*> movers;  // bodies that travel in the next step
+    std::vector<Rigidbody2D*> movers;                          // bodies that travel in the next step
     std::vector<Collider2D*> dirty;
     std::vector<Collider2D*> pendingStatics;  // static colliders whose shapes wait for the batch
     struct BatchItem {
@@ -146,8 +146,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
         std::uint32_t serial;
         Collider2D* c;
     };
-    std::vector<Collider2D*> batchScratch;    // scratch of createPendingStatics
-    std::vector<BatchItem> batchItems;        // scratch of createPendingStatics
+    std::vector<Collider2D*> batchScratch;  // scratch of createPendingStatics
+    std::vector<BatchItem> batchItems;      // scratch of createPendingStatics
     std::map<std::uint64_t, Pair> pairs;
     std::vector<Event> events;
     std::uint32_t nextSerial = 1;
@@ -155,11 +155,11 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     // since our last take (movedTakes); otherwise the next sync looks at every body and collider.
     bool movesTrusted = false;
     std::uint64_t movedTakes = 0;
-    std::vector<Transform*> moved;              // the list taken by the current sync
-    std::vector<Transform*> walk;               // scratch for visiting the moved subtrees
-    std::vector<Rigidbody2D*> movedBodies;      // scratch: bodies under moved transforms
-    std::vector<Collider2D*> movedColliders;    // scratch: colliders under moved transforms
-    std::vector<Rigidbody2D*> travelling;       // bodies travelling in the current step
+    std::vector<Transform*> moved;            // the list taken by the current sync
+    std::vector<Transform*> walk;             // scratch for visiting the moved subtrees
+    std::vector<Rigidbody2D*> movedBodies;    // scratch: bodies under moved transforms
+    std::vector<Collider2D*> movedColliders;  // scratch: colliders under moved transforms
+    std::vector<Rigidbody2D*> travelling;     // bodies travelling in the current step
 
     bool movesFollowed() const { return movesTrusted && Transform::movedTakes() == movedTakes; }
     void takeMoves() {
@@ -277,4 +277,4 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     static void sortBySerial(std::vector<Collider2D*>& v);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -12,20 +12,25 @@
 namespace tumblet {
 
 TUMBLET_REFLECT(Rigidbody2D) {
-    t.property("bodyType", [](const Rigidbody2D& r) { return r.bodyType(); },
-               [](Rigidbody2D& r, BodyType v) { r.setBodyType(v); });
-    t.property("velocity", [](const Rigidbody2D& r) { return r.velocity(); },
-               [](Rigidbody2D& r, Vec2 v) { r.setVelocity(v); });
-    t.property("angularVelocity", [](const Rigidbody2D& r) { return r.angularVelocity(); },
-               [](Rigidbody2D& r, float v) { r.setAngularVelocity(v); });
-    t.property("gravityScale", [](const Rigidbody2D& r) { return r.gravityScale(); },
-               [](Rigidbody2D& r, float v) { r.setGravityScale(v); });
-    t.property("drag", [](const Rigidbody2D& r) { return r.drag(); }, [](Rigidbody2D& r, float v) { r.setDrag(v); });
-    t.property("mass", [](const Rigidbody2D& r) { return r.mass(); }, [](Rigidbody2D& r, float v) { r.setMass(v); });
-    t.property("simulated", [](const Rigidbody2D& r) { return r.simulated(); },
-               [](Rigidbody2D& r, bool v) { r.setSimulated(v); });
-    t.property("freezeRotation", [](const Rigidbody2D& r) { return r.freezeRotation(); },
-               [](Rigidbody2D& r, bool v) { r.setFreezeRotation(v); });
+    t.property(
+        "bodyType", [](const Rigidbody2D& r) { return r.bodyType(); }, [](Rigidbody2D& r, BodyType v) { r.setBodyType(v); });
+    t.property(
+        "velocity", [](const Rigidbody2D& r) { return r.velocity(); }, [](Rigidbody2D& r, Vec2 v) { r.setVelocity(v); });
+    t.property(
+        "angularVelocity", [](const Rigidbody2D& r) { return r.angularVelocity(); },
+        [](Rigidbody2D& r, float v) { r.setAngularVelocity(v); });
+    t.property(
+        "gravityScale", [](const Rigidbody2D& r) { return r.gravityScale(); },
+        [](Rigidbody2D& r, float v) { r.setGravityScale(v); });
+    t.property(
+        "drag", [](const Rigidbody2D& r) { return r.drag(); }, [](Rigidbody2D& r, float v) { r.setDrag(v); });
+    t.property(
+        "mass", [](const Rigidbody2D& r) { return r.mass(); }, [](Rigidbody2D& r, float v) { r.setMass(v); });
+    t.property(
+        "simulated", [](const Rigidbody2D& r) { return r.simulated(); }, [](Rigidbody2D& r, bool v) { r.setSimulated(v); });
+    t.property(
+        "freezeRotation", [](const Rigidbody2D& r) { return r.freezeRotation(); },
+        [](Rigidbody2D& r, bool v) { r.setFreezeRotation(v); });
 }
 
 Rigidbody2D::~Rigidbody2D() {
@@ -49,9 +54,7 @@ void Rigidbody2D::setVelocity(Vec2 velocity) {
     if (m_body) m_body->SetLinearVelocity({velocity.x, velocity.y});
 }
 
-float Rigidbody2D::angularVelocity() const {
-    return m_body ? m_body->GetAngularVelocity() * math::kRad2Deg : m_angularVelocity;
-}
+float Rigidbody2D::angularVelocity() const { return m_body ? m_body->GetAngularVelocity() * math::kRad2Deg : m_angularVelocity; }
 
 void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
     m_angularVelocity = degreesPerSecond;
@@ -114,4 +117,4 @@ void Rigidbody2D::onDisable() {
     if (m_world) m_world->removeBody(*this);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

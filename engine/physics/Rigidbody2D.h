@@ -88,19 +88,19 @@ private:
     b2Body* m_body = nullptr;
     std::vector<Collider2D*> m_colliders;
     std::optional<Vec2> m_moveTarget;
-    bool m_mover = false;           // in the world's list of bodies that travel in the next step
-    bool m_travelFromSet = false;   // a kinematic body moved through its transform since the last step:
-    Vec2 m_travelFrom;              //   the pose the step left it in (where its travel starts)
+    bool m_mover = false;          // in the world's list of bodies that travel in the next step
+    bool m_travelFromSet = false;  // a kinematic body moved through its transform since the last step:
+    Vec2 m_travelFrom;             //   the pose the step left it in (where its travel starts)
     float m_travelFromAngle = 0;
-    bool m_snapAtEnd = false;       // a kinematic body is put exactly where it was sent
+    bool m_snapAtEnd = false;  // a kinematic body is put exactly where it was sent
     Vec2 m_travelEnd;
     float m_travelEndAngle = 0;
-    Vec2 m_savedVelocity;           // the body's own velocity while it travels
+    Vec2 m_savedVelocity;              // the body's own velocity while it travels
     float m_savedAngularVelocity = 0;  // radians per second
-    Vec2 m_pulledPosition;          // the pose last written to the transform
+    Vec2 m_pulledPosition;             // the pose last written to the transform
     float m_pulledAngle = 0;
     std::uint64_t m_syncedVersion = ~std::uint64_t(0);
     std::size_t m_index = 0;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

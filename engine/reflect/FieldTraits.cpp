@@ -35,7 +35,8 @@ const nlohmann::json& item(const nlohmann::json& j, std::size_t i) { return j[i]
 
 long long integer(const nlohmann::json& j, long long min, unsigned long long max) {
     if (j.is_number_integer() || j.is_number_unsigned()) {
-        if (j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        if (j.is_number_unsigned() &&
+            j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
             throwExpected("an integer in range", j);
         const auto i = j.get<long long>();
         if (i < min || (i > 0 && static_cast<unsigned long long>(i) > max)) throwExpected("an integer in range", j);
@@ -62,7 +63,7 @@ void setFloat(nlohmann::json& out, float v) { out = jsonFloat(v); }
 void setText(nlohmann::json& out, const std::string& v) { out = v; }
 void setList(nlohmann::json& out) { out = nlohmann::json::array(); }
 nlohmann::json& append(nlohmann::json& list) { return list.emplace_back(); }
-} // namespace fieldjson
+}  // namespace fieldjson
 
 std::string describeJson(const nlohmann::json& j) {
     switch (j.type()) {
@@ -97,7 +98,7 @@ std::vector<float> numbers(const nlohmann::json& j, std::size_t minN, std::size_
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 void FieldTraits<bool>::read(const nlohmann::json& j, bool& v, LoadContext&) {
     if (!j.is_boolean()) throwExpected("true or false", j);
@@ -172,7 +173,8 @@ void FieldTraits<LayerMask>::read(const nlohmann::json& j, LayerMask& v, LoadCon
     if (j.is_array()) {
         std::uint32_t m = 0;
         for (const auto& e : j) {
-            if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 31) throwExpected("layer numbers 0..31", j);
+            if (!e.is_number_integer() || e.get<long long>() < 0 || e.get<long long>() > 31)
+                throwExpected("layer numbers 0..31", j);
             m |= 1u << e.get<int>();
         }
         v = LayerMask(m);
@@ -202,7 +204,7 @@ Component* findComponentOn(GameObject& g, bool (*matches)(Component*)) {
     return nullptr;
 }
 std::string componentPath(const Component* c, DumpContext& ctx) { return ctx.pathOf(c->gameObject()); }
-} // namespace detail
+}  // namespace detail
 
 void FieldTraits<Key>::read(const nlohmann::json& j, Key& v, LoadContext&) {
     const auto k = j.is_string() ? keyFromName(j.get<std::string>()) : std::nullopt;
@@ -210,4 +212,4 @@ void FieldTraits<Key>::read(const nlohmann::json& j, Key& v, LoadContext&) {
     v = *k;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -108,8 +108,7 @@ void setText(nlohmann::json& out, const std::string& v);
 /// Makes `out` an empty list; `append` adds a null item and returns it to be set.
 void setList(nlohmann::json& out);
 nlohmann::json& append(nlohmann::json& list);
-} // namespace fieldjson
-
+}  // namespace fieldjson
 
 template <typename V, typename Enable = void>
 struct FieldTraits;
@@ -229,7 +228,7 @@ namespace detail {
 /// The first component of `g` for which `matches` holds, or nullptr.
 Component* findComponentOn(GameObject& g, bool (*matches)(Component*));
 std::string componentPath(const Component* c, DumpContext& ctx);
-} // namespace detail
+}  // namespace detail
 
 template <typename T>
 struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
@@ -241,8 +240,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
         if (!fieldjson::isString(j)) throwExpected("a path to an object (text) or null", j);
         GameObject& g = ctx.resolveObject(fieldjson::text(j));
         Component* c = detail::findComponentOn(g, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; });
-        if (!c)
-            throw FieldError("the object \"" + fieldjson::text(j) + "\" has no " + detail::prettyTypeName(typeid(T)));
+        if (!c) throw FieldError("the object \"" + fieldjson::text(j) + "\" has no " + detail::prettyTypeName(typeid(T)));
         v = Ref<T>(dynamic_cast<T*>(c));
     }
     static void write(const Ref<T>& v, DumpContext& ctx, nlohmann::json& out) {
@@ -262,9 +260,7 @@ struct FieldTraits<std::vector<V>> {
             V item{};
             try {
                 FieldTraits<V>::read(fieldjson::item(j, i), item, ctx);
-            } catch (const FieldError& e) {
-                throw FieldError("item " + std::to_string(i) + ": " + e.what());
-            }
+            } catch (const FieldError& e) { throw FieldError("item " + std::to_string(i) + ": " + e.what()); }
             v.push_back(std::move(item));
         }
     }
@@ -284,10 +280,12 @@ struct FieldTraits<Key> {
 /// A checked list reads and dumps like a vector.
 template <typename V>
 struct FieldTraits<List<V>> {
-    static void read(const nlohmann::json& j, List<V>& v, LoadContext& ctx) { FieldTraits<std::vector<V>>::read(j, v.items(), ctx); }
+    static void read(const nlohmann::json& j, List<V>& v, LoadContext& ctx) {
+        FieldTraits<std::vector<V>>::read(j, v.items(), ctx);
+    }
     static void write(const List<V>& v, DumpContext& ctx, nlohmann::json& out) {
         FieldTraits<std::vector<V>>::write(v.items(), ctx, out);
     }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -23,22 +23,21 @@ template <typename C>
 constexpr bool overridden(void (C::*)()) {
     return !std::is_same_v<C, Behaviour>;
 }
-} // namespace detail
+}  // namespace detail
 
-} // namespace tumblet
+}  // namespace tumblet
 
 /// Inside a component class: declares its reflection table. Leaves the access at public.
-#define TUMBLET_COMPONENT(T)                                                                     \
-public:                                                                                          \
-    static void reflectType(::tumblet::TypeBuilder<T>& t);                                       \
-    template <typename Self>                                                                     \
-    static constexpr std::uint8_t tumbletFrameHooks() {                                          \
-        if constexpr (std::is_base_of_v<::tumblet::Behaviour, Self>)                             \
-            return static_cast<std::uint8_t>(                                                    \
-                (::tumblet::detail::overridden(&Self::onUpdate) ? ::tumblet::kHookUpdate : 0) |     \
+#define TUMBLET_COMPONENT(T)                                                                              \
+public:                                                                                                   \
+    static void reflectType(::tumblet::TypeBuilder<T>& t);                                                \
+    template <typename Self>                                                                              \
+    static constexpr std::uint8_t tumbletFrameHooks() {                                                   \
+        if constexpr (std::is_base_of_v<::tumblet::Behaviour, Self>)                                      \
+            return static_cast<std::uint8_t>(                                                             \
+                (::tumblet::detail::overridden(&Self::onUpdate) ? ::tumblet::kHookUpdate : 0) |           \
                 (::tumblet::detail::overridden(&Self::onFixedUpdate) ? ::tumblet::kHookFixedUpdate : 0) | \
-                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0) | \
-                (::tumblet::detail::overridden(&Self::onTap) ? ::tumblet::kHookTap : 0));          \
-        else                                                                                     \
-            return ::tumblet::kAllFrameHooks;                                                    \
+                (::tumblet::detail::overridden(&Self::onLateUpdate) ? ::tumblet::kHookLateUpdate : 0) |   \
+                (::tumblet::detail::overridden(&Self::onTap) ? ::tumblet::kHookTap : 0));                 \
+        else return ::tumblet::kAllFrameHooks;                                                            \
     }

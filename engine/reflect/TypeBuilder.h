@@ -53,12 +53,20 @@ V anyArgument(const std::any& a, std::string_view method);
 namespace detail {
 /// Kinds of field that can be left empty: references, assets, texts and lists.
 template <typename V>
-constexpr bool canBeEmpty = requires(const V& v) { v.empty(); } ||
-                            (std::is_constructible_v<bool, const V&> && !std::is_arithmetic_v<V> && !std::is_enum_v<V>);
+constexpr bool canBeEmpty = requires(const V& v) {
+    v.empty();
+}
+|| (std::is_constructible_v<bool, const V&> && !std::is_arithmetic_v<V> && !std::is_enum_v<V>);
 
 template <typename V>
 bool fieldEmpty(const V& v) {
-    if constexpr (requires { v.begin(); v.end(); v.empty(); typename V::value_type; } && !std::is_same_v<V, std::string>) {
+    if constexpr (requires {
+                      v.begin();
+                      v.end();
+                      v.empty();
+                      typename V::value_type;
+                  } &&
+                  !std::is_same_v<V, std::string>) {
         if (v.empty()) return true;
         if constexpr (canBeEmpty<typename V::value_type>)
             for (const auto& item : v)
@@ -70,7 +78,7 @@ bool fieldEmpty(const V& v) {
         return !static_cast<bool>(v);
     }
 }
-} // namespace detail
+}  // namespace detail
 
 namespace detail {
 
@@ -111,7 +119,7 @@ void describeEditorType(FieldInfo& f) {
     }
 }
 
-} // namespace detail
+}  // namespace detail
 
 template <typename T>
 class TypeBuilder {
@@ -130,16 +138,18 @@ public:
     template <typename C, typename V>
     TypeBuilder& field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        m_info.fields.push_back(
-            {std::move(name),
-             [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
-                 FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
-             },
-             [member](const Component& c, DumpContext& ctx, nlohmann::json& out) {
-                 FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx, out);
-             },
-             {},
-             false, {}, {}, {}});
+        m_info.fields.push_back({std::move(name),
+                                 [member](Component& c, const nlohmann::json& j, LoadContext& ctx) {
+                                     FieldTraits<V>::read(j, static_cast<T&>(c).*member, ctx);
+                                 },
+                                 [member](const Component& c, DumpContext& ctx, nlohmann::json& out) {
+                                     FieldTraits<V>::write(static_cast<const T&>(c).*member, ctx, out);
+                                 },
+                                 {},
+                                 false,
+                                 {},
+                                 {},
+                                 {}});
         detail::describeEditorType<V>(m_info.fields.back());
         if constexpr (detail::canBeEmpty<V>)
             m_info.fields.back().isEmpty = [member](const Component& c) {
@@ -179,10 +189,15 @@ public:
                                      FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx, out);
                                  },
                                  {},
-                                 false, {}, {}, {}});
+                                 false,
+                                 {},
+                                 {},
+                                 {}});
         detail::describeEditorType<V>(m_info.fields.back());
         if constexpr (detail::canBeEmpty<V>)
-            m_info.fields.back().isEmpty = [get](const Component& c) { return detail::fieldEmpty(get(static_cast<const T&>(c))); };
+            m_info.fields.back().isEmpty = [get](const Component& c) {
+                return detail::fieldEmpty(get(static_cast<const T&>(c)));
+            };
         return *this;
     }
 
@@ -191,15 +206,17 @@ public:
     TypeBuilder& readOnly(std::string name, Get get) {
         using V = std::decay_t<decltype(get(std::declval<const T&>()))>;
         std::string message = "\"" + name + "\" cannot be set";
-        m_info.fields.push_back({std::move(name),
-                                 [message = std::move(message)](Component&, const nlohmann::json&, LoadContext&) {
-                                     throw FieldError(message);
-                                 },
-                                 [get](const Component& c, DumpContext& ctx, nlohmann::json& out) {
-                                     FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx, out);
-                                 },
-                                 {},
-                                 false, {}, {}, {}});
+        m_info.fields.push_back(
+            {std::move(name),
+             [message = std::move(message)](Component&, const nlohmann::json&, LoadContext&) { throw FieldError(message); },
+             [get](const Component& c, DumpContext& ctx, nlohmann::json& out) {
+                 FieldTraits<V>::write(get(static_cast<const T&>(c)), ctx, out);
+             },
+             {},
+             false,
+             {},
+             {},
+             {}});
         return *this;
     }
 
@@ -259,8 +276,8 @@ V anyArgument(const std::any& a, std::string_view method) {
     if (!a.has_value()) {
         if constexpr (std::is_default_constructible_v<V>) return V{};
     }
-    throw InvalidCastError("argument of " + std::string(method) + ": cannot convert " +
-                           prettyTypeName(a.type()) + " to " + prettyTypeName(typeid(V)));
+    throw InvalidCastError("argument of " + std::string(method) + ": cannot convert " + prettyTypeName(a.type()) + " to " +
+                           prettyTypeName(typeid(V)));
 }
 
 template <typename T>
@@ -275,10 +292,10 @@ struct Registrar {
     }
 };
 
-} // namespace detail
-} // namespace tumblet
+}  // namespace detail
+}  // namespace tumblet
 
 /// In the class's .cpp, in the class's namespace: registers the class and opens the table's body.
-#define TUMBLET_REFLECT(T)                                                       \
-    static const ::tumblet::detail::Registrar<T> tumbletRegistrar_##T{#T};      \
+#define TUMBLET_REFLECT(T)                                                 \
+    static const ::tumblet::detail::Registrar<T> tumbletRegistrar_##T{#T}; \
     void T::reflectType([[maybe_unused]] ::tumblet::TypeBuilder<T>& t)

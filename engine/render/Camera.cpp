@@ -8,8 +8,9 @@
 namespace tumblet {
 
 TUMBLET_REFLECT(Camera) {
-    t.property("orthographicSize", [](const Camera& c) { return c.orthographicSize(); },
-               [](Camera& c, float v) { c.setOrthographicSize(v); });
+    t.property(
+        "orthographicSize", [](const Camera& c) { return c.orthographicSize(); },
+        [](Camera& c, float v) { c.setOrthographicSize(v); });
     t.field("backgroundColor", &Camera::backgroundColor);
 }
 
@@ -52,4 +53,4 @@ void Camera::onDisable() {
     if (auto* r = Engine::current().findModule<RenderSystem>()) r->removeCamera(*this);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

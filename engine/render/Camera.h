@@ -38,4 +38,4 @@ private:
     float m_orthographicSize = 5;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

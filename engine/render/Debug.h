@@ -14,4 +14,4 @@ public:
     static void drawRay(Vec3 start, Vec3 dir, Color color = Color::white(), float duration = 0);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

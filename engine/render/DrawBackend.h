@@ -107,4 +107,4 @@ public:
     Vec2 outputSize() const override { return {0, 0}; }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -28,4 +28,4 @@ public:
     static bool fallbackMayArriveLater();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

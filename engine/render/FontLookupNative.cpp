@@ -52,7 +52,7 @@ bool fcLookup(const char* family, const char* lang, char32_t sample, FontLibrary
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
     if (!FcInit()) Log::line("fonts: fontconfig failed to start");
@@ -68,4 +68,4 @@ bool FontLookup::findFallback(FontLibrary::FontFile&) { return false; }
 bool FontLookup::mayArriveLater(TextScript) { return false; }
 bool FontLookup::fallbackMayArriveLater() { return false; }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -35,8 +35,7 @@ struct ScriptTable {
 // In the order of TextScript. Keep docs/platform-seams.md in step: the web build packages these.
 constexpr ScriptTable kTable[4] = {
     {"Latin", {{"fonts/DejaVuSans.ttf", 0, "DejaVu Sans"}, {nullptr, 0, nullptr}}},
-    {"Han",
-     {{"fonts/wqy-microhei-subset.ttf", 0, "WenQuanYi Micro Hei"}, {"fonts/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"}}},
+    {"Han", {{"fonts/wqy-microhei-subset.ttf", 0, "WenQuanYi Micro Hei"}, {"fonts/wqy-microhei.ttc", 0, "WenQuanYi Micro Hei"}}},
     {"Thai", {{"fonts/NotoSansThai-Regular.ttf", 0, "Noto Sans Thai"}, {nullptr, 0, nullptr}}},
     {"Arabic", {{"fonts/NotoSansArabic-Regular.ttf", 0, "Noto Sans Arabic"}, {nullptr, 0, nullptr}}},
 };
@@ -57,9 +56,9 @@ bool present(const PackagedFont& f, FontLibrary::FontFile& out) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace tumblet
+}  // namespace tumblet
 
 // Asks the page for a font fetched when first needed (web/index.html: fetched once, then written
 // under the assets folder at its name). Nothing without a page (node).
@@ -95,4 +94,4 @@ bool FontLookup::find(TextScript script, FontLibrary::FontFile& out) {
     return false;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -19,7 +19,7 @@ constexpr const char* kShapingScripts[4] = {"Latn", "Hani", "Thai", "Arab"};
 
 std::mutex g_fontMutex;
 
-} // namespace
+}  // namespace
 
 FontLibrary& FontLibrary::instance() {
     static FontLibrary lib;
@@ -224,9 +224,7 @@ void prepareFont(TTF_Font* f, TextScript s, bool number = false) {
     TTF_SetFontDirection(f, s == TextScript::Arabic && !number ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
-bool isDigit(char32_t c) {
-    return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
-}
+bool isDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9); }
 
 /// Marks inside a number: 17,470 and 3.5 and 12:30 (the Arabic decimal and thousands separators too).
 bool isNumberMark(char32_t c) { return c == U'.' || c == U',' || c == U':' || c == 0x66B || c == 0x66C; }
@@ -241,8 +239,8 @@ std::vector<Run> makeRuns(const std::u32string& line, TextScript primary, int si
         TextScript chosen;
         TTF_Font* f = FontLibrary::instance().fontFor(c, primary, size, &chosen);
         if (!f) continue;
-        if (rtl && (isDigit(c) || (isNumberMark(c) && !runs.empty() && runs.back().number && i + 1 < line.size() &&
-                                   isDigit(line[i + 1])))) {
+        if (rtl && (isDigit(c) ||
+                    (isNumberMark(c) && !runs.empty() && runs.back().number && i + 1 < line.size() && isDigit(line[i + 1])))) {
             if (runs.empty() || !runs.back().number || runs.back().font != f) runs.push_back({f, chosen, {}, 0, true});
             runs.back().text.push_back(c);
             continue;
@@ -303,7 +301,7 @@ std::vector<std::u32string> wrap(const std::u32string& paragraph, TextScript pri
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 SDL_Surface* TextRaster::render(const std::string& utf8, const Layout& layout) {
     if (utf8.empty()) return nullptr;
@@ -370,4 +368,4 @@ SDL_Surface* TextRaster::render(const std::string& utf8, const Layout& layout) {
     return out;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -68,9 +68,9 @@ private:
     FontFile m_files[4];
     bool m_looked[4] = {};
     bool m_asked[4] = {};
-    FontFile m_fallback;        // empty until FontLookup finds one
+    FontFile m_fallback;            // empty until FontLookup finds one
     bool m_fallbackMissed = false;  // asked for and not there yet
-    bool m_waiting = false;     // some font asked for is not there yet
+    bool m_waiting = false;         // some font asked for is not there yet
     std::uint32_t m_generation = 0;
     std::uint64_t m_nextLook = 0;  // SDL ticks
     struct Cached {
@@ -85,9 +85,9 @@ private:
 class TextRaster {
 public:
     struct Layout {
-        int pixelSize = 32;       ///< glyph size in pixels
+        int pixelSize = 32;  ///< glyph size in pixels
         LineAlign align = LineAlign::Left;
-        int wrapWidth = 0;        ///< wrap lines longer than this many pixels; 0: only at "\n"
+        int wrapWidth = 0;  ///< wrap lines longer than this many pixels; 0: only at "\n"
     };
     /// A white RGBA picture of the text (the caller frees it); nullptr for an empty text or when
     /// no font is found (logged once).
@@ -98,4 +98,4 @@ public:
 std::u32string decodeUtf8(const std::string& s);
 std::string encodeUtf8(const std::u32string& s);
 
-} // namespace tumblet
+}  // namespace tumblet

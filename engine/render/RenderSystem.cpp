@@ -133,7 +133,9 @@ void RenderSystem::draw() {
 }
 
 void RenderSystem::drawOverlay(const WorldView& view) {
-    const std::function<void(Vec3, Vec3, Color)> line = [&](Vec3 a, Vec3 b, Color c) { m_backend->drawLine(view.toScreen(a), view.toScreen(b), c); };
+    const std::function<void(Vec3, Vec3, Color)> line = [&](Vec3 a, Vec3 b, Color c) {
+        m_backend->drawLine(view.toScreen(a), view.toScreen(b), c);
+    };
     for (const auto& m : m_engine.modules()) m->debugLines(line);
     for (const DebugLine& l : m_lines) line(l.a, l.b, l.color);
     drawFrameTimings();
@@ -144,10 +146,11 @@ void RenderSystem::drawFrameTimings() {
     if (m_timingsLine.empty() || now - m_timingsShownAt >= 0.5) {
         const FrameTimings& t = m_engine.frameTimings();
         auto ms = [](FrameTimings::Duration d) { return d.count() / 1000.0; };
-        m_timingsLine = fmt::format("frame {:.2f} ms  load {:.2f}  input {:.2f}  start {:.2f}  physics {:.2f} x{}  "
-                                    "pointer {:.2f}  update {:.2f}  routines {:.2f}  draw {:.2f}  destroy {:.2f}",
-                                    ms(t.total), ms(t.sceneLoad), ms(t.input), ms(t.start), ms(t.physics), t.physicsSteps,
-                                    ms(t.pointer), ms(t.update), ms(t.routines), ms(t.draw), ms(t.destruction));
+        m_timingsLine = fmt::format(
+            "frame {:.2f} ms  load {:.2f}  input {:.2f}  start {:.2f}  physics {:.2f} x{}  "
+            "pointer {:.2f}  update {:.2f}  routines {:.2f}  draw {:.2f}  destroy {:.2f}",
+            ms(t.total), ms(t.sceneLoad), ms(t.input), ms(t.start), ms(t.physics), t.physicsSteps, ms(t.pointer), ms(t.update),
+            ms(t.routines), ms(t.draw), ms(t.destruction));
         m_timingsShownAt = now;
     }
     const Vec2 screen = m_backend->outputSize();
@@ -199,4 +202,4 @@ void Debug::drawLine(Vec3 start, Vec3 end, Color color, float duration) {
 
 void Debug::drawRay(Vec3 start, Vec3 dir, Color color, float duration) { drawLine(start, start + dir, color, duration); }
 
-} // namespace tumblet
+}  // namespace tumblet

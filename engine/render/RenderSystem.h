@@ -84,4 +84,4 @@ private:
     double m_timingsShownAt = -1;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

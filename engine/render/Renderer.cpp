@@ -21,4 +21,4 @@ void Renderer::onDisable() {
     if (auto* r = Engine::current().findModule<RenderSystem>()) r->removeRenderer(*this);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

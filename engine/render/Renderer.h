@@ -36,4 +36,4 @@ private:
     std::size_t m_slot = static_cast<std::size_t>(-1);  // index in the render list, while listed
 };
 
-} // namespace tumblet
+}  // namespace tumblet

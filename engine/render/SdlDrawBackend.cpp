@@ -30,7 +30,7 @@ private:
     std::shared_ptr<bool> m_alive;
 };
 
-} // namespace
+}  // namespace
 
 DrawBackend::DrawBackend() : m_serial(g_nextSerial++) {}
 
@@ -104,7 +104,7 @@ SDL_Surface* readImage(const std::string& path) {
 SDL_Surface* readImage(const std::string& path) { return IMG_Load(path.c_str()); }
 #endif
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<Texture> SdlDrawBackend::loadImage(const std::string& path) {
     SDL_Surface* s = readImage(path);
@@ -222,4 +222,4 @@ void SdlDrawBackend::drawLine(Vec2 a, Vec2 b, Color c) {
     SDL_RenderDrawLineF(m_renderer, a.x, m_height - a.y, b.x, m_height - b.y);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -31,4 +31,4 @@ private:
     float m_height = 0;             // output height of this frame, for the y flip
 };
 
-} // namespace tumblet
+}  // namespace tumblet

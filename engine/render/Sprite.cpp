@@ -80,9 +80,13 @@ bool isPng(const std::filesystem::path& path) {
 
 std::mutex g_spritesMutex;
 std::map<std::string, std::shared_ptr<const SpriteAsset>> g_sprites;
-const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_spritesMutex); g_sprites.clear(); }), true);
+const bool g_forgetOnReload = (Assets::addCache([] {
+                                   std::lock_guard l(g_spritesMutex);
+                                   g_sprites.clear();
+                               }),
+                               true);
 
-} // namespace
+}  // namespace
 
 const std::vector<std::string>& Sprite::shapeNames() {
     static const std::vector<std::string> names = [] {
@@ -166,8 +170,9 @@ Sprite Sprite::named(const std::string& name) {
     if (!slot) {
         auto a = std::make_shared<SpriteAsset>();
         a->name = name;
-        a->kind = sheet ? SpriteAsset::Kind::Cell
-                        : name.starts_with("shape:") ? SpriteAsset::Kind::Shape : SpriteAsset::Kind::Image;
+        a->kind = sheet                        ? SpriteAsset::Kind::Cell
+                  : name.starts_with("shape:") ? SpriteAsset::Kind::Shape
+                                               : SpriteAsset::Kind::Image;
         if (a->kind == SpriteAsset::Kind::Shape) a->shape = name.substr(6);
         if (sheet) {
             a->sheet = sheet;
@@ -223,9 +228,7 @@ void FieldTraits<Sprite>::read(const nlohmann::json& j, Sprite& v, LoadContext&)
     if (!j.is_string()) throwExpected("a sprite name (text) or null", j);
     try {
         v = Sprite::named(j.get<std::string>());
-    } catch (const LoadError& e) {
-        throw FieldError(e.what());
-    }
+    } catch (const LoadError& e) { throw FieldError(e.what()); }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -30,7 +30,7 @@ public:
     enum class Kind { Image, Shape, Cell };
     std::string name;  ///< "shape:circle", "sprites/ball.png", "sprites/critters.sheet.json#slime0"
     Kind kind = Kind::Shape;
-    std::string shape; ///< "circle" for shapes
+    std::string shape;                         ///< "circle" for shapes
     std::shared_ptr<const SpriteSheet> sheet;  ///< cells only
     std::size_t cell = 0;                      ///< cells only: the cell's number in the sheet
 
@@ -93,4 +93,4 @@ struct FieldTraits<Sprite> {
     }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -10,7 +10,8 @@ namespace tumblet {
 TUMBLET_REFLECT(SpriteRenderer) {
     t.base<Renderer>();
     t.field("sprite", &SpriteRenderer::sprite);
-    t.property("color", [](const SpriteRenderer& s) { return s.color(); }, [](SpriteRenderer& s, Color c) { s.setColor(c); });
+    t.property(
+        "color", [](const SpriteRenderer& s) { return s.color(); }, [](SpriteRenderer& s, Color c) { s.setColor(c); });
     t.field("flipX", &SpriteRenderer::flipX);
     t.field("flipY", &SpriteRenderer::flipY);
     t.field("size", &SpriteRenderer::size);
@@ -34,4 +35,4 @@ void SpriteRenderer::draw(DrawBackend& backend, const WorldView& view) {
     backend.drawQuad(q);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

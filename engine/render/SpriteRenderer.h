@@ -26,4 +26,4 @@ private:
     Color m_color = Color::white();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

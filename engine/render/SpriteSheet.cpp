@@ -19,7 +19,11 @@ using json = nlohmann::json;
 
 std::mutex g_sheetsMutex;
 std::map<std::string, std::shared_ptr<const SpriteSheet>> g_sheets;
-const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_sheetsMutex); g_sheets.clear(); }), true);
+const bool g_forgetOnReload = (Assets::addCache([] {
+                                   std::lock_guard l(g_sheetsMutex);
+                                   g_sheets.clear();
+                               }),
+                               true);
 
 /// A name inside assets/ for `relative`, read from the file `from` (also inside assets/).
 std::string besideFile(const std::string& from, const std::string& relative) {
@@ -31,8 +35,8 @@ int readInt(const json& node, const char* key, int fallback, int minimum, const 
     if (!node.contains(key)) return fallback;
     const json& v = node[key];
     if (!v.is_number_integer() || v.get<long long>() < minimum || v.get<long long>() > 1 << 20)
-        throw LoadError(where + "/" + key + ": expected a whole number of at least " + std::to_string(minimum) +
-                        ", found " + v.dump());
+        throw LoadError(where + "/" + key + ": expected a whole number of at least " + std::to_string(minimum) + ", found " +
+                        v.dump());
     return v.get<int>();
 }
 
@@ -58,7 +62,7 @@ long long cellsAlong(long long side, long long margin, long long spacing, long l
     return room <= 0 ? 0 : room / (cell + spacing);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::pair<int, int>> SpriteSheet::pngSize(const std::string& image) {
     std::ifstream in(Assets::resolve(image), std::ios::binary);
@@ -102,9 +106,11 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromGrid(const std::string& image, con
     const long long fits = columns * fitY;
     const long long count = grid.count >= 0 ? grid.count : fits;
     if (count > fits)
-        throw LoadError("assets/" + image + " holds " + std::to_string(fits) + " cells of the grid, not " + std::to_string(count));
+        throw LoadError("assets/" + image + " holds " + std::to_string(fits) + " cells of the grid, not " +
+                        std::to_string(count));
     if (count > kMaxSheetCells)
-        throw LoadError("a sheet of " + std::to_string(count) + " cells: at most " + std::to_string(kMaxSheetCells) + " are allowed");
+        throw LoadError("a sheet of " + std::to_string(count) + " cells: at most " + std::to_string(kMaxSheetCells) +
+                        " are allowed");
     sheet->m_cells.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int col = static_cast<int>(i % columns), row = static_cast<int>(i / columns);
@@ -128,9 +134,11 @@ struct SheetFileReader {
     std::string readImageName(const json& doc) const {
         if (!doc.is_object()) throw fail("/", "expected an object with \"image\" and \"grid\" or \"rects\"");
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (it.key() != "image" && it.key() != "grid" && it.key() != "names" && it.key() != "rects" && !it.key().starts_with("_"))
+            if (it.key() != "image" && it.key() != "grid" && it.key() != "names" && it.key() != "rects" &&
+                !it.key().starts_with("_"))
                 throw fail("/" + it.key(), "unknown key \"" + it.key() + "\"");
-        if (!doc.contains("image") || !doc["image"].is_string()) throw fail("/image", "expected the PNG's name beside the sheet file");
+        if (!doc.contains("image") || !doc["image"].is_string())
+            throw fail("/image", "expected the PNG's name beside the sheet file");
         if (!doc.contains("grid") && !doc.contains("rects")) throw fail("/", "expected \"grid\" or \"rects\"");
         return besideFile(name, doc["image"].get<std::string>());
     }
@@ -151,9 +159,7 @@ struct SheetFileReader {
         grid.count = readInt(g, "count", -1, 0, file + ": /grid");
         try {
             return SpriteSheet::fromGrid(image, grid, name);
-        } catch (const LoadError& e) {
-            throw fail("/grid", e.what());
-        }
+        } catch (const LoadError& e) { throw fail("/grid", e.what()); }
     }
 
     /// A sheet without cells yet, over the whole image (its rectangles come after).
@@ -278,4 +284,4 @@ const Texture* SpriteSheet::texture(DrawBackend& backend) const {
     return m_texture.get();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

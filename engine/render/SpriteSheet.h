@@ -32,10 +32,10 @@ struct PixelRect {
 /// How a grid cuts a picture into cells.
 struct SheetGrid {
     int cellWidth = 0, cellHeight = 0;
-    int margin = 0;   ///< pixels around the whole grid
-    int spacing = 0;  ///< pixels between neighbouring cells
-    int count = -1;   ///< cells used (-1: every whole cell that fits)
-    int columns = -1; ///< cells a row (-1: as many as fit)
+    int margin = 0;    ///< pixels around the whole grid
+    int spacing = 0;   ///< pixels between neighbouring cells
+    int count = -1;    ///< cells used (-1: every whole cell that fits)
+    int columns = -1;  ///< cells a row (-1: as many as fit)
 };
 
 class SpriteSheet {
@@ -88,4 +88,4 @@ private:
     mutable bool m_failed = false;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

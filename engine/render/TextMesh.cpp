@@ -11,7 +11,8 @@ namespace tumblet {
 
 TUMBLET_REFLECT(TextMesh) {
     t.base<Renderer>();
-    t.property("text", [](const TextMesh& m) { return m.text(); }, [](TextMesh& m, std::string s) { m.setText(std::move(s)); });
+    t.property(
+        "text", [](const TextMesh& m) { return m.text(); }, [](TextMesh& m, std::string s) { m.setText(std::move(s)); });
     t.field("color", &TextMesh::color);
     t.field("fontSize", &TextMesh::fontSize);
     t.field("characterSize", &TextMesh::characterSize);
@@ -46,4 +47,4 @@ void TextMesh::draw(DrawBackend& backend, const WorldView& view) {
     backend.drawQuad(q);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

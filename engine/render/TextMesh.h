@@ -32,4 +32,4 @@ private:
     TextTexture m_texture;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -25,4 +25,4 @@ const Texture* TextTexture::get(DrawBackend& backend, const std::string& text, c
     return m_texture.get();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

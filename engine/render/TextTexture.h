@@ -21,7 +21,10 @@ public:
     const Texture* get(DrawBackend& backend, const std::string& text, const TextRaster::Layout& layout);
     /// How many times this label's text was rasterised.
     int rasterCount() const { return m_rasterCount; }
-    void clear() { m_texture.reset(); m_serial = 0; }
+    void clear() {
+        m_texture.reset();
+        m_serial = 0;
+    }
 
 private:
     std::shared_ptr<Texture> m_texture;
@@ -32,4 +35,4 @@ private:
     int m_rasterCount = 0;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

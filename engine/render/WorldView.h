@@ -9,9 +9,9 @@ namespace tumblet {
 
 struct WorldView {
     Vec3 cameraPosition;
-    Quat inverseRotation;     ///< undoes the camera's turn
-    bool turned = false;      ///< the camera is turned (inverseRotation is not the identity)
-    float cameraAngle = 0;    ///< the camera's turn about z, degrees
+    Quat inverseRotation;   ///< undoes the camera's turn
+    bool turned = false;    ///< the camera is turned (inverseRotation is not the identity)
+    float cameraAngle = 0;  ///< the camera's turn about z, degrees
     float pixelsPerUnit = 1;
     Vec2 screenCenter;
 
@@ -30,4 +30,4 @@ inline float screenAngle(const Quat& q) {
     return std::atan2(ax.y, ax.x) * math::kRad2Deg;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -12,12 +12,14 @@ namespace tumblet {
 
 TUMBLET_REFLECT(TileLayer) {
     t.base<Renderer>();
-    t.property("color", [](const TileLayer& l) { return l.color(); }, [](TileLayer& l, Color c) { l.setColor(c); });
+    t.property(
+        "color", [](const TileLayer& l) { return l.color(); }, [](TileLayer& l, Color c) { l.setColor(c); });
     t.readOnly("map", [](const TileLayer& l) { return l.map() ? l.map()->name() : std::string(); });
     t.readOnly("layer", [](const TileLayer& l) { return l.layer() ? l.layer()->name : std::string(); });
     t.readOnly("tiles", [](const TileLayer& l) {
         if (!l.layer()) return 0;
-        return static_cast<int>(std::count_if(l.layer()->tiles.begin(), l.layer()->tiles.end(), [](std::uint32_t v) { return v != 0; }));
+        return static_cast<int>(
+            std::count_if(l.layer()->tiles.begin(), l.layer()->tiles.end(), [](std::uint32_t v) { return v != 0; }));
     });
 }
 
@@ -31,7 +33,7 @@ std::uint8_t batchFlips(std::uint32_t tile) {
 
 bool isIdentity(const Quat& q) { return q.x == 0 && q.y == 0 && q.z == 0; }
 
-} // namespace
+}  // namespace
 
 void TileLayer::setLayer(std::shared_ptr<const TileMapAsset> map, std::size_t index) {
     m_map = std::move(map);
@@ -68,7 +70,8 @@ void TileLayer::draw(DrawBackend& backend, const WorldView& view) {
     const Vec2 screen = view.screenCenter * 2.0f;
     // Tiles taller or wider than the grid stand on their cell and reach up and right.
     int reachX = 0, reachY = 0;
-    const float pixelW = map.unitsPerPixel() * scale.x * view.pixelsPerUnit, pixelH = map.unitsPerPixel() * scale.y * view.pixelsPerUnit;
+    const float pixelW = map.unitsPerPixel() * scale.x * view.pixelsPerUnit,
+                pixelH = map.unitsPerPixel() * scale.y * view.pixelsPerUnit;
     for (std::uint16_t s : l->tilesetsUsed) {
         const auto& ts = map.tilesets()[s];
         reachX = std::max(reachX, static_cast<int>(std::ceil(ts.tileWidth * pixelW / tileW)) - 1);
@@ -138,8 +141,10 @@ void TileLayer::drawTurned(DrawBackend& backend, const WorldView& view, Color ti
         lo[0] = std::min(lo[0], local.x), hi[0] = std::max(hi[0], local.x);
         lo[1] = std::min(lo[1], local.y), hi[1] = std::max(hi[1], local.y);
     }
-    const int c0 = std::max(0, static_cast<int>(std::floor(lo[0] / ts.x)) - 1), c1 = std::min(l->width, static_cast<int>(std::ceil(hi[0] / ts.x)) + 1);
-    const int b0 = std::max(0, static_cast<int>(std::floor(lo[1] / ts.y)) - 1), b1 = std::min(l->height, static_cast<int>(std::ceil(hi[1] / ts.y)) + 1);
+    const int c0 = std::max(0, static_cast<int>(std::floor(lo[0] / ts.x)) - 1),
+              c1 = std::min(l->width, static_cast<int>(std::ceil(hi[0] / ts.x)) + 1);
+    const int b0 = std::max(0, static_cast<int>(std::floor(lo[1] / ts.y)) - 1),
+              b1 = std::min(l->height, static_cast<int>(std::ceil(hi[1] / ts.y)) + 1);
     for (int b = b0; b < b1; ++b)
         for (int c = c0; c < c1; ++c) {
             const std::uint32_t v = l->tiles[static_cast<std::size_t>(l->height - 1 - b) * l->width + c];
@@ -176,4 +181,4 @@ void TileLayer::drawTurned(DrawBackend& backend, const WorldView& view, Color ti
         }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

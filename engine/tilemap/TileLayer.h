@@ -45,4 +45,4 @@ private:
     std::vector<float> m_columnEdges, m_rowEdges;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

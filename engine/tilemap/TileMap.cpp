@@ -16,9 +16,7 @@
 
 namespace tumblet {
 
-TUMBLET_REFLECT(TileMap) {
-    t.field("map", &TileMap::map);
-}
+TUMBLET_REFLECT(TileMap) { t.field("map", &TileMap::map); }
 
 namespace {
 
@@ -105,14 +103,13 @@ void setObjectFields(const TileMapAsset& asset, const MadeCopies& copies) {
             if (!holder) throw LoadError(asset.file() + ": " + f.place + ": the copy has no child \"" + f.child + "\"");
             Component& c = *holder->gameObject().components().at(f.component + 1);
             try {
-                c.typeInfo()->findField(f.field)->read(c, f.objectId ? nlohmann::json("#" + std::to_string(f.objectId)) : nlohmann::json(nullptr), context);
-            } catch (const FieldError& e) {
-                throw LoadError(asset.file() + ": " + f.place + ": " + e.what());
-            }
+                c.typeInfo()->findField(f.field)->read(
+                    c, f.objectId ? nlohmann::json("#" + std::to_string(f.objectId)) : nlohmann::json(nullptr), context);
+            } catch (const FieldError& e) { throw LoadError(asset.file() + ": " + f.place + ": " + e.what()); }
         }
 }
 
-} // namespace
+}  // namespace
 
 void TileMap::onCreate() {
     if (m_built || !map) return;
@@ -154,4 +151,4 @@ std::pair<int, int> TileMap::cellAt(Vec3 world) const {
     return {static_cast<int>(std::floor(local.x / tile.x)), height - 1 - static_cast<int>(std::floor(local.y / tile.y))};
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -43,4 +43,4 @@ private:
     bool m_built = false;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -27,7 +27,11 @@ namespace {
 
 std::mutex g_mapsMutex;
 std::map<std::string, std::shared_ptr<const TileMapAsset>> g_maps;
-const bool g_forgetOnReload = (Assets::addCache([] { std::lock_guard l(g_mapsMutex); g_maps.clear(); }), true);
+const bool g_forgetOnReload = (Assets::addCache([] {
+                                   std::lock_guard l(g_mapsMutex);
+                                   g_maps.clear();
+                               }),
+                               true);
 
 /// A name inside assets/ for `relative`, as written in the file `from` (also inside assets/).
 std::string besideFile(const std::string& from, const std::string& relative) {
@@ -127,7 +131,7 @@ std::optional<std::string> layerDataProblem(const nlohmann::json& data, const st
 /// cannot be made.
 bool finitePosition(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-} // namespace
+}  // namespace
 
 /// Reads one map file; every check names the file and the JSON place.
 class TileMapReader {
@@ -169,11 +173,13 @@ public:
 
         if (!doc.contains("tilesets") || !doc["tilesets"].is_array()) fail("/tilesets", "expected a list of tilesets");
         if (doc["tilesets"].size() > kMaxTilesets) fail("/tilesets", "more than " + std::to_string(kMaxTilesets) + " tilesets");
-        for (std::size_t i = 0; i < doc["tilesets"].size(); ++i) readTileset(doc["tilesets"][i], "/tilesets/" + std::to_string(i));
+        for (std::size_t i = 0; i < doc["tilesets"].size(); ++i)
+            readTileset(doc["tilesets"][i], "/tilesets/" + std::to_string(i));
         std::sort(m.m_tilesets.begin(), m.m_tilesets.end(), [](const auto& a, const auto& b) { return a.firstGid < b.firstGid; });
         std::size_t cells = 0;
         for (const auto& ts : m.m_tilesets) cells += ts.sheet->cellCount();
-        if (cells > kMaxCells) fail("/tilesets", "the tilesets hold " + std::to_string(cells) + " tiles, more than " + std::to_string(kMaxCells));
+        if (cells > kMaxCells)
+            fail("/tilesets", "the tilesets hold " + std::to_string(cells) + " tiles, more than " + std::to_string(kMaxCells));
         for (std::size_t t = 0; t < m.m_tilesets.size(); ++t) {
             m_firstCell.push_back(m.m_cells.size());
             const SpriteSheet& sheet = *m.m_tilesets[t].sheet;
@@ -206,7 +212,8 @@ private:
         if (!node.contains(key)) failIn(f, place + "/" + key, "missing");
         const json& v = node[key];
         if (!v.is_number_integer() || v.get<long long>() < minimum || v.get<long long>() > (1 << 24))
-            failIn(f, place + "/" + key, "expected a whole number of at least " + std::to_string(minimum) + ", found " + v.dump());
+            failIn(f, place + "/" + key,
+                   "expected a whole number of at least " + std::to_string(minimum) + ", found " + v.dump());
         return v.get<int>();
     }
     int intOr(const json& node, const char* key, int fallback, const std::string& place, const std::string& file = {}) const {
@@ -239,12 +246,14 @@ private:
             Property prop;
             prop.name = p["name"].get<std::string>();
             prop.type = p.contains("type") && p["type"].is_string() ? p["type"].get<std::string>() : "string";
-            if (p.contains("propertytype") && p["propertytype"].is_string()) prop.propertyType = p["propertytype"].get<std::string>();
+            if (p.contains("propertytype") && p["propertytype"].is_string())
+                prop.propertyType = p["propertytype"].get<std::string>();
             prop.value = p["value"];
             prop.place = at + "/value";
             // A property an object template gave, or one whose place in the map moved when merged
             // with its template's (TiledTemplate.h).
-            if (p.contains("@from") && p["@from"].is_string()) prop.place = place + ", from " + p["@from"].get<std::string>() + "/value";
+            if (p.contains("@from") && p["@from"].is_string())
+                prop.place = place + ", from " + p["@from"].get<std::string>() + "/value";
             else if (p.contains("@index") && p["@index"].is_number_unsigned())
                 prop.place = place + "/properties/" + std::to_string(p["@index"].get<std::size_t>()) + "/value";
             out.push_back(std::move(prop));
@@ -277,7 +286,8 @@ private:
             at = "";
         }
         const json& t = *node;
-        if (!t.contains("image")) failIn(file, at, "a tileset of single images is not supported: make the tileset from one picture");
+        if (!t.contains("image"))
+            failIn(file, at, "a tileset of single images is not supported: make the tileset from one picture");
         if (!t["image"].is_string()) failIn(file, at + "/image", "expected the picture's name");
         SheetGrid grid;
         grid.cellWidth = intAt(t, "tilewidth", 1, at, file);
@@ -290,16 +300,15 @@ private:
         const std::string image = besideFile(fileName, t["image"].get<std::string>());
         try {
             ts.sheet = SpriteSheet::fromGrid(image, grid, fileName);
-        } catch (const LoadError& e) {
-            failIn(file, at + "/image", e.what());
-        }
+        } catch (const LoadError& e) { failIn(file, at + "/image", e.what()); }
         ts.file = file;
         ts.tileWidth = grid.cellWidth;
         ts.tileHeight = grid.cellHeight;
         for (const auto& other : m.m_tilesets) {
             const std::uint32_t end = other.firstGid + static_cast<std::uint32_t>(other.sheet->cellCount());
             const std::uint32_t myEnd = ts.firstGid + static_cast<std::uint32_t>(ts.sheet->cellCount());
-            if (ts.firstGid < end && other.firstGid < myEnd) fail(place + "/firstgid", "the tileset's tile numbers overlap another tileset's");
+            if (ts.firstGid < end && other.firstGid < myEnd)
+                fail(place + "/firstgid", "the tileset's tile numbers overlap another tileset's");
         }
         m.m_tilesets.push_back(std::move(ts));
     }
@@ -406,7 +415,8 @@ private:
                 layer.hasSortingOrder = true;
                 layer.sortingOrder = p.value.get<int>();
             } else {
-                fail(p.place, "unknown tile layer property \"" + p.name + "\" (known: solid, physicsLayer, tag, trigger, friction, sortingOrder)");
+                fail(p.place, "unknown tile layer property \"" + p.name +
+                                  "\" (known: solid, physicsLayer, tag, trigger, friction, sortingOrder)");
             }
         }
     }
@@ -419,8 +429,9 @@ private:
         const json& data = l["data"];
         const std::string encoding = stringAt(l, "encoding", "csv", at);
         if (l.contains("compression") && l["compression"] != "")
-            fail(at + "/compression", "compressed tile data is not supported: set Map > Map Properties > Tile Layer Format to "
-                                      "CSV or Base64 (uncompressed)");
+            fail(at + "/compression",
+                 "compressed tile data is not supported: set Map > Map Properties > Tile Layer Format to "
+                 "CSV or Base64 (uncompressed)");
         if (auto problem = layerDataProblem(data, encoding, count)) fail(at + "/data", *problem);
         layer.tiles.resize(count);
         if (encoding == "csv") {
@@ -438,7 +449,8 @@ private:
             std::string bytes;
             if (!data.is_string() || !decodeBase64(data.get<std::string>(), bytes)) fail(at + "/data", "expected base64 text");
             if (bytes.size() != count * 4)
-                fail(at + "/data", "expected " + std::to_string(count) + " tile numbers, found " + std::to_string(bytes.size() / 4));
+                fail(at + "/data",
+                     "expected " + std::to_string(count) + " tile numbers, found " + std::to_string(bytes.size() / 4));
             for (std::size_t i = 0; i < count; ++i) {
                 const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + i * 4);
                 const std::uint32_t gid = b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
@@ -504,9 +516,7 @@ private:
         std::shared_ptr<const TemplateAsset> base;
         try {
             base = TemplateAsset::load(cls);
-        } catch (const LoadError& e) {
-            fail(op + "/type", "the class \"" + cls + "\" names no usable template: " + e.what());
-        }
+        } catch (const LoadError& e) { fail(op + "/type", "the class \"" + cls + "\" names no usable template: " + e.what()); }
         const std::vector<Property> props = withClassMembers(properties(o, op), cls);
         if (props.empty()) return base;
         const json& root = base->root();
@@ -587,16 +597,15 @@ private:
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             const auto cut = it.key().rfind('\n');
             json& node = *childNode(copy->root(), it.key().substr(0, cut));
-            for (auto f = it->begin(); f != it->end(); ++f) node["components"][std::stoul(it.key().substr(cut + 1))][f.key()] = f.value();
+            for (auto f = it->begin(); f != it->end(); ++f)
+                node["components"][std::stoul(it.key().substr(cut + 1))][f.key()] = f.value();
         }
         // Build it once now, so that a value that does not fit its field fails the map, not play.
         if (Engine* engine = Engine::currentOrNull()) {
             try {
                 GameObject& probe = SceneLoader::buildTemplate(*engine, *copy, nullptr);
                 engine->discardSpawn({&probe});
-            } catch (const LoadError& e) {
-                fail(op + "/properties", e.what());
-            }
+            } catch (const LoadError& e) { fail(op + "/properties", e.what()); }
             copy->checked = true;
         }
         m_copies[key] = copy;
@@ -611,9 +620,7 @@ private:
         if (it == m_templates.end()) {
             try {
                 it = m_templates.emplace(name, readTiledTemplate(name)).first;
-            } catch (const LoadError& e) {
-                fail(op + "/template", e.what());
-            }
+            } catch (const LoadError& e) { fail(op + "/template", e.what()); }
         }
         return applyTiledTemplate(it->second, o);
     }
@@ -716,7 +723,9 @@ private:
 std::vector<TileRect> TileMapAsset::mergeRuns(const std::vector<bool>& solid, int width, int height) {
     std::vector<TileRect> out;
     std::vector<bool> taken(solid.size());
-    auto free = [&](int c, int r) { return solid[static_cast<std::size_t>(r) * width + c] && !taken[static_cast<std::size_t>(r) * width + c]; };
+    auto free = [&](int c, int r) {
+        return solid[static_cast<std::size_t>(r) * width + c] && !taken[static_cast<std::size_t>(r) * width + c];
+    };
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
             if (!free(c, r)) continue;
@@ -762,4 +771,4 @@ void TileMapAsset::clearCache() {
     g_maps.clear();
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -59,7 +59,7 @@ public:
         /// flags (kFlipX, kFlipY, kFlipDiagonal) in the top bits.
         std::vector<std::uint32_t> tiles;
         std::vector<std::uint16_t> tilesetsUsed;
-        Vec2 offset;  ///< world units, from the layer's offset (and its groups')
+        Vec2 offset;                  ///< world units, from the layer's offset (and its groups')
         Color tint = Color::white();  ///< the layer's tint colour and opacity
         bool visible = true;
         /// Layer properties: "solid", "physicsLayer", "tag", "trigger", "sortingOrder".
@@ -81,15 +81,15 @@ public:
         std::string place;  ///< "/layers/3/objects/7"
         /// The object's class's template with its custom properties set as fields.
         std::shared_ptr<const TemplateAsset> copyOf;
-        Vec2 position;             ///< world units from the map's origin
-        float rotationDegrees = 0; ///< counter-clockwise
+        Vec2 position;              ///< world units from the map's origin
+        float rotationDegrees = 0;  ///< counter-clockwise
         /// Properties of Tiled's kind "object": a field set to the copy of another object, after
         /// every copy is made.
         struct ObjectField {
             std::string child;          ///< path of the child under the copy's root ("" for the root)
             std::size_t component = 0;  ///< index among that object's components in the template
             std::string field;
-            int objectId = 0;           ///< 0: none
+            int objectId = 0;  ///< 0: none
             std::string place;
         };
         std::vector<ObjectField> objectFields;
@@ -119,7 +119,7 @@ public:
 
     const std::string& name() const { return m_name; }
     const std::string& file() const { return m_file; }  ///< "assets/maps/level1.tmj"
-    int width() const { return m_width; }                ///< in tiles
+    int width() const { return m_width; }               ///< in tiles
     int height() const { return m_height; }
     /// World units of one tile: (unitsPerTile, unitsPerTile × tile height ÷ tile width).
     Vec2 tileSize() const { return m_tileSize; }
@@ -150,4 +150,4 @@ private:
     std::vector<Layer> m_layers;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

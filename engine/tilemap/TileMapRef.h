@@ -45,4 +45,4 @@ struct FieldTraits<TileMapRef> {
     }
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -132,7 +132,8 @@ struct MemberWalk {
         const Transform& t = g.transform();
         for (std::size_t i = 0; i < n["children"].size(); ++i) {
             const json& child = n["children"][i];
-            if (!child.is_object() || child.contains("template") || !child.contains("name") || !child["name"].is_string()) continue;
+            if (!child.is_object() || child.contains("template") || !child.contains("name") || !child["name"].is_string())
+                continue;
             const std::string name = child["name"].get<std::string>();
             // A path names the first child of its name; a copy of another template is set in its own file.
             if (!names.insert(name).second || static_cast<int>(i) >= t.childCount()) continue;
@@ -147,7 +148,8 @@ struct MemberWalk {
     }
 };
 
-ojson membersOf(Engine& engine, const std::string& name, std::map<std::string, std::vector<std::pair<std::string, long long>>>* enums) {
+ojson membersOf(Engine& engine, const std::string& name,
+                std::map<std::string, std::vector<std::pair<std::string, long long>>>* enums) {
     const auto asset = TemplateAsset::load(name);
     GameObject& probe = SceneLoader::buildTemplate(engine, *asset, nullptr);
     MemberWalk walk;
@@ -166,8 +168,8 @@ std::vector<std::string> templateNames() {
     std::vector<std::string> out;
     const auto dir = Assets::root() / "templates";
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".json") continue;
         out.push_back(it->path().lexically_relative(dir).replace_extension().generic_string());
     }
@@ -177,7 +179,7 @@ std::vector<std::string> templateNames() {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-} // namespace
+}  // namespace
 
 ojson TiledProject::members(Engine& engine, const std::string& templateName) { return membersOf(engine, templateName, nullptr); }
 
@@ -188,9 +190,7 @@ TiledProject::Output TiledProject::make(Engine& engine, const std::filesystem::p
     for (const std::string& name : templateNames()) {
         try {
             classes.emplace_back(name, membersOf(engine, name, &enums));
-        } catch (const std::exception& e) {
-            o.problems.push_back(std::string("left out: ") + e.what());
-        }
+        } catch (const std::exception& e) { o.problems.push_back(std::string("left out: ") + e.what()); }
     }
     ojson types = ojson::array();
     int id = 0;
@@ -236,8 +236,8 @@ TiledProject::Output TiledProject::make(Engine& engine, const std::filesystem::p
         return c;
     };
     o.project["automappingRulesFile"] = "";
-    o.project["commands"] = ojson::array({command("Play this level", "--map %mapfile --watch", "F5"),
-                                          command("Check this level", "--check-map %mapfile", "F6")});
+    o.project["commands"] = ojson::array(
+        {command("Play this level", "--map %mapfile --watch", "F5"), command("Check this level", "--check-map %mapfile", "F6")});
     o.project["extensionsPath"] = "extensions";
     o.project["folders"] = ojson::array({maps.generic_string()});
     o.project["objectTypesFile"] = "tumblet-objecttypes.json";
@@ -259,4 +259,4 @@ std::vector<std::string> TiledProject::write(Engine& engine, const std::filesyst
     return o.problems;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -43,4 +43,4 @@ public:
     static nlohmann::ordered_json members(Engine& engine, const std::string& templateName);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

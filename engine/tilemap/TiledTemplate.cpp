@@ -75,7 +75,8 @@ json xmlProperties(const std::string& file, const pugi::xml_node& list, const st
     json out = json::array();
     if (!list) return out;
     std::size_t i = 0;
-    for (const pugi::xml_node& p : list.children("property")) out.push_back(xmlProperty(file, p, place + "/" + std::to_string(i++), depth));
+    for (const pugi::xml_node& p : list.children("property"))
+        out.push_back(xmlProperty(file, p, place + "/" + std::to_string(i++), depth));
     return out;
 }
 
@@ -83,8 +84,10 @@ json xmlProperties(const std::string& file, const pugi::xml_node& list, const st
 json xmlObject(const std::string& file, const std::string& text) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
-    if (!parsed) failAt(file, "", std::string("not a readable object template: ") + parsed.description() +
-                                      " at byte " + std::to_string(parsed.offset));
+    if (!parsed)
+        failAt(
+            file, "",
+            std::string("not a readable object template: ") + parsed.description() + " at byte " + std::to_string(parsed.offset));
     const pugi::xml_node root = doc.child("template");
     if (!root) failAt(file, "", "expected a <template> (an object template saved by the map editor)");
     const pugi::xml_node o = root.child("object");
@@ -98,7 +101,8 @@ json xmlObject(const std::string& file, const std::string& text) {
         const char* gid = o.attribute("gid").value();
         char* end = nullptr;
         const unsigned long long g = std::strtoull(gid, &end, 10);
-        if (end == gid || *end || g > 0xFFFFFFFFull) failAt(file, "/object/@gid", std::string("expected a tile number, found \"") + gid + "\"");
+        if (end == gid || *end || g > 0xFFFFFFFFull)
+            failAt(file, "/object/@gid", std::string("expected a tile number, found \"") + gid + "\"");
         out["gid"] = g;
     }
     if (o.child("point")) out["point"] = true;
@@ -106,7 +110,7 @@ json xmlObject(const std::string& file, const std::string& text) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TiledTemplate readTiledTemplate(const std::string& name) {
     TiledTemplate t;
@@ -174,4 +178,4 @@ json applyTiledTemplate(const TiledTemplate& t, const json& instance) {
     return out;
 }
 
-} // namespace tumblet
+}  // namespace tumblet

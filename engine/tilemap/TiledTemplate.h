@@ -14,8 +14,8 @@
 namespace tumblet {
 
 struct TiledTemplate {
-    std::string file;     ///< "assets/maps/slime.tx"
-    nlohmann::json object; ///< the template's object in the JSON map format
+    std::string file;       ///< "assets/maps/slime.tx"
+    nlohmann::json object;  ///< the template's object in the JSON map format
 };
 
 /// Reads the template `name` (a name inside assets/); throws LoadError naming the file and place.
@@ -26,4 +26,4 @@ TiledTemplate readTiledTemplate(const std::string& name);
 /// that come from the template carry "@from": the template's file and place, for messages.
 nlohmann::json applyTiledTemplate(const TiledTemplate& t, const nlohmann::json& instance);
 
-} // namespace tumblet
+}  // namespace tumblet

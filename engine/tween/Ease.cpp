@@ -50,12 +50,10 @@ double curve(Ease e, double t) {
     case Ease::InOutQuint: return t < 0.5 ? 16 * std::pow(t, 5) : 1 - std::pow(-2 * t + 2, 5) / 2;
     case Ease::InExpo: return std::pow(2, 10 * t - 10);
     case Ease::OutExpo: return 1 - std::pow(2, -10 * t);
-    case Ease::InOutExpo:
-        return t < 0.5 ? std::pow(2, 20 * t - 10) / 2 : (2 - std::pow(2, -20 * t + 10)) / 2;
+    case Ease::InOutExpo: return t < 0.5 ? std::pow(2, 20 * t - 10) / 2 : (2 - std::pow(2, -20 * t + 10)) / 2;
     case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
     case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
-    case Ease::InOutCirc:
-        return t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
+    case Ease::InOutCirc: return t < 0.5 ? (1 - std::sqrt(1 - 4 * t * t)) / 2 : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
     case Ease::InBack: return (kBack + 1) * t * t * t - kBack * t * t;
     case Ease::OutBack: return 1 + (kBack + 1) * std::pow(t - 1, 3) + kBack * std::pow(t - 1, 2);
     case Ease::InOutBack:
@@ -73,7 +71,7 @@ double curve(Ease e, double t) {
     return t;
 }
 
-} // namespace
+}  // namespace
 
 float evaluate(Ease ease, float t) {
     // The ends are exact for every curve, so an animation lands on its target and starts from its
@@ -89,4 +87,4 @@ const char* easeName(Ease ease) {
     return "?";
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -116,7 +116,8 @@ bool SequenceCore::contains(const TweenCore* core) const {
 bool SequenceCore::render(double t, bool atEnd) {
     // The sequence's own ease maps real progress to a place on the timeline; curves that leave
     // 0..1 (Back, Elastic) are held at the timeline's ends.
-    const double at = atEnd ? duration : std::clamp(static_cast<double>(evaluate(ease, static_cast<float>(t))), 0.0, 1.0) * duration;
+    const double at =
+        atEnd ? duration : std::clamp(static_cast<double>(evaluate(ease, static_cast<float>(t))), 0.0, 1.0) * duration;
     return renderTimeline(at, atEnd);
 }
 
@@ -131,7 +132,7 @@ bool SequenceCore::renderTimeline(double at, bool atEnd) {
     };
     // Index loop and copies: callbacks may append to this sequence (the vector may grow).
     for (std::size_t i = 0; i < m_items.size(); ++i) {
-        if (!active()) return true;  // a callback killed the sequence
+        if (!active()) return true;             // a callback killed the sequence
         if (!reached(m_items[i].start)) break;  // starts never decrease
         if (!m_items[i].step) {
             if (m_items[i].fired) continue;
@@ -166,7 +167,7 @@ bool SequenceCore::renderTimeline(double at, bool atEnd) {
     return true;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // --- handles ---------------------------------------------------------------------------------------
 
@@ -239,7 +240,7 @@ Tween startProperty(Ref<Object> target, typename detail::PropertyTween<V>::Gette
     return Tween::start(std::move(core));
 }
 
-} // namespace
+}  // namespace
 
 Tween localMove(Transform& target, Vec3 to, float duration) {
     Ref<Transform> t(target);
@@ -291,5 +292,5 @@ Sequence sequence() { return Sequence::create(); }
 
 int kill(const Object& target, bool complete) { return TweenSystem::get().killTweensOf(target, complete); }
 
-} // namespace tween
-} // namespace tumblet
+}  // namespace tween
+}  // namespace tumblet

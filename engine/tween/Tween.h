@@ -38,7 +38,7 @@ class CanvasGroup;
 namespace detail {
 class TweenCore;
 class SequenceCore;
-} // namespace detail
+}  // namespace detail
 
 /// A handle to one animation. Copies refer to the same animation; the animation runs whether or not
 /// a handle is kept. An empty handle (default-constructed) ignores every call.
@@ -98,9 +98,18 @@ public:
     /// Adds a pause of `seconds`.
     Sequence& appendInterval(float seconds);
 
-    Sequence& setEase(Ease ease) { Tween::setEase(ease); return *this; }
-    Sequence& setUnscaled(bool unscaled = true) { Tween::setUnscaled(unscaled); return *this; }
-    Sequence& onComplete(std::function<void()> action) { Tween::onComplete(std::move(action)); return *this; }
+    Sequence& setEase(Ease ease) {
+        Tween::setEase(ease);
+        return *this;
+    }
+    Sequence& setUnscaled(bool unscaled = true) {
+        Tween::setUnscaled(unscaled);
+        return *this;
+    }
+    Sequence& onComplete(std::function<void()> action) {
+        Tween::onComplete(std::move(action));
+        return *this;
+    }
 
     static Sequence create();
 
@@ -132,5 +141,5 @@ Sequence sequence();
 /// Kills every animation (sequences included) that touches `target`; returns how many.
 int kill(const Object& target, bool complete = false);
 
-} // namespace tween
-} // namespace tumblet
+}  // namespace tween
+}  // namespace tumblet

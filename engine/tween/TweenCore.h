@@ -63,8 +63,8 @@ public:
     bool started = false;   // begin() has run
     bool finished = false;  // reached its end
     bool killed = false;
-    int createdFrame = 0;   // the frame whose step 8 skips it (it first moves one frame later)
-    bool nested = false;    // appended to a sequence: only the sequence drives it
+    int createdFrame = 0;             // the frame whose step 8 skips it (it first moves one frame later)
+    bool nested = false;              // appended to a sequence: only the sequence drives it
     std::weak_ptr<TweenCore> parent;  // the owning sequence, when nested
     std::function<void()> completeAction;
 };
@@ -130,4 +130,4 @@ private:
     std::vector<Item> m_items;
 };
 
-} // namespace tumblet::detail
+}  // namespace tumblet::detail

@@ -34,15 +34,12 @@ void TweenSystem::animate() {
         if (!core->active() || core->nested || core->createdFrame == clock.frameCount) continue;
         core->advance(core->unscaled ? unscaledDt : scaledDt);
     }
-    std::erase_if(m_tweens, [](const std::shared_ptr<detail::TweenCore>& c) {
-        return !c->active() || c->nested;
-    });
+    std::erase_if(m_tweens, [](const std::shared_ptr<detail::TweenCore>& c) { return !c->active() || c->nested; });
 }
 
 std::size_t TweenSystem::activeCount() const {
-    return static_cast<std::size_t>(std::count_if(m_tweens.begin(), m_tweens.end(), [](const auto& c) {
-        return c->active() && !c->nested;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(m_tweens.begin(), m_tweens.end(), [](const auto& c) { return c->active() && !c->nested; }));
 }
 
 int TweenSystem::killTweensOf(const Object& target, bool complete) {
@@ -53,4 +50,4 @@ int TweenSystem::killTweensOf(const Object& target, bool complete) {
     return static_cast<int>(hit.size());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

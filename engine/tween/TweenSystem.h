@@ -40,4 +40,4 @@ private:
     double m_lastUnscaledTime = 0;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -18,7 +18,7 @@ Tween startFloat(Ref<Object> target, std::function<float()> get, std::function<v
     core->duration = checkedDuration(duration);
     return Tween::start(std::move(core));
 }
-} // namespace
+}  // namespace
 
 Tween fade(Graphic& target, float alpha, float duration) {
     Ref<Graphic> g(target);
@@ -36,7 +36,8 @@ Tween fade(Image& target, float alpha, float duration) { return fade(static_cast
 
 Tween fade(CanvasGroup& target, float alpha, float duration) {
     Ref<CanvasGroup> g(target);
-    return startFloat(g, [g] { return g->alpha(); }, [g](const float& a) { g->setAlpha(a); }, alpha, duration);
+    return startFloat(
+        g, [g] { return g->alpha(); }, [g](const float& a) { g->setAlpha(a); }, alpha, duration);
 }
 
-} // namespace tumblet::tween
+}  // namespace tumblet::tween

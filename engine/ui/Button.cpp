@@ -47,4 +47,4 @@ void Button::onDisable() {
     if (auto* u = Engine::current().findModule<UiSystem>()) u->removeButton(*this);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

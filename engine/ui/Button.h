@@ -40,4 +40,4 @@ private:
     std::vector<int> m_pointers;  // pointers holding the button
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -68,4 +68,4 @@ void Canvas::onDisable() {
     if (auto* u = Engine::current().findModule<UiSystem>()) u->removeCanvas(*this);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

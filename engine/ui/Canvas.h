@@ -53,4 +53,4 @@ struct EnumNames<Canvas::ScreenMatchMode> {
     };
 };
 
-} // namespace tumblet
+}  // namespace tumblet

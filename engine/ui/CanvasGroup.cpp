@@ -5,9 +5,10 @@
 namespace tumblet {
 
 TUMBLET_REFLECT(CanvasGroup) {
-    t.property("alpha", [](const CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float a) { g.setAlpha(a); });
+    t.property(
+        "alpha", [](const CanvasGroup& g) { return g.alpha(); }, [](CanvasGroup& g, float a) { g.setAlpha(a); });
     t.field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
     t.method("setAlpha", &CanvasGroup::setAlpha);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

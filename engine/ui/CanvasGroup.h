@@ -19,4 +19,4 @@ private:
     float m_alpha = 1;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -7,7 +7,8 @@
 namespace tumblet {
 
 TUMBLET_REFLECT(Graphic) {
-    t.property("color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.setColor(c); });
+    t.property(
+        "color", [](const Graphic& g) { return g.color(); }, [](Graphic& g, Color c) { g.setColor(c); });
     t.field("raycastTarget", &Graphic::raycastTarget);
 }
 
@@ -21,4 +22,4 @@ bool Graphic::containsScreenPoint(Vec2 screen) const {
     return rect().contains(local.xy());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

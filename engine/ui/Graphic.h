@@ -14,8 +14,8 @@ class DrawBackend;
 /// What a graphic needs to draw itself in one frame.
 struct UiDrawContext {
     DrawBackend& backend;
-    float alpha = 1;          ///< product of the opacity groups above the graphic
-    float canvasScale = 1;    ///< screen pixels per reference pixel
+    float alpha = 1;        ///< product of the opacity groups above the graphic
+    float canvasScale = 1;  ///< screen pixels per reference pixel
 };
 
 class Graphic : public Component {
@@ -47,4 +47,4 @@ protected:
     Color m_stateTint = Color::white();
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -13,7 +13,8 @@ namespace tumblet {
 TUMBLET_REFLECT(Image) {
     t.base<Graphic>();
     t.field("sprite", &Image::sprite);
-    t.property("fillAmount", [](const Image& i) { return i.fillAmount(); }, [](Image& i, float f) { i.setFillAmount(f); });
+    t.property(
+        "fillAmount", [](const Image& i) { return i.fillAmount(); }, [](Image& i, float f) { i.setFillAmount(f); });
     t.method("setFillAmount", &Image::setFillAmount);
 }
 
@@ -46,14 +47,15 @@ bool drawNineSliced(const Transform& t, const Rect& r, const Texture* tex, Color
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void Image::draw(const UiDrawContext& ctx) {
     const Color c = drawColor(ctx);
     if (c.a <= 0 || m_fillAmount <= 0) return;
     const Rect r = rect();
     if (m_fillAmount >= 1 && sprite && sprite.asset()->shape == "roundbox") {
-        if (const Texture* tex = sprite.asset()->texture(ctx.backend); tex && drawNineSliced(transform(), r, tex, c, ctx.backend)) return;
+        if (const Texture* tex = sprite.asset()->texture(ctx.backend); tex && drawNineSliced(transform(), r, tex, c, ctx.backend))
+            return;
     }
     const float w = r.width * m_fillAmount;
     const Transform& t = transform();
@@ -69,4 +71,4 @@ void Image::draw(const UiDrawContext& ctx) {
     ctx.backend.drawQuad(q);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -21,4 +21,4 @@ private:
     float m_fillAmount = 1;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -49,4 +49,4 @@ void KeyButton::tint() {
     if (Graphic* g = gameObject().getComponent<Graphic>()) g->setStateTint(held() ? pressedColor : Color::white());
 }
 
-} // namespace tumblet
+}  // namespace tumblet

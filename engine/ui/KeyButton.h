@@ -40,4 +40,4 @@ private:
     Key m_heldKey = Key::Space;   // the key held now (the field may change meanwhile)
 };
 
-} // namespace tumblet
+}  // namespace tumblet

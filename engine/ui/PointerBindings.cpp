@@ -25,4 +25,4 @@ void PointerBindings::onPointerUp(const PointerEventData& e) {
     for (const UiBinding& b : onRelease) b.invoke("onRelease");
 }
 
-} // namespace tumblet
+}  // namespace tumblet

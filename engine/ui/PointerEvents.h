@@ -25,9 +25,9 @@ namespace tumblet {
 class GameObject;
 
 struct PointerEventData {
-    Vec2 position;        ///< screen pixels, origin lower left
-    Vec2 pressPosition;   ///< where the press began
-    Vec2 delta;           ///< movement since the last event of this press
+    Vec2 position;                  ///< screen pixels, origin lower left
+    Vec2 pressPosition;             ///< where the press began
+    Vec2 delta;                     ///< movement since the last event of this press
     GameObject* pressed = nullptr;  ///< the element that got the press
     int pointerId = kMousePointer;  ///< which pointer: kMousePointer, or finger 0, 1, ...
 };
@@ -63,4 +63,4 @@ private:
     std::vector<int> m_pointers;  // pointers holding the element
 };
 
-} // namespace tumblet
+}  // namespace tumblet

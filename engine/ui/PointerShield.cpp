@@ -6,4 +6,4 @@ namespace tumblet {
 
 TUMBLET_REFLECT(PointerShield) {}
 
-} // namespace tumblet
+}  // namespace tumblet

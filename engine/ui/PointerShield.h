@@ -13,4 +13,4 @@ class PointerShield : public Component {
     TUMBLET_COMPONENT(PointerShield)
 };
 
-} // namespace tumblet
+}  // namespace tumblet

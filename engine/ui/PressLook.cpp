@@ -54,4 +54,4 @@ void PressLook::show(bool pressed) {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

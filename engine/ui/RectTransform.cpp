@@ -43,4 +43,4 @@ void RectTransform::layout(const Rect& parent) {
     if (lp.x != target.x || lp.y != target.y) t.setLocalPosition({target.x, target.y, lp.z});
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -69,4 +69,4 @@ private:
     std::uint64_t m_bornVersion;  // the transforms' stamp when this component was made
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -11,8 +11,10 @@ namespace tumblet {
 
 TUMBLET_REFLECT(Text) {
     t.base<Graphic>();
-    t.property("text", [](const Text& x) { return x.text(); }, [](Text& x, std::string s) { x.setText(std::move(s)); });
-    t.property("fontSize", [](const Text& x) { return x.fontSize(); }, [](Text& x, int s) { x.setFontSize(s); });
+    t.property(
+        "text", [](const Text& x) { return x.text(); }, [](Text& x, std::string s) { x.setText(std::move(s)); });
+    t.property(
+        "fontSize", [](const Text& x) { return x.fontSize(); }, [](Text& x, int s) { x.setFontSize(s); });
     t.field("alignment", &Text::alignment);
     t.field("wrap", &Text::wrap);
     t.method("setText", &Text::setText);
@@ -46,4 +48,4 @@ void Text::draw(const UiDrawContext& ctx) {
     ctx.backend.drawQuad(q);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -34,4 +34,4 @@ private:
     TextTexture m_texture;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -19,11 +19,12 @@ bool isA(const Component& c, const std::string& className) {
 
 std::string textKey(const nlohmann::json& j, const char* key) {
     if (!j.contains(key)) throw FieldError(std::string("a binding needs \"") + key + "\"");
-    if (!j[key].is_string()) throw FieldError(std::string("\"") + key + "\" of a binding: expected a text, found " + describeJson(j[key]));
+    if (!j[key].is_string())
+        throw FieldError(std::string("\"") + key + "\" of a binding: expected a text, found " + describeJson(j[key]));
     return j[key].get<std::string>();
 }
 
-} // namespace
+}  // namespace
 
 void FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& v, LoadContext& ctx) {
     if (!j.is_object()) throwExpected("a binding {\"target\", \"component\", \"method\", \"argument\"}", j);
@@ -39,7 +40,8 @@ void FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& v, LoadCon
     v.object = Ref<GameObject>(&g);
     if (v.component == "GameObject") {
         if (v.method != "setActive") throw FieldError("GameObject has no method \"" + v.method + "\" (only setActive)");
-        if (!j.contains("argument") || !j["argument"].is_boolean()) throw FieldError("GameObject.setActive needs a true or false argument");
+        if (!j.contains("argument") || !j["argument"].is_boolean())
+            throw FieldError("GameObject.setActive needs a true or false argument");
         v.argument = j["argument"].get<bool>();
         v.argumentJson = std::make_shared<const nlohmann::json>(j["argument"]);
         return;
@@ -58,9 +60,7 @@ void FieldTraits<UiBinding>::read(const nlohmann::json& j, UiBinding& v, LoadCon
         if (!m->hasArgument) throw FieldError(v.component + "." + v.method + " takes no argument");
         try {
             v.argument = m->parseArgument(j["argument"], ctx);
-        } catch (const FieldError& e) {
-            throw FieldError("argument of " + v.component + "." + v.method + ": " + e.what());
-        }
+        } catch (const FieldError& e) { throw FieldError("argument of " + v.component + "." + v.method + ": " + e.what()); }
         v.argumentJson = std::make_shared<const nlohmann::json>(j["argument"]);
     }
     v.target = Ref<Component>(target);
@@ -93,4 +93,4 @@ void UiBinding::invoke(const char* hook) const {
     Engine::dispatch(c, method.c_str(), [&] { callMethod(*c, method, argument); });
 }
 
-} // namespace tumblet
+}  // namespace tumblet

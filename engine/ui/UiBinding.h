@@ -20,7 +20,7 @@ class GameObject;
 
 struct UiBinding {
     Ref<GameObject> object;
-    Ref<Component> target;        ///< empty for the "GameObject" pseudo-component
+    Ref<Component> target;  ///< empty for the "GameObject" pseudo-component
     std::string component;
     std::string method;
     std::any argument;
@@ -39,4 +39,4 @@ struct FieldTraits<UiBinding> {
     static void write(const UiBinding& v, DumpContext& ctx, nlohmann::json& out);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -69,5 +69,5 @@ double tenth(float v) { return std::round(static_cast<double>(v) * 10.0) / 10.0;
     return true;
 }();
 
-} // namespace
-} // namespace tumblet
+}  // namespace
+}  // namespace tumblet

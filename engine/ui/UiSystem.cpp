@@ -29,7 +29,7 @@ const char* hookName(UiSystem::Hook h) {
     return "?";
 }
 
-} // namespace
+}  // namespace
 
 UiSystem::UiSystem(Engine& engine) : m_engine(engine) {
     m_engine.input().setPointerShield([this](Vec2 screen) { return shieldsAt(screen); });
@@ -244,8 +244,7 @@ void UiSystem::pointerEvents(const PointerState& p) {
         deliver(*target, Hook::Up, e);
         // The layout may have changed in the handlers; look again before the click.
         layout();
-        if (!ended.carried && target->activeInHierarchy() && hitTarget(p.position) == target)
-            deliver(*target, Hook::Click, e);
+        if (!ended.carried && target->activeInHierarchy() && hitTarget(p.position) == target) deliver(*target, Hook::Click, e);
     }
 }
 
@@ -265,4 +264,4 @@ void UiSystem::draw() {
     }
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -1,8 +1,8 @@
 #pragma once
 // The UI module: lays out the canvases (canvas fit, rect transforms) after a scene load and at
 // step 6 of every frame, delivers pointer press, drag, release and click at step 6 (after the
-// physics taps) for every pointer (the mouse and each finger, each with its own capture), and draws the canvases at step 9 after the world, in tree order (parents before
-// children, siblings in order; later draws on top), laying out again first.
+// physics taps) for every pointer (the mouse and each finger, each with its own capture), and draws the canvases at step 9 after
+// the world, in tree order (parents before children, siblings in order; later draws on top), laying out again first.
 
 #include "engine/core/Engine.h"
 #include "engine/ui/PointerEvents.h"
@@ -90,4 +90,4 @@ private:
     bool m_carryHeld = false;  // a scene has loaded: held pointers press the new scene at the next pointer step
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -18,4 +18,4 @@ void AnimDemoKeys::onUpdate() {
         if (a->isActiveAndEnabled() && a->controllerName() == controller) a->setTrigger(trigger);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -26,4 +26,4 @@ class AnimDemoKeys : public Behaviour {
     void onUpdate() override;
 };
 
-} // namespace tumblet
+}  // namespace tumblet

@@ -2,9 +2,9 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/ShengchengXIsa.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

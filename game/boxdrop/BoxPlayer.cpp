@@ -42,11 +42,9 @@ TUMBLET_REFLECT(BoxPlayer) {
 namespace {
 
 /// The body on the ball's own object (the power-ups reach it directly, not through r2d).
-Rigidbody2D& ownBody(const BoxPlayer& ball) {
-    return *Ref<Rigidbody2D>(ball.gameObject().getComponent<Rigidbody2D>());
-}
+Rigidbody2D& ownBody(const BoxPlayer& ball) { return *Ref<Rigidbody2D>(ball.gameObject().getComponent<Rigidbody2D>()); }
 
-} // namespace
+}  // namespace
 
 void BoxPlayer::onStart() {
     Mono::onStart();

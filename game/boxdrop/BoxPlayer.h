@@ -14,7 +14,7 @@
 namespace tumblet {
 class AudioSource;
 class Rigidbody2D;
-} // namespace tumblet
+}  // namespace tumblet
 
 class BoxPlayer : public Mono {
     TUMBLET_COMPONENT(BoxPlayer)

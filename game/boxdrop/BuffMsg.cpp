@@ -2,8 +2,8 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
-#include "game/boxdrop/BoxPlayer.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/boxdrop/BoxPlayer.h"
 
 using namespace tumblet;
 

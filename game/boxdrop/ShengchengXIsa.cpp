@@ -3,9 +3,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/boxdrop/BoxPlayer.h"
 #include "game/boxdrop/BoxShengcheng.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -20,8 +20,7 @@ TUMBLET_REFLECT(TiaozhuanJiemian) {
 
 bool isChineseDevice() {
     const SystemLanguage l = Application::systemLanguage();
-    return l == SystemLanguage::Chinese || l == SystemLanguage::ChineseSimplified ||
-           l == SystemLanguage::ChineseTraditional;
+    return l == SystemLanguage::Chinese || l == SystemLanguage::ChineseSimplified || l == SystemLanguage::ChineseTraditional;
 }
 
 void TiaozhuanJiemian::onStart() {

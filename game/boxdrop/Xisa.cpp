@@ -2,8 +2,8 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
-#include "game/boxdrop/BoxShengcheng.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/boxdrop/BoxShengcheng.h"
 
 using namespace tumblet;
 

@@ -26,7 +26,7 @@ void stepTowards(GameObject& zijiGo, float tx, float ty, float speed, float z) {
     t.setLocalPosition({x, y, z});
 }
 
-} // namespace
+}  // namespace
 
 GameTools& GameTools::instances() {
     if (!gt) gt = std::make_unique<GameTools>();
@@ -68,12 +68,12 @@ void GameTools::tiaoZi(float start, float num, Text& txt) { tiaoZi(start, num, t
 
 void GameTools::tiaoZi(float start, float num, Text& txt, const std::string& qianzhui) {
     Ref<Text> label(txt);
-    tween::value(start, num, 1.0f, [label, qianzhui](float v) { label->setText(rollText(v, qianzhui)); },
-                 Ref<Object>(label));
+    tween::value(
+        start, num, 1.0f, [label, qianzhui](float v) { label->setText(rollText(v, qianzhui)); }, Ref<Object>(label));
 }
 
-RaycastHit2D GameTools::RaycastHit2d2Tool(Transform& pos, Vec2 offset, Vec2 rayDiration, float length, LayerMask mask,
-                                          Color c1, Color c2) {
+RaycastHit2D GameTools::RaycastHit2d2Tool(Transform& pos, Vec2 offset, Vec2 rayDiration, float length, LayerMask mask, Color c1,
+                                          Color c2) {
     const Vec3 p = pos.position();
     const Vec2 origin{p.x + offset.x, p.y + offset.y};
     // The physics world casts forwards only: a negative length means the opposite direction.

@@ -17,7 +17,7 @@ namespace tumblet {
 class GameObject;
 class Transform;
 class Text;
-} // namespace tumblet
+}  // namespace tumblet
 
 class GameTools {
 public:

@@ -23,7 +23,7 @@ int readInt(const nlohmann::json& j, const char* member, int fallback) {
         throw std::runtime_error(std::string("member \"") + member + "\" is out of range");
     return static_cast<int>(x);
 }
-} // namespace
+}  // namespace
 
 void from_json(const nlohmann::json& j, PlayerSave& s) {
     if (!j.is_object()) throw std::runtime_error("the save record is not a JSON object");

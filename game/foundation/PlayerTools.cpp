@@ -7,10 +7,6 @@ PlayerTools& PlayerTools::getInstance() {
     return *instance;
 }
 
-void PlayerTools::ZengjiaXFoce(tumblet::Rigidbody2D& rid, float zhi) {
-    rid.addForce({zhi, 0}, tumblet::ForceMode2D::Impulse);
-}
+void PlayerTools::ZengjiaXFoce(tumblet::Rigidbody2D& rid, float zhi) { rid.addForce({zhi, 0}, tumblet::ForceMode2D::Impulse); }
 
-void PlayerTools::ZengjiaYFoce(tumblet::Rigidbody2D& rid, float zhi) {
-    rid.addForce({0, zhi}, tumblet::ForceMode2D::Impulse);
-}
+void PlayerTools::ZengjiaYFoce(tumblet::Rigidbody2D& rid, float zhi) { rid.addForce({0, zhi}, tumblet::ForceMode2D::Impulse); }

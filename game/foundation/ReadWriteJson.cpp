@@ -1,8 +1,8 @@
 #include "game/foundation/ReadWriteJson.h"
 
 #include "engine/assets/DataFiles.h"
-#include "engine/core/Utf8.h"
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,9 +44,11 @@ std::string fromUtf32(const std::string& b, std::size_t start, bool bigEndian) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
-std::filesystem::path ReadWriteJson::pathOf(const std::string& jsonName) { return tumblet::DataFiles::pathOf(jsonName + ".Json"); }
+std::filesystem::path ReadWriteJson::pathOf(const std::string& jsonName) {
+    return tumblet::DataFiles::pathOf(jsonName + ".Json");
+}
 
 bool ReadWriteJson::HaveJson(const std::string& jsonName) { return tumblet::DataFiles::exists(jsonName + ".Json"); }
 
@@ -78,9 +80,11 @@ std::optional<nlohmann::json> ReadWriteJson::readDocument(const std::string& jso
 void ReadWriteJson::setAside(const std::string& jsonName, const std::string& reason) {
     const std::string file = jsonName + ".Json";
     if (auto aside = tumblet::DataFiles::setAside(file))
-        tumblet::Log::format("save file {} cannot be read ({}); moved aside as {}; starting a fresh record", file, reason, *aside);
+        tumblet::Log::format("save file {} cannot be read ({}); moved aside as {}; starting a fresh record", file, reason,
+                             *aside);
     else
-        tumblet::Log::format("save file {} cannot be read ({}); it could not be moved aside; starting a fresh record", file, reason);
+        tumblet::Log::format("save file {} cannot be read ({}); it could not be moved aside; starting a fresh record", file,
+                             reason);
 }
 
 void ReadWriteJson::writeText(const std::string& jsonName, const std::string& text) {

@@ -5,8 +5,8 @@
 // Writing never leaves the file missing or half-written: the new text goes to a temporary file in
 // the same folder, which then takes the old one's place in one step, so at every moment the file
 // holds either the old or the new record. The write itself happens on the data files' writer thread
-// (DataFiles::save), so a save costs the frame no disk time; reads wait for it. A file that cannot be read as a record is logged, moved aside under a
-// new name (nothing the player had is deleted), and treated as absent.
+// (DataFiles::save), so a save costs the frame no disk time; reads wait for it. A file that cannot be read as a record is logged,
+// moved aside under a new name (nothing the player had is deleted), and treated as absent.
 
 #include <nlohmann/json.hpp>
 
@@ -33,9 +33,7 @@ public:
             auto record = std::make_unique<T>();
             from_json(*doc, *record);
             t = std::move(record);
-        } catch (const std::exception& e) {
-            setAside(jsonName, e.what());
-        }
+        } catch (const std::exception& e) { setAside(jsonName, e.what()); }
     }
 
     /// Replaces the file with the JSON text of `t` (one line, no whitespace, no byte-order mark).

@@ -32,4 +32,4 @@ void DonghuaYinxiao::onLateUpdate() {
         if (states[i] == state && sounds[i]) sounds[i]->play();
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

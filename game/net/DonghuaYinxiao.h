@@ -12,7 +12,7 @@
 namespace tumblet {
 class Animator;
 class AudioSource;
-} // namespace tumblet
+}  // namespace tumblet
 
 namespace tumblet::net {
 
@@ -31,4 +31,4 @@ private:
     unsigned m_entries = 0;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -19,4 +19,4 @@ void JiaruYinxiao::onUpdate() {
     m_players = players;
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -23,4 +23,4 @@ private:
     std::size_t m_players = 0;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

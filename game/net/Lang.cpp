@@ -30,4 +30,4 @@ void Lang::onJoinedRoom() {
     copy.transform().setLocalPosition({p.x, p.y, z});
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

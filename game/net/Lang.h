@@ -30,4 +30,4 @@ public:
     void onJoinedRoom() override;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -110,4 +110,4 @@ private:
     std::function<void()> m_resume;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

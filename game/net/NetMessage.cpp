@@ -1,9 +1,9 @@
 #include "game/net/NetMessage.h"
 
 #include "engine/core/Log.h"
-#include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/net/NetWork.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +33,7 @@ void FieldTraits<SocketModle>::write(const SocketModle& v, DumpContext&, nlohman
     out = {{"type", v.type}, {"are", v.are}, {"command", v.command}, {"message", net::payloadText(v.message)}};
 }
 
-} // namespace tumblet
+}  // namespace tumblet
 
 TUMBLET_REFLECT(NetMessage) {
     t.base<Mono>();

@@ -4,9 +4,9 @@
 // its own MessageReceive with it by name, as a timed routine. The client is created, and connects,
 // on this behaviour's first frame.
 
+#include "engine/net/codec/SocketModle.h"
 #include "engine/reflect/FieldTraits.h"
 #include "game/foundation/Mono.h"
-#include "engine/net/codec/SocketModle.h"
 
 namespace tumblet {
 
@@ -17,7 +17,7 @@ struct FieldTraits<net::SocketModle> {
     static void write(const net::SocketModle& v, DumpContext&, nlohmann::json& out);
 };
 
-} // namespace tumblet
+}  // namespace tumblet
 
 /// The handler operation of a received record; nothing implements it.
 class IHandler {

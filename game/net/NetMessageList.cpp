@@ -1,8 +1,8 @@
 #include "game/net/NetMessageList.h"
 
-#include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/net/NetWork.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -24,8 +24,8 @@ void NetMessageList::sendMessage() {
 }
 
 void NetMessageList::showRecord(tumblet::net::SocketModle sm) {
-    m_lines.push_back(fmt::format("type={} are={} command={} {}", sm.type, sm.are, sm.command,
-                                  tumblet::net::payloadText(sm.message)));
+    m_lines.push_back(
+        fmt::format("type={} are={} command={} {}", sm.type, sm.are, sm.command, tumblet::net::payloadText(sm.message)));
     while (static_cast<int>(m_lines.size()) > std::max(1, maxLines)) m_lines.pop_front();
     list->setText(fmt::format("{}", fmt::join(m_lines, "\n")));
 }

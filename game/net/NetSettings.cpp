@@ -10,7 +10,7 @@ ServerOverride& serverOverride() {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 NetSettings parseNetSettings(std::string_view text) {
     constexpr std::string_view what = "net settings";
@@ -29,4 +29,4 @@ NetSettings currentNetSettings() {
 void setServerOverride(std::string host, std::uint16_t port) { serverOverride().set({std::move(host), port}); }
 void clearServerOverride() { serverOverride().clear(); }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

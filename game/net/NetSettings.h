@@ -38,4 +38,4 @@ NetSettings currentNetSettings();
 void setServerOverride(std::string host, std::uint16_t port);
 void clearServerOverride();
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

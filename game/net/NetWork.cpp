@@ -17,7 +17,7 @@ constexpr std::string_view kConnected = "连接成功";
 constexpr std::string_view kServerClosed = "远程服务器主动断开连接";
 constexpr std::string_view kSendFailed = "网络错误，请重新登陆";
 
-} // namespace
+}  // namespace
 
 NetWork& NetWork::instance() {
     std::unique_ptr<NetWork>& nw = slot();
@@ -120,4 +120,4 @@ void NetWork::write(std::uint8_t type, std::int32_t are, std::int32_t command, c
     }
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -7,9 +7,9 @@
 // stays idle, after a receive failure or the server's close it stays closed.
 
 #include "engine/net/Transport.h"
+#include "engine/net/codec/FrameCodec.h"
 #include "game/net/MessageQueue.h"
 #include "game/net/NetSettings.h"
-#include "engine/net/codec/FrameCodec.h"
 
 #include <any>
 #include <array>
@@ -86,4 +86,4 @@ private:
     std::atomic<Fault> m_fault{Fault::None};
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -46,4 +46,4 @@ void WangluoTishi::onUpdate() {
     label->setText(key.empty() ? std::string() : DuoyuWenben::text("UI", key, language));
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

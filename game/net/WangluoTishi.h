@@ -34,4 +34,4 @@ private:
     tumblet::SystemLanguage m_language = tumblet::SystemLanguage::Unknown;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

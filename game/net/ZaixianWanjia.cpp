@@ -50,4 +50,4 @@ void ZaixianWanjia::tint() {
         }
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

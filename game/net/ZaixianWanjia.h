@@ -37,4 +37,4 @@ private:
     int m_tintedFor = -1;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -18,9 +18,7 @@ AppSettings load() {
     std::optional<std::string> text;
     try {
         text = DataFiles::read(AppSettings::kFileName);
-    } catch (const std::exception& e) {
-        Log::format("settings: {}", e.what());
-    }
+    } catch (const std::exception& e) { Log::format("settings: {}", e.what()); }
     if (!text) return {};
     if (!nlohmann::json::accept(*text)) {
         Log::format("settings: {} is not JSON; set aside, the defaults are used", AppSettings::kFileName);
@@ -30,7 +28,7 @@ AppSettings load() {
     return AppSettings::parse(*text);
 }
 
-} // namespace
+}  // namespace
 
 AppSettings AppSettings::parse(const std::string& text) {
     AppSettings s;

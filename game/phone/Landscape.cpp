@@ -31,7 +31,7 @@ TUMBLET_REFLECT(LandscapePlace) {
 
 namespace {
 bool windowIsLandscape() { return LandscapeCanvas::landscape(Engine::current().screenSize()); }
-} // namespace
+}  // namespace
 
 void LandscapeCanvas::onCreate() {
     Mono::onCreate();

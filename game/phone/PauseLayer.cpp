@@ -5,9 +5,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/phone/AppSettings.h"
 #include "game/phone/PhoneTexts.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <nlohmann/json.hpp>
 

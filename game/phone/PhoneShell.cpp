@@ -4,10 +4,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/phone/AppSettings.h"
 #include "game/phone/PauseLayer.h"
 #include "game/phone/PhoneTexts.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

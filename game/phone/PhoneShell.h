@@ -3,7 +3,8 @@
 // sure the text table is there in the player's language and the player's sound settings hold, and
 // answers Escape and a phone's back key: with `backScene` set it loads that scene (from "games" back
 // to "start"); without, it opens its layer, which asks before quitting (the title menu), and a
-// second back closes the question again. A layer open over the menu (the settings) closes first. Tiles and buttons call OpenScene with a scene name.
+// second back closes the question again. A layer open over the menu (the settings) closes first. Tiles and buttons call OpenScene
+// with a scene name.
 
 #include "game/ui/UIBase.h"
 

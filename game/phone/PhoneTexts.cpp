@@ -38,4 +38,4 @@ void followPlayerLanguage() {
 
 std::string uiText(const std::string& key) { return textTable().GetText("UI", key); }
 
-} // namespace phone
+}  // namespace phone

@@ -21,4 +21,4 @@ std::string uiText(const std::string& key);
 /// Sets the table to the player's language if it reads another.
 void followPlayerLanguage();
 
-} // namespace phone
+}  // namespace phone

@@ -3,8 +3,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
-#include "game/rhythm/YinyouItem.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/rhythm/YinyouItem.h"
 
 using namespace tumblet;
 
@@ -68,12 +68,12 @@ void YinyouContorl::genterYinyuekuai() {
     const int note = zuobiao;
     const std::string letter = note < str.count() ? str[note] : std::string();
     const int lane = rhythm::laneOf(letter);
-    const char* missing = note >= str.count()               ? "no letter"
-                          : lane < 0                        ? "not a lane letter"
-                          : note >= speed.count()           ? "no speed"
-                          : lane >= fuleiJihe.count() || !fuleiJihe[lane] ? "no start point"
+    const char* missing = note >= str.count()                               ? "no letter"
+                          : lane < 0                                        ? "not a lane letter"
+                          : note >= speed.count()                           ? "no speed"
+                          : lane >= fuleiJihe.count() || !fuleiJihe[lane]   ? "no start point"
                           : lane >= jieshudian.count() || !jieshudian[lane] ? "no end point"
-                                                            : nullptr;
+                                                                            : nullptr;
     if (missing) {
         Log::format("rhythm chart: note {} (\"{}\") skipped: {}", note, letter, missing);
         return;

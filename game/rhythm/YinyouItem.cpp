@@ -4,8 +4,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "game/foundation/GameTools.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/foundation/GameTools.h"
 
 #include <cmath>
 
@@ -41,7 +41,7 @@ std::string floatText(float value) {
     return s;
 }
 
-} // namespace rhythm
+}  // namespace rhythm
 
 void YinyouItem::onUpdate() {
     Mono::onUpdate();
@@ -51,7 +51,7 @@ void YinyouItem::onUpdate() {
     const Vec3 here = transform().localPosition();
     // Every note, every frame: kept in the debug log, printed only with --verbose.
     Log::detail("当前类型 " + leixing + "///x" + rhythm::floatText(std::fabs(target.x - here.x)) + "y  " +
-              rhythm::floatText(std::fabs(target.y - here.y)));
+                rhythm::floatText(std::fabs(target.y - here.y)));
 
     const int lane = rhythm::firstLanePressed();
     if (lane >= 0 && rhythm::kLanes[lane] == leixing) leixpanduan();

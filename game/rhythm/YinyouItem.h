@@ -40,4 +40,4 @@ int firstLanePressed();
 /// A float as the debug lines write it: the shortest text that reads back the same value, with an
 /// upper-case exponent for very small or large values ("0.5", "1E-05").
 std::string floatText(float value);
-} // namespace rhythm
+}  // namespace rhythm

@@ -99,11 +99,11 @@ void YinyouJifen::watchNew() {
         GameObject& g = child->gameObject();
         if (g.creationIndex() <= m_seenUpTo) continue;
         m_seenUpTo = g.creationIndex();
-        if (auto* item = g.getComponent<YinyouItem>(); item && item->mubiao) m_notes.push_back({Ref<GameObject>(&g), Ref<YinyouItem>(item)});
+        if (auto* item = g.getComponent<YinyouItem>(); item && item->mubiao)
+            m_notes.push_back({Ref<GameObject>(&g), Ref<YinyouItem>(item)});
     }
     // Notes finished long ago need no watching: keep the list to what may still change.
-    if (m_notes.size() > 256)
-        std::erase_if(m_notes, [](const Watched& w) { return w.done && !w.note; });
+    if (m_notes.size() > 256) std::erase_if(m_notes, [](const Watched& w) { return w.done && !w.note; });
 }
 
 void YinyouJifen::hit(Watched& w) {

@@ -78,8 +78,8 @@ private:
         tumblet::Ref<tumblet::GameObject> note;
         tumblet::Ref<YinyouItem> item;
         float lastDy = 0;
-        float parked = 0;  // seconds at the end point
-        bool done = false; // hit or missed
+        float parked = 0;   // seconds at the end point
+        bool done = false;  // hit or missed
     };
     void watchNew();
     void hit(Watched& w);

@@ -2,8 +2,8 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
-#include "game/boxdrop/CameraPmManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/boxdrop/CameraPmManager.h"
 
 using namespace tumblet;
 

@@ -8,7 +8,7 @@
 namespace tumblet {
 class AudioSource;
 class Transform;
-}
+}  // namespace tumblet
 
 class JinfangYinxiao : public Mono {
     TUMBLET_COMPONENT(JinfangYinxiao)

@@ -47,7 +47,7 @@ int wholeSteps(float q) {
     return static_cast<int>(r);
 }
 
-} // namespace
+}  // namespace
 
 void Room::UpdateRooms(float pianyiX, float pianyiY) {
     const Vec3 p = transform().position();

@@ -1,8 +1,8 @@
 #pragma once
 // RoomDitu: the map view of the room generator, on the camera. The M key or the map button
 // (qiehuan) switches it: on, the camera shows the whole layout (every room with a margin of
-// `bianju` world units, in the band of the screen between `dingbu` and `dibu`), held there after the follow camera has moved; off, the camera gets its
-// own size back and the follow camera glides back to the hero's room.
+// `bianju` world units, in the band of the screen between `dingbu` and `dibu`), held there after the follow camera has moved;
+// off, the camera gets its own size back and the follow camera glides back to the hero's room.
 
 #include "game/foundation/Mono.h"
 

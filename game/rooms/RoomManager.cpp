@@ -42,7 +42,7 @@ bool occupied(float x, float y, LayerMask mask) {
     return Physics2D::overlapCircle(Vec2{x, y}, RoomManager::kProbeRadius, mask) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool RoomManager::stepsUsable() const { return pianyiX != 0 && pianyiY != 0; }
 
@@ -71,8 +71,8 @@ void RoomManager::setPianyi() {
     m_lastWalkLength = 0;
     m_walkGaveUp = false;
     if (!stepsUsable()) {
-        Log::format("RoomManager.setPianyi: grid step pianyiX {} / pianyiY {} is 0, the walk cannot leave a cell",
-                    pianyiX, pianyiY);
+        Log::format("RoomManager.setPianyi: grid step pianyiX {} / pianyiY {} is 0, the walk cannot leave a cell", pianyiX,
+                    pianyiY);
         m_walkGaveUp = true;
         return;
     }
@@ -96,8 +96,8 @@ void RoomManager::setPianyi() {
         ++m_lastWalkLength;
         if (!occupied(p.x, p.y, roomLayer)) break;
         if (m_lastWalkLength >= limit) {
-            Log::format("RoomManager.setPianyi: no free cell after {} cells, the walk stops at ({}, {})",
-                        m_lastWalkLength, p.x, p.y);
+            Log::format("RoomManager.setPianyi: no free cell after {} cells, the walk stops at ({}, {})", m_lastWalkLength, p.x,
+                        p.y);
             m_walkGaveUp = true;
             break;
         }
@@ -152,8 +152,7 @@ const Template* RoomManager::wallFor(const Suoyouqiang& w, int doorNum, bool L, 
     case 4:
         if (L && R && T && B) return &w.qiang_Zhong;
         return nullptr;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -1,8 +1,8 @@
 #include "game/rooms/RoomZhongdian.h"
 
 #include "engine/physics/Collider2D.h"
-#include "game/rooms/RoomManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/rooms/RoomManager.h"
 
 using namespace tumblet;
 

@@ -34,9 +34,7 @@ void FieldTraits<Suoyouqiang>::read(const nlohmann::json& j, Suoyouqiang& v, Loa
         if (!entry) throw FieldError("\"" + key + "\": not a wall template of Suoyouqiang");
         try {
             FieldTraits<Template>::read(value, v.*(entry->field), ctx);
-        } catch (const FieldError& e) {
-            throw FieldError(key + ": " + e.what());
-        }
+        } catch (const FieldError& e) { throw FieldError(key + ": " + e.what()); }
     }
 }
 
@@ -45,4 +43,4 @@ void FieldTraits<Suoyouqiang>::write(const Suoyouqiang& v, DumpContext& ctx, nlo
     for (const auto& e : Suoyouqiang::kFields) FieldTraits<Template>::write(v.*(e.field), ctx, out[e.name]);
 }
 
-} // namespace tumblet
+}  // namespace tumblet

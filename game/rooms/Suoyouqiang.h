@@ -42,4 +42,4 @@ struct FieldTraits<Suoyouqiang> {
     static void write(const Suoyouqiang& v, DumpContext& ctx, nlohmann::json& out);
 };
 
-} // namespace tumblet
+}  // namespace tumblet

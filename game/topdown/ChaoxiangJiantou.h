@@ -11,7 +11,7 @@
 namespace tumblet {
 class Rigidbody2D;
 class Transform;
-} // namespace tumblet
+}  // namespace tumblet
 
 class ChaoxiangJiantou : public Mono {
     TUMBLET_COMPONENT(ChaoxiangJiantou)

@@ -4,10 +4,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/GameTools.h"
 #include "game/platformer/hero/PlayerWeibaManager.h"
 #include "game/topdown/PlayerPmManager.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <vector>
 
@@ -43,7 +43,7 @@ bool hasId(GameObject& follower, int id) {
     return g->id == id;
 }
 
-} // namespace
+}  // namespace
 
 void GensuiPlayerManager::onCreate() {
     Mono::onCreate();

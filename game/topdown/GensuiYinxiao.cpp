@@ -1,8 +1,8 @@
 #include "game/topdown/GensuiYinxiao.h"
 
 #include "engine/audio/AudioSource.h"
-#include "game/platformer/hero/PlayerWeibaManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/platformer/hero/PlayerWeibaManager.h"
 
 using namespace tumblet;
 

@@ -39,7 +39,7 @@ void VJHandler::onPointerUp(const PointerEventData&) {
 
 namespace {
 float deadZoneAxis(float v, float deadZone) { return v > deadZone ? 1.0f : v < -deadZone ? -1.0f : 0.0f; }
-}
+}  // namespace
 
 void VJHandler::dragTo(Vec2 screen) {
     // The finger's offset from the stick's centre, in the stick's own (reference) pixels.

@@ -38,8 +38,7 @@ const TextTable& columnTable(const char* column) {
     std::optional<std::string> xml;
     try {
         xml = Assets::tryReadText(file);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     if (!xml) {
         Log::format("text table {}: cannot be read; labels show their keys", file);
         return empty;
@@ -59,7 +58,7 @@ const TextTable& columnTable(const char* column) {
     return *slot;
 }
 
-} // namespace
+}  // namespace
 
 std::string DuoyuWenben::text(const std::string& type, const std::string& key, SystemLanguage language) {
     if (const std::string* t = columnTable(ReadTextConfig::ColumnFor(language)).find(type, key); t && !t->empty()) return *t;

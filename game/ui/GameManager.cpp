@@ -1,8 +1,8 @@
 #include "game/ui/GameManager.h"
 
 #include "engine/core/SceneManager.h"
-#include "game/ui/ErrorContorl.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/ui/ErrorContorl.h"
 
 using namespace tumblet;
 

@@ -3,8 +3,8 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
-#include "game/foundation/PlayerDataManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/foundation/PlayerDataManager.h"
 
 #include <pugixml.hpp>
 
@@ -19,7 +19,7 @@ const bool g_rereadOnReload = (Assets::addCache([] {
                                    if (ReadTextConfig* table = ReadTextConfig::_instance.get()) table->ReloadConfigFile();
                                }),
                                true);
-} // namespace
+}  // namespace
 
 void ReadTextConfig::onCreate() {
     _instance = Ref<ReadTextConfig>(this);
@@ -86,8 +86,7 @@ std::string ReadTextConfig::RegionOf(std::string_view tag) {
         const bool letters = sub.size() == 2 && std::isalpha(static_cast<unsigned char>(sub[0])) &&
                              std::isalpha(static_cast<unsigned char>(sub[1]));
         const bool digits = sub.size() == 3 && std::isdigit(static_cast<unsigned char>(sub[0])) &&
-                            std::isdigit(static_cast<unsigned char>(sub[1])) &&
-                            std::isdigit(static_cast<unsigned char>(sub[2]));
+                            std::isdigit(static_cast<unsigned char>(sub[1])) && std::isdigit(static_cast<unsigned char>(sub[2]));
         if (letters || digits) {
             std::string out(sub);
             for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -99,9 +98,7 @@ std::string ReadTextConfig::RegionOf(std::string_view tag) {
     return {};
 }
 
-std::string ReadTextConfig::ResourceFile(const std::string& resourcePath) {
-    return "Resources/" + resourcePath + ".xml";
-}
+std::string ReadTextConfig::ResourceFile(const std::string& resourcePath) { return "Resources/" + resourcePath + ".xml"; }
 
 void ReadTextConfig::ReadTextConfigFile(const std::string& filename) {
     TextTableDic.clear();
@@ -141,8 +138,7 @@ void ReadTextConfig::ReadTextConfigFile(const std::string& filename) {
             fail(fmt::format("child {} of \"root\" is not an element", index));
             return;
         }
-        TextTableDic.add({row.attribute("Type").value(), row.attribute("KEY").value()},
-                         row.attribute(column).value());
+        TextTableDic.add({row.attribute("Type").value(), row.attribute("KEY").value()}, row.attribute(column).value());
         ++index;
     }
 }

@@ -24,7 +24,7 @@ constexpr float kSlideSeconds = 0.3f;
 
 const std::string kI18nPrefix = "I18n_";
 
-} // namespace
+}  // namespace
 
 void UIBase::onCreate() { Mono::onCreate(); }
 
@@ -70,8 +70,7 @@ void UIBase::OpenLayer(Action action) {
         startRoutine(FadeValue(Ref<CanvasGroup>(group), true, {}));
 
         Sequence seq = tween::sequence();
-        for (int i = 0; i < 3; ++i)
-            seq.append(tween::scale(panel.transform(), kScaleOpenSteps[i], kScaleOpenTimes[i]));
+        for (int i = 0; i < 3; ++i) seq.append(tween::scale(panel.transform(), kScaleOpenSteps[i], kScaleOpenTimes[i]));
         seq.appendCallback(openDone);
         seq.setEase(Ease::OutQuart);
         seq.setUnscaled(true);
@@ -95,14 +94,11 @@ void UIBase::OpenLayer(Action action) {
         Transform& t = activeLayer->transform();
         t.setLocalPosition({moveOrigePos.x, moveOrigePos.y, 0});
         activeLayer->setActive(true);
-        tween::localMove(t, {moveTargetPos.x, moveTargetPos.y, 0}, kSlideSeconds)
-            .setUnscaled(true)
-            .onComplete(openDone);
+        tween::localMove(t, {moveTargetPos.x, moveTargetPos.y, 0}, kSlideSeconds).setUnscaled(true).onComplete(openDone);
         break;
     }
 
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -177,9 +173,7 @@ void UIBase::CloseLayer(Action action) {
         break;
     }
 
-    default:
-        isOpen = false;
-        break;
+    default: isOpen = false; break;
     }
 }
 

@@ -19,7 +19,7 @@
 namespace tumblet {
 class Image;
 class CanvasGroup;
-} // namespace tumblet
+}  // namespace tumblet
 
 class UIBase : public Mono {
     TUMBLET_COMPONENT(UIBase)
@@ -107,4 +107,4 @@ struct EnumNames<UIBase::LayerType> {
         {"Move", UIBase::LayerType::Move},
     };
 };
-} // namespace tumblet
+}  // namespace tumblet

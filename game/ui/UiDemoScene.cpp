@@ -2,10 +2,10 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/phone/PhoneTexts.h"
 #include "game/ui/GameManager.h"
 #include "game/ui/ReadTextConfig.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 
@@ -35,9 +35,7 @@ void UiDemoScene::RelabelAll() {
     for (UIBase* layer : Engine::current().findObjectsOfType<UIBase>()) layer->GetText();
 }
 
-void UiDemoScene::RaiseError() {
-    GameManager::instance->GenterError(ReadTextConfig::_instance->GetText("UI", "ErrorMessage"));
-}
+void UiDemoScene::RaiseError() { GameManager::instance->GenterError(ReadTextConfig::_instance->GetText("UI", "ErrorMessage")); }
 
 TUMBLET_REFLECT(UiDemoScene) {
     t.base<Mono>();

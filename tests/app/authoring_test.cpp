@@ -106,8 +106,8 @@ std::string platformMap(int x) {
     return R"({"type": "map", "orientation": "orthogonal", "infinite": false, "width": 10, "height": 6,
       "tilewidth": 16, "tileheight": 16, "tilesets": [],
       "layers": [{"type": "objectgroup", "id": 1, "name": "Things", "objects": [
-        {"id": 1, "name": "Platform", "type": "Platform", "x": )" + std::to_string(x) +
-           R"(, "y": 32, "width": 48, "height": 8, "rotation": 0}]}]})";
+        {"id": 1, "name": "Platform", "type": "Platform", "x": )" +
+           std::to_string(x) + R"(, "y": 32, "width": 48, "height": 8, "rotation": 0}]}]})";
 }
 
 TEST_F(AuthoringTest, WatchReloadsTheSceneWhenItsMapChangesKeepingTheHeroAndShowsABrokenWriteUntilMended) {
@@ -118,7 +118,8 @@ TEST_F(AuthoringTest, WatchReloadsTheSceneWhenItsMapChangesKeepingTheHeroAndShow
         {"name": "Hero", "tag": "Player", "position": [1, 5, 0],
          "components": [{"type": "Rigidbody2D", "gravityScale": 1}, {"type": "BoxCollider2D", "size": [1, 1]}]},
         {"name": "Level", "components": [{"type": "TileMap", "map": "maps/level.tmj"}]}]})");
-    write(assets / "templates/Platform.json", R"({"name": "Platform", "components": [{"type": "BoxCollider2D", "size": [3, 0.5]}]})");
+    write(assets / "templates/Platform.json",
+          R"({"name": "Platform", "components": [{"type": "BoxCollider2D", "size": [3, 0.5]}]})");
     write(assets / "maps/level.tmj", platformMap(64));
     start("--headless --realtime --watch --assets '" + assets.string() + "' --scene watch --frames 1200 --dump dump.json");
 
@@ -171,7 +172,9 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     int display = 140;
     while (display < 200 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
     const std::string d = ":" + std::to_string(display);
-    ASSERT_EQ(sh("cd '" + dir.string() + "' && { Xvfb " + d + " -screen 0 1280x800x24 -nolisten tcp >xvfb.txt 2>&1 & echo $! >xvfb.pid; }"), 0);
+    ASSERT_EQ(sh("cd '" + dir.string() + "' && { Xvfb " + d +
+                 " -screen 0 1280x800x24 -nolisten tcp >xvfb.txt 2>&1 & echo $! >xvfb.pid; }"),
+              0);
     const pid_t xvfb = std::stoi(read("xvfb.pid"));
     struct StopX {
         pid_t pid;
@@ -199,7 +202,8 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     const std::string w = read("window.txt").substr(0, read("window.txt").find('\n'));
     sh(xdo + "windowfocus --sync " + w);
     ASSERT_EQ(sh(xdo + "keydown d sleep 0.6 key space sleep 0.3 keyup d mousemove --window " + w +
-                 " 120 300 click 1 keydown a sleep 0.4 key j keyup a mousemove --window " + w + " 200 200"), 0);
+                 " 120 300 click 1 keydown a sleep 0.4 key j keyup a mousemove --window " + w + " 200 200"),
+              0);
     ASSERT_TRUE(waitFor([&] { return fs::exists(dir / "window.json") && fs::exists(dir / "rec.json"); },
                         std::chrono::milliseconds(15000 * kSlowdown)))
         << read("err.txt");
@@ -210,10 +214,14 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     EXPECT_EQ(recording["scene"], "platformer");
     EXPECT_EQ(recording["frames"].size(), 240u);
     std::set<std::string> kinds;
-    for (const auto& e : recording["events"]) kinds.insert(e.contains("key") ? "key " + e["key"].get<std::string>() : e.contains("pointer") ? "pointer" : "other");
-    EXPECT_TRUE(kinds.count("key D") && kinds.count("key Space") && kinds.count("key A") && kinds.count("pointer")) << recording["events"].dump();
+    for (const auto& e : recording["events"])
+        kinds.insert(e.contains("key") ? "key " + e["key"].get<std::string>() : e.contains("pointer") ? "pointer" : "other");
+    EXPECT_TRUE(kinds.count("key D") && kinds.count("key Space") && kinds.count("key A") && kinds.count("pointer"))
+        << recording["events"].dump();
 
-    ASSERT_EQ(runGame(dir, "--headless --input '" + (dir / "rec.json").string() + "' --dump '" + (dir / "replay.json").string() + "'"), 0)
+    ASSERT_EQ(
+        runGame(dir, "--headless --input '" + (dir / "rec.json").string() + "' --dump '" + (dir / "replay.json").string() + "'"),
+        0)
         << read("err.txt");
     const json window = json::parse(read("window.json")), replay = json::parse(read("replay.json"));
     EXPECT_EQ(replay["frame"], 240);
@@ -223,7 +231,9 @@ TEST_F(AuthoringTest, AWindowedRunDrivenByKeysAndTheMouseIsRecordedAndReplaysHea
     json still = recording;
     still["events"] = json::array();
     write(dir / "still.json", still.dump());
-    ASSERT_EQ(runGame(dir, "--headless --input '" + (dir / "still.json").string() + "' --dump '" + (dir / "still-dump.json").string() + "'"), 0);
+    ASSERT_EQ(runGame(dir, "--headless --input '" + (dir / "still.json").string() + "' --dump '" +
+                               (dir / "still-dump.json").string() + "'"),
+              0);
     EXPECT_NE(comparable(json::parse(read("still-dump.json"))), comparable(window));
 }
 
@@ -265,7 +275,8 @@ TEST_F(AuthoringTest, TheEditorsCommandsFindTheSceneOfTheOpenMapAndTheProjectNam
     const fs::path assets = dir / "assets";
     write(assets / "scenes/level.json", R"({"objects": [{"name": "Holder", "children": [
         {"name": "Level", "components": [{"type": "TileMap", "map": "maps/level.tmj"}]}]}]})");
-    write(assets / "templates/Platform.json", R"({"name": "Platform", "components": [{"type": "BoxCollider2D", "size": [3, 0.5]}]})");
+    write(assets / "templates/Platform.json",
+          R"({"name": "Platform", "components": [{"type": "BoxCollider2D", "size": [3, 0.5]}]})");
     write(assets / "maps/level.tmj", platformMap(64));
     write(assets / "maps/loose.tmj", platformMap(64));
     const std::string common = "--assets '" + assets.string() + "' ";
@@ -290,10 +301,11 @@ TEST_F(AuthoringTest, TheEditorsCommandsFindTheSceneOfTheOpenMapAndTheProjectNam
     const json project = json::parse(read("project/tumblet.tiled-project"));
     EXPECT_EQ(project["propertyTypes"][0]["name"], "Platform");
     ASSERT_EQ(project["commands"].size(), 2u);
-    EXPECT_EQ(project["commands"][0]["command"], fs::canonical(std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet").string());
+    EXPECT_EQ(project["commands"][0]["command"],
+              fs::canonical(std::string(TUMBLET_BINARY_DIR) + "/app/tumblet/tumblet").string());
     EXPECT_THAT(project["commands"][1]["arguments"].get<std::string>(), HasSubstr("--check-map %mapfile"));
     EXPECT_TRUE(fs::exists(dir / "project/tumblet-objecttypes.json"));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

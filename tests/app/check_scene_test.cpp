@@ -76,7 +76,8 @@ TEST_F(CheckSceneTest, ABrokenSceneIsListedFaultByFaultAndExitsOne) {
     ASSERT_EQ(run("--check-scene broken --assets " + fixture()), 1) << read("err.txt");
     const std::string out = read("out.txt");
     const char* expected[] = {
-        "broken.json: /objects/0/children/0/components/0/activeLayer: required field \"activeLayer\" of UIBase on \"Canvas/Pause\" is left empty",
+        "broken.json: /objects/0/children/0/components/0/activeLayer: required field \"activeLayer\" of UIBase on "
+        "\"Canvas/Pause\" is left empty",
         "broken.json: /objects/1/components/0/sprite: no sprite file assets/sprites/nope.png",
         "broken.json: /objects/1/components/1/clip: audio clip \"sounds/nope.wav\": no such file",
         "broken.json: /objects/2/components/0/yuzhiti: assets/templates/NoSuchTemplate.json: no such template",
@@ -138,11 +139,11 @@ TEST_F(RequiredFields, AreListedWhenEmptyWhateverTheirKind) {
     std::vector<std::string> fields;
     for (const std::string& p : SceneCheck::run(*engine, "r")) fields.push_back(p.substr(0, p.find(": required")));
     EXPECT_THAT(fields, ::testing::ElementsAre("assets/scenes/r.json: /objects/0/components/0/target",
-                                              "assets/scenes/r.json: /objects/0/components/0/anchor",
-                                              "assets/scenes/r.json: /objects/0/components/0/spawn",
-                                              "assets/scenes/r.json: /objects/0/components/0/look",
-                                              "assets/scenes/r.json: /objects/0/components/0/waypoints",
-                                              "assets/scenes/r.json: /objects/0/components/0/title"))
+                                               "assets/scenes/r.json: /objects/0/components/0/anchor",
+                                               "assets/scenes/r.json: /objects/0/components/0/spawn",
+                                               "assets/scenes/r.json: /objects/0/components/0/look",
+                                               "assets/scenes/r.json: /objects/0/components/0/waypoints",
+                                               "assets/scenes/r.json: /objects/0/components/0/title"))
         << "a list with an empty item is listed; a set one, an optional one, and one a derived class "
            "does not need are not";
 }
@@ -152,11 +153,15 @@ TEST_F(RequiredFields, NumbersBeyondTheirTypeAndMapsBeyondTheLimitsAreListedEach
     // declaring 40000 x 40000 tiles in a few bytes: each is one listed problem, not a crash.
     std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x20\0\0\0\x20", 24);
     writeAsset("maps/t.png", png);
-    const std::string tileset = R"("tilesets": [{"firstgid": 1, "image": "t.png", "tilewidth": 16, "tileheight": 16, "tilecount": 4, "columns": 2}])";
-    writeAsset("maps/far.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 1, "height": 1, "tilewidth": 16,
-        "tileheight": 16, )" + tileset + R"(, "layers": [{"type": "objectgroup", "objects": [{"id": 1, "type": "T", "x": 1e39, "y": 0}]}]})");
+    const std::string tileset =
+        R"("tilesets": [{"firstgid": 1, "image": "t.png", "tilewidth": 16, "tileheight": 16, "tilecount": 4, "columns": 2}])";
+    writeAsset("maps/far.tmj",
+               R"({"type": "map", "orientation": "orthogonal", "width": 1, "height": 1, "tilewidth": 16,
+        "tileheight": 16, )" +
+                   tileset + R"(, "layers": [{"type": "objectgroup", "objects": [{"id": 1, "type": "T", "x": 1e39, "y": 0}]}]})");
     writeAsset("maps/huge.tmj", R"({"type": "map", "orientation": "orthogonal", "width": 40000, "height": 40000, "tilewidth": 16,
-        "tileheight": 16, )" + tileset + R"(, "layers": [{"type": "tilelayer", "width": 40000, "height": 40000, "data": [0]}]})");
+        "tileheight": 16, )" + tileset +
+                                    R"(, "layers": [{"type": "tilelayer", "width": 40000, "height": 40000, "data": [0]}]})");
     writeAsset("templates/T.json", R"({"name": "T"})");
     writeAsset("scenes/n.json", R"({"objects": [
         {"name": "Far", "components": [{"type": "TileMap", "map": "maps/far.tmj"}]},
@@ -167,7 +172,8 @@ TEST_F(RequiredFields, NumbersBeyondTheirTypeAndMapsBeyondTheLimitsAreListedEach
     EXPECT_THAT(problems[0], HasSubstr("assets/scenes/n.json: /objects/0/components/0/map: assets/maps/far.tmj: "
                                        "/layers/0/objects/0/x: expected a number within the range of a float"));
     EXPECT_THAT(problems[1], HasSubstr("/objects/1/components/0/map: assets/maps/huge.tmj: /: the map is 40000 x 40000 tiles"));
-    EXPECT_THAT(problems[2], HasSubstr("/objects/2/components/0/orthographicSize: expected a number within the range of a float"));
+    EXPECT_THAT(problems[2],
+                HasSubstr("/objects/2/components/0/orthographicSize: expected a number within the range of a float"));
 }
 
 TEST_F(CheckSceneTest, EveryShippedSceneHasNoProblems) {
@@ -183,5 +189,5 @@ TEST_F(CheckSceneTest, EveryShippedSceneHasNoProblems) {
     EXPECT_GE(scenes, 5);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -69,5 +69,5 @@ TEST_F(ListClassesTest, AFileThatIsNotJsonIsNamedAndExitsTwo) {
     EXPECT_THAT(readFile(dir / "out.txt"), Not(HasSubstr("# Classes")));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -35,19 +35,23 @@ TEST(PresentPacing, TheGamePacesWhereThePresentsDoNotWait) {
         {"frames slower than the display need no pacing", true, 60, repeat({40 * kMs}, 300), false},
         {"missed refreshes now and then", true, 60, repeat({16.7 * kMs, 16.7 * kMs, 33.3 * kMs}, 300), false},
         // A driver queues a few frames before its presents start to wait.
-        {"a swap chain filling first", true, 60, [] {
+        {"a swap chain filling first", true, 60,
+         [] {
              auto v = repeat({0.2 * kMs}, 3);
              for (double d : repeat({16.7 * kMs}, 297)) v.push_back(d);
              return v;
-         }(), false},
+         }(),
+         false},
         {"presents that return at once", true, 60, repeat({0.3 * kMs}, 300), true},
         {"an unknown refresh rate is taken as 60 Hz", true, 0, repeat({2 * kMs}, 300), true},
         {"scene loads among presents that return at once", true, 60, repeat({0.5 * kMs, 0.5 * kMs, 400 * kMs}, 300), true},
-        {"presents that stop waiting later (a hidden window)", true, 60, [] {
+        {"presents that stop waiting later (a hidden window)", true, 60,
+         [] {
              auto v = repeat({16.7 * kMs}, 200);
              for (double d : repeat({0.1 * kMs}, 100)) v.push_back(d);
              return v;
-         }(), true},
+         }(),
+         true},
     };
     for (const Case& c : cases) {
         PresentPacing pacing(c.vsync, c.refreshRate);
@@ -68,5 +72,5 @@ TEST(PresentPacing, OneSampleDecides) {
     EXPECT_DOUBLE_EQ(pacing.median(), 0.1 * kMs);
 }
 
-} // namespace
-} // namespace tumblet::app
+}  // namespace
+}  // namespace tumblet::app

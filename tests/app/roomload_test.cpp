@@ -32,5 +32,5 @@ TEST(RoomLoad, EveryUpdateReachesTheOthersOfItsRoom) {
     EXPECT_EQ(server.wait(), 0);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

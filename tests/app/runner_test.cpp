@@ -124,10 +124,11 @@ TEST_F(RunnerTest, BadAssetsFolderIsNamedWithWhatIsWrong) {
 }
 
 TEST_F(RunnerTest, InputScriptErrorsNameTheEntry) {
-    std::ofstream(dir / "in.json") << R"([{"frame": 2, "key": "Space", "action": "down"}, {"frame": 3, "key": "Hyper", "action": "down"}])";
+    std::ofstream(dir / "in.json")
+        << R"([{"frame": 2, "key": "Space", "action": "down"}, {"frame": 3, "key": "Hyper", "action": "down"}])";
     EXPECT_EQ(run("--headless --assets " + assets() + " --scene tree --input " + (dir / "in.json").string()), 2);
     EXPECT_THAT(read("err.txt"), ::testing::HasSubstr("entry 1: unknown key \"Hyper\""));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -111,4 +111,4 @@ void EngineTest::writeAsset(const std::string& name, const std::string& text) {
 
 std::filesystem::path EngineTest::fixtures() { return TUMBLET_TEST_FIXTURES; }
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

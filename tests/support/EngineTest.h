@@ -51,4 +51,4 @@ std::string readFile(const std::filesystem::path& file);
 /// standard output kept in `dir`/out.txt and standard error in `dir`/err.txt; returns its exit status.
 int runGame(const std::filesystem::path& dir, const std::string& args);
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -38,4 +38,4 @@ protected:
     SystemLanguage savedLanguage = SystemLanguage::English;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -30,8 +30,8 @@ void ByteArray::put(const void* data, std::size_t n) {
 void ByteArray::take(void* data, std::size_t n, const char* what) {
     checkOpen();
     if (m_bytes.size() - m_pos < n)
-        throw EndOfDataError(fmt::format("unable to read {} ({} bytes) at position {}: {} bytes remain", what, n,
-                                         m_pos, m_bytes.size() - m_pos));
+        throw EndOfDataError(
+            fmt::format("unable to read {} ({} bytes) at position {}: {} bytes remain", what, n, m_pos, m_bytes.size() - m_pos));
     if (n) std::memcpy(data, m_bytes.data() + m_pos, n);
     m_pos += n;
 }
@@ -87,8 +87,8 @@ void ByteArray::read(std::string& value) {
     if (count > m_bytes.size() - m_pos) {
         const std::size_t remain = m_bytes.size() - m_pos;
         m_pos = start;
-        throw EndOfDataError(fmt::format("unable to read a string of {} bytes at position {}: {} bytes remain", count,
-                                         start, remain));
+        throw EndOfDataError(
+            fmt::format("unable to read a string of {} bytes at position {}: {} bytes remain", count, start, remain));
     }
     value.assign(reinterpret_cast<const char*>(m_bytes.data() + m_pos), count);
     m_pos += count;
@@ -98,8 +98,7 @@ void ByteArray::read(std::vector<std::uint8_t>& value, int length) {
     checkOpen();
     const std::size_t remain = m_bytes.size() - m_pos;
     const std::size_t n = length <= 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(length), remain);
-    value.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos),
-                 m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos + n));
+    value.assign(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos), m_bytes.begin() + static_cast<std::ptrdiff_t>(m_pos + n));
     m_pos += n;
 }
 
@@ -116,4 +115,4 @@ std::vector<std::uint8_t> ByteArray::takeBuff() {
 
 void ByteArray::Close() { m_closed = true; }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

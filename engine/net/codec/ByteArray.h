@@ -73,4 +73,4 @@ private:
     bool m_closed = false;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

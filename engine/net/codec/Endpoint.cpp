@@ -39,4 +39,4 @@ std::optional<Endpoint> parseEndpoint(std::string_view text) {
     return Endpoint{std::move(*host), *port};
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

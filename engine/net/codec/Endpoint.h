@@ -28,4 +28,4 @@ std::optional<Endpoint> parseEndpoint(std::string_view text);
 /// A host as parseEndpoint accepts it on its own ("HOST" or "[IPV6]"), brackets removed.
 std::optional<std::string> parseHost(std::string_view text);
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -60,7 +60,7 @@ std::int64_t bodyLength(const std::uint8_t* data, std::size_t size) {
     return length;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> decodeFrame(ByteList& cache) {
     const std::int64_t length = bodyLength(cache.data(), cache.size());
@@ -115,4 +115,4 @@ std::string payloadText(const std::any& message) {
     return PayloadTypes::defaults().toJson(message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -65,4 +65,4 @@ std::optional<SocketModle> decodeNextRecord(ByteList& cache);
 /// as one line of JSON of its value.
 std::string payloadText(const std::any& message);
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -39,4 +39,4 @@ struct PlayerInfo {
     friend bool operator==(const PlayerInfo&, const PlayerInfo&) = default;
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

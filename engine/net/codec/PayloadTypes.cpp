@@ -250,7 +250,8 @@ void addList(PayloadTypes& t) {
     e.wireName = listWireName(Elem<E>::qualified());
     e.type = typeid(List<E>);
     e.bind = [](Binder& b, const Object& o) -> std::any {
-        b.expectMembers(o, {{"_items", Elem<E>::itemsType()}, {"_size", BinaryType::Primitive}, {"_version", BinaryType::Primitive}});
+        b.expectMembers(
+            o, {{"_items", Elem<E>::itemsType()}, {"_size", BinaryType::Primitive}, {"_version", BinaryType::Primitive}});
         const Value& items = o.values[0];
         if (!items.isObject()) throw NrbfError("expected the list's _items array, found null");
         const std::int64_t size = b.primitive(o, 1, PrimitiveType::Int32).asSigned();
@@ -262,9 +263,10 @@ void addList(PayloadTypes& t) {
     };
     e.write = [](GraphBuilder& b, std::int32_t id, const std::any& a) {
         const List<E>& list = cast<List<E>>(a);
-        const std::size_t index = b.addClass(id, listWireName(Elem<E>::qualified()), std::nullopt,
-                                             {{"_items", Elem<E>::itemsType()}, {"_size", BinaryType::Primitive}, {"_version", BinaryType::Primitive}},
-                                             {Elem<E>::itemsInfo(b), TypeInfo{}, TypeInfo{}});
+        const std::size_t index =
+            b.addClass(id, listWireName(Elem<E>::qualified()), std::nullopt,
+                       {{"_items", Elem<E>::itemsType()}, {"_size", BinaryType::Primitive}, {"_version", BinaryType::Primitive}},
+                       {Elem<E>::itemsInfo(b), TypeInfo{}, TypeInfo{}});
         // Written like a list built from an array: capacity = count, version 0.
         std::vector<Value> values;
         values.push_back(b.reference(std::vector<E>(list.begin(), list.end())));
@@ -291,8 +293,8 @@ void addBoxed(PayloadTypes& t) {
         return Prim<T>::get(b.primitive(o, 0, Prim<T>::type));
     };
     e.write = [](GraphBuilder& b, std::int32_t id, const std::any& a) {
-        const std::size_t index = b.addClass(id, std::string(Prim<T>::name), std::nullopt,
-                                             {{"m_value", BinaryType::Primitive}}, {TypeInfo{Prim<T>::type, {}, 0}});
+        const std::size_t index = b.addClass(id, std::string(Prim<T>::name), std::nullopt, {{"m_value", BinaryType::Primitive}},
+                                             {TypeInfo{Prim<T>::type, {}, 0}});
         b.at(index).values = {Value::primitive(Prim<T>::make(cast<T>(a)))};
     };
     e.json = [](const PayloadTypes&, const std::any& a) { return Prim<T>::json(cast<T>(a)); };
@@ -331,8 +333,12 @@ void addPlayerInfo(PayloadTypes& t) {
     e.wireName = kPlayerInfo;
     e.type = typeid(PlayerInfo);
     e.bind = [](Binder& b, const Object& o) -> std::any {
-        b.expectMembers(o, {{"id", BinaryType::Primitive}, {"name", BinaryType::String}, {"x", BinaryType::Primitive},
-                            {"y", BinaryType::Primitive}, {"score", BinaryType::Primitive}, {"online", BinaryType::Primitive}});
+        b.expectMembers(o, {{"id", BinaryType::Primitive},
+                            {"name", BinaryType::String},
+                            {"x", BinaryType::Primitive},
+                            {"y", BinaryType::Primitive},
+                            {"score", BinaryType::Primitive},
+                            {"online", BinaryType::Primitive}});
         PlayerInfo p;
         p.id = static_cast<std::int32_t>(b.primitive(o, 0, PrimitiveType::Int32).asSigned());
         p.name = b.string(o.values[1], "PlayerInfo.name");
@@ -344,12 +350,16 @@ void addPlayerInfo(PayloadTypes& t) {
     };
     e.write = [](GraphBuilder& b, std::int32_t id, const std::any& a) {
         const PlayerInfo& p = cast<PlayerInfo>(a);
-        const std::size_t index = b.addClass(
-            id, kPlayerInfo, kGameLibrary,
-            {{"id", BinaryType::Primitive}, {"name", BinaryType::String}, {"x", BinaryType::Primitive},
-             {"y", BinaryType::Primitive}, {"score", BinaryType::Primitive}, {"online", BinaryType::Primitive}},
-            {TypeInfo{PrimitiveType::Int32, {}, 0}, TypeInfo{}, TypeInfo{PrimitiveType::Single, {}, 0},
-             TypeInfo{PrimitiveType::Single, {}, 0}, TypeInfo{PrimitiveType::Int64, {}, 0}, TypeInfo{PrimitiveType::Boolean, {}, 0}});
+        const std::size_t index = b.addClass(id, kPlayerInfo, kGameLibrary,
+                                             {{"id", BinaryType::Primitive},
+                                              {"name", BinaryType::String},
+                                              {"x", BinaryType::Primitive},
+                                              {"y", BinaryType::Primitive},
+                                              {"score", BinaryType::Primitive},
+                                              {"online", BinaryType::Primitive}},
+                                             {TypeInfo{PrimitiveType::Int32, {}, 0}, TypeInfo{},
+                                              TypeInfo{PrimitiveType::Single, {}, 0}, TypeInfo{PrimitiveType::Single, {}, 0},
+                                              TypeInfo{PrimitiveType::Int64, {}, 0}, TypeInfo{PrimitiveType::Boolean, {}, 0}});
         std::vector<Value> values;
         values.reserve(6);
         values.push_back(Value::primitive(Primitive::ofInt32(p.id)));
@@ -362,8 +372,8 @@ void addPlayerInfo(PayloadTypes& t) {
     };
     e.json = [](const PayloadTypes&, const std::any& a) {
         const PlayerInfo& p = cast<PlayerInfo>(a);
-        return Json{{"id", p.id}, {"name", p.name}, {"x", Prim<float>::json(p.x)},
-                    {"y", Prim<float>::json(p.y)}, {"score", p.score}, {"online", p.online}};
+        return Json{{"id", p.id},       {"name", p.name},    {"x", Prim<float>::json(p.x)}, {"y", Prim<float>::json(p.y)},
+                    {"score", p.score}, {"online", p.online}};
     };
     t.add(std::move(e));
 }
@@ -388,7 +398,7 @@ PayloadTypes makeDefaults() {
     return t;
 }
 
-} // namespace
+}  // namespace
 
 std::string systemQualified(std::string_view typeName) { return fmt::format("{}, {}", typeName, kMscorlib); }
 
@@ -438,7 +448,8 @@ Json PayloadTypes::toJson(const std::any& value) const {
 // ---- Binder -------------------------------------------------------------------------------------
 
 Binder::Binder(const nrbf::Graph& graph, const PayloadTypes& types)
-    : m_graph(graph), m_types(types),
+    : m_graph(graph),
+      m_types(types),
       m_budget(4096 + 16 * static_cast<std::int64_t>(std::max(graph.inputSize, graph.objects.size()))) {}
 
 void Binder::charge(std::int64_t n) {
@@ -632,4 +643,4 @@ std::size_t GraphBuilder::addClass(std::int32_t id, const std::string& name, std
     return add(std::move(o));
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -115,8 +115,7 @@ public:
     /// Adds a class object `id` with the members' names and types; the second and later instances
     /// of the same class become ClassWithId records. Returns the object's index for filling values.
     std::size_t addClass(std::int32_t id, const std::string& name, std::optional<std::string> library,
-                         std::vector<std::pair<std::string, nrbf::BinaryType>> members,
-                         std::vector<nrbf::TypeInfo> infos);
+                         std::vector<std::pair<std::string, nrbf::BinaryType>> members, std::vector<nrbf::TypeInfo> infos);
     /// Adds an object; returns its index.
     std::size_t add(nrbf::Object o) { return m_graph.add(std::move(o)); }
     nrbf::Object& at(std::size_t index) { return m_graph.objects[index]; }
@@ -138,4 +137,4 @@ std::string systemQualified(std::string_view typeName);
 /// "System.Collections.Generic.List`1[[<qualified element>]]".
 std::string listWireName(std::string_view qualifiedElement);
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -17,4 +17,4 @@ std::any SerializeUtil::decode(std::span<const std::uint8_t> value) {
     return binder.bindRoot();
 }
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

@@ -19,4 +19,4 @@ public:
     static std::any decode(std::span<const std::uint8_t> value);
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

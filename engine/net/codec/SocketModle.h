@@ -27,10 +27,10 @@ public:
         if (!message.has_value()) return std::nullopt;
         const T* v = std::any_cast<T>(&message);
         if (!v)
-            throw InvalidCastError(std::string("the message payload is a ") + message.type().name() +
-                                   ", not a " + typeid(T).name());
+            throw InvalidCastError(std::string("the message payload is a ") + message.type().name() + ", not a " +
+                                   typeid(T).name());
         return *v;
     }
 };
 
-} // namespace tumblet::net
+}  // namespace tumblet::net

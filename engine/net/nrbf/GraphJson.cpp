@@ -58,8 +58,7 @@ T integerFromJson(const Json& j) {
         const std::string s = j.get<std::string>();
         T v{};
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (ec != std::errc() || end != s.data() + s.size())
-            throw NrbfError(fmt::format("expected an integer, found \"{}\"", s));
+        if (ec != std::errc() || end != s.data() + s.size()) throw NrbfError(fmt::format("expected an integer, found \"{}\"", s));
         return v;
     }
     if (!j.is_number_integer()) throw NrbfError(fmt::format("expected an integer, found {}", j.dump()));
@@ -98,12 +97,10 @@ TypeInfo typeInfoFromJson(BinaryType bt, const Json& j) {
 
 Json valueToJson(const Value& v) {
     switch (v.kind) {
-    case Value::Kind::Primitive:
-        return Json{{"type", primitiveTypeName(v.prim.type)}, {"value", primitiveToJson(v.prim)}};
+    case Value::Kind::Primitive: return Json{{"type", primitiveTypeName(v.prim.type)}, {"value", primitiveToJson(v.prim)}};
     case Value::Kind::TypedPrimitive:
-        return Json{{"type", primitiveTypeName(v.prim.type)},
-                    {"value", primitiveToJson(v.prim)},
-                    {"record", "MemberPrimitiveTyped"}};
+        return Json{
+            {"type", primitiveTypeName(v.prim.type)}, {"value", primitiveToJson(v.prim)}, {"record", "MemberPrimitiveTyped"}};
     case Value::Kind::Inline: return Json{{"ref", v.ref}, {"via", "inline"}};
     case Value::Kind::Reference: return Json{{"ref", v.ref}, {"via", "MemberReference"}};
     case Value::Kind::Null: return Json{{"null", true}};
@@ -138,7 +135,7 @@ std::string hexOf(const std::vector<Value>& items) {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 Json primitiveToJson(const Primitive& p) {
     switch (p.type) {
@@ -255,9 +252,8 @@ void arrayToJson(const Object& o, Json& j) {
         j["element_binary_type"] = binaryTypeName(o.elementBinaryType);
         j["element_type"] = typeInfoToJson(o.elementBinaryType, o.elementType);
     } else {
-        j["element_type"] = o.elementBinaryType == BinaryType::Primitive
-                                ? std::string(primitiveTypeName(o.elementType.primitive))
-                                : std::string(binaryTypeName(o.elementBinaryType));
+        j["element_type"] = o.elementBinaryType == BinaryType::Primitive ? std::string(primitiveTypeName(o.elementType.primitive))
+                                                                         : std::string(binaryTypeName(o.elementBinaryType));
         j["length"] = o.length();
     }
     const bool primitives = o.elementBinaryType == BinaryType::Primitive;
@@ -284,14 +280,12 @@ Json objectToJson(const Object& o, const Graph& g) {
     return j;
 }
 
-} // namespace
+}  // namespace
 
 Json graphToJson(const Graph& g) {
     Json out;
-    out["header"] = Json{{"root_id", g.rootId},
-                         {"header_id", g.headerId},
-                         {"major_version", g.majorVersion},
-                         {"minor_version", g.minorVersion}};
+    out["header"] = Json{
+        {"root_id", g.rootId}, {"header_id", g.headerId}, {"major_version", g.majorVersion}, {"minor_version", g.minorVersion}};
     out["root_id"] = g.rootId;
     Json libs = Json::array();
     for (const Library& l : g.libraries) libs.push_back(Json{{"id", l.id}, {"name", l.name}});
@@ -421,7 +415,7 @@ Object objectFromJson(const Json& j, const Graph& g) {
     return o;
 }
 
-} // namespace
+}  // namespace
 
 Graph graphFromJson(const Json& json) {
     try {
@@ -438,9 +432,7 @@ Graph graphFromJson(const Json& json) {
         for (const Json& o : json.at("objects")) {
             try {
                 g.add(objectFromJson(o, g));
-            } catch (const NrbfError& e) {
-                throw NrbfError(fmt::format("objects[{}]: {}", i, e.what()));
-            }
+            } catch (const NrbfError& e) { throw NrbfError(fmt::format("objects[{}]: {}", i, e.what())); }
             ++i;
         }
         if (json.contains("method_call")) {
@@ -455,9 +447,7 @@ Graph graphFromJson(const Json& json) {
         return g;
     } catch (const nlohmann::json::exception& e) {
         throw NrbfError(std::string("graph JSON: ") + e.what());
-    } catch (const std::logic_error& e) {
-        throw NrbfError(std::string("graph JSON: ") + e.what());
-    }
+    } catch (const std::logic_error& e) { throw NrbfError(std::string("graph JSON: ") + e.what()); }
 }
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -18,4 +18,4 @@ Graph graphFromJson(const nlohmann::ordered_json& json);
 nlohmann::ordered_json primitiveToJson(const Primitive& p);
 Primitive primitiveFromJson(PrimitiveType type, const nlohmann::ordered_json& json);
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -66,16 +66,14 @@ std::int64_t Object::length() const {
 
 bool operator==(const Object& a, const Object& b) {
     const bool sameMeta = (a.meta == b.meta) || (a.meta && b.meta && *a.meta == *b.meta);
-    return a.kind == b.kind && a.record == b.record && a.id == b.id && sameMeta &&
-           a.metadataId == b.metadataId && a.values == b.values && a.text == b.text &&
-           a.arrayType == b.arrayType && a.lengths == b.lengths && a.lowerBounds == b.lowerBounds &&
-           a.elementBinaryType == b.elementBinaryType && a.elementType == b.elementType;
+    return a.kind == b.kind && a.record == b.record && a.id == b.id && sameMeta && a.metadataId == b.metadataId &&
+           a.values == b.values && a.text == b.text && a.arrayType == b.arrayType && a.lengths == b.lengths &&
+           a.lowerBounds == b.lowerBounds && a.elementBinaryType == b.elementBinaryType && a.elementType == b.elementType;
 }
 
 std::size_t Graph::add(Object o) {
     const std::int32_t id = o.id;
-    if (!objectIndex.emplace(id, objects.size()).second)
-        throw NrbfError(fmt::format("object id {} is used twice", id));
+    if (!objectIndex.emplace(id, objects.size()).second) throw NrbfError(fmt::format("object id {} is used twice", id));
     objects.push_back(std::move(o));
     return objects.size() - 1;
 }
@@ -87,8 +85,7 @@ void Graph::reindex() {
 
 const Object* Graph::find(std::int32_t id) const {
     auto it = objectIndex.find(id);
-    if (it != objectIndex.end() && it->second < objects.size() && objects[it->second].id == id)
-        return &objects[it->second];
+    if (it != objectIndex.end() && it->second < objects.size() && objects[it->second].id == id) return &objects[it->second];
     for (const Object& o : objects)
         if (o.id == id) return &o;
     return nullptr;
@@ -133,14 +130,14 @@ std::string_view recordTypeName(RecordType t) {
 }
 
 namespace {
-constexpr std::array<std::string_view, 8> kBinaryTypeNames = {
-    "Primitive", "String", "Object", "SystemClass", "Class", "ObjectArray", "StringArray", "PrimitiveArray"};
-constexpr std::array<std::string_view, 17> kPrimitiveNames = {
-    "", "Boolean", "Byte", "Char", "", "Decimal", "Double", "Int16", "Int32", "Int64",
-    "SByte", "Single", "TimeSpan", "DateTime", "UInt16", "UInt32", "UInt64"};
-constexpr std::array<std::string_view, 6> kArrayTypeNames = {
-    "Single", "Jagged", "Rectangular", "SingleOffset", "JaggedOffset", "RectangularOffset"};
-} // namespace
+constexpr std::array<std::string_view, 8> kBinaryTypeNames = {"Primitive", "String",      "Object",      "SystemClass",
+                                                              "Class",     "ObjectArray", "StringArray", "PrimitiveArray"};
+constexpr std::array<std::string_view, 17> kPrimitiveNames = {"",         "Boolean",  "Byte",   "Char",   "",      "Decimal",
+                                                              "Double",   "Int16",    "Int32",  "Int64",  "SByte", "Single",
+                                                              "TimeSpan", "DateTime", "UInt16", "UInt32", "UInt64"};
+constexpr std::array<std::string_view, 6> kArrayTypeNames = {"Single",       "Jagged",       "Rectangular",
+                                                             "SingleOffset", "JaggedOffset", "RectangularOffset"};
+}  // namespace
 
 std::string_view binaryTypeName(BinaryType t) {
     const auto i = static_cast<std::size_t>(t);
@@ -175,25 +172,20 @@ std::optional<BinaryArrayType> arrayTypeFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool isValidPrimitiveType(std::uint8_t v) {
-    return v >= 1 && v <= 16 && v != 4;
-}
+bool isValidPrimitiveType(std::uint8_t v) { return v >= 1 && v <= 16 && v != 4; }
 
 std::string describeRecord(const Graph& g, const RecordEntry& r) {
     const std::string_view name = recordTypeName(r.type);
     const Object* o = nullptr;
     switch (r.type) {
-    case RecordType::SerializedStreamHeader:
-        return fmt::format("{} root={} header={}", name, r.a, r.b);
-    case RecordType::ClassWithId:
-        return fmt::format("{} id={} metadata={}", name, r.a, r.b);
+    case RecordType::SerializedStreamHeader: return fmt::format("{} root={} header={}", name, r.a, r.b);
+    case RecordType::ClassWithId: return fmt::format("{} id={} metadata={}", name, r.a, r.b);
     case RecordType::SystemClassWithMembersAndTypes:
     case RecordType::ClassWithMembersAndTypes:
         o = g.find(r.a);
         return fmt::format("{} id={} {}", name, r.a, o && o->meta ? o->meta->name : std::string());
     case RecordType::BinaryObjectString:
-    case RecordType::BinaryLibrary:
-        return fmt::format("{} id={}", name, r.a);
+    case RecordType::BinaryLibrary: return fmt::format("{} id={}", name, r.a);
     case RecordType::ArraySinglePrimitive:
         o = g.find(r.a);
         if (!o) break;
@@ -206,21 +198,16 @@ std::string describeRecord(const Graph& g, const RecordEntry& r) {
     case RecordType::BinaryArray:
         o = g.find(r.a);
         if (!o) break;
-        return fmt::format("{} id={} {} rank={} lengths=[{}]", name, r.a, arrayTypeName(o->arrayType),
-                           o->lengths.size(), fmt::join(o->lengths, ", "));
-    case RecordType::MemberReference:
-        return fmt::format("{} -> {}", name, r.a);
-    case RecordType::MemberPrimitiveTyped:
-        return fmt::format("{} {}", name, primitiveTypeName(static_cast<PrimitiveType>(r.a)));
+        return fmt::format("{} id={} {} rank={} lengths=[{}]", name, r.a, arrayTypeName(o->arrayType), o->lengths.size(),
+                           fmt::join(o->lengths, ", "));
+    case RecordType::MemberReference: return fmt::format("{} -> {}", name, r.a);
+    case RecordType::MemberPrimitiveTyped: return fmt::format("{} {}", name, primitiveTypeName(static_cast<PrimitiveType>(r.a)));
     case RecordType::ObjectNullMultiple256:
-    case RecordType::ObjectNullMultiple:
-        return fmt::format("{} count={}", name, r.a);
-    case RecordType::MethodCall:
-        return fmt::format("{} flags=0x{:x}", name, static_cast<std::uint32_t>(r.a));
-    default:
-        break;
+    case RecordType::ObjectNullMultiple: return fmt::format("{} count={}", name, r.a);
+    case RecordType::MethodCall: return fmt::format("{} flags=0x{:x}", name, static_cast<std::uint32_t>(r.a));
+    default: break;
     }
     return std::string(name);
 }
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -111,7 +111,7 @@ struct Primitive {
     static Primitive ofDouble(double v);
 
     bool asBool() const { return bits != 0; }
-    std::int64_t asSigned() const;    // sign-extended for the signed types
+    std::int64_t asSigned() const;  // sign-extended for the signed types
     std::uint64_t asUnsigned() const { return bits; }
     float asSingle() const;
     double asDouble() const;
@@ -224,7 +224,7 @@ struct Graph {
     std::vector<Library> libraries;  // in stream order
     std::vector<Object> objects;     // in stream order; an inline record right after its container
     std::vector<RecordEntry> records;
-    std::size_t inputSize = 0;       // bytes the graph was read from (0 when built in memory)
+    std::size_t inputSize = 0;                                  // bytes the graph was read from (0 when built in memory)
     std::unordered_map<std::int32_t, std::size_t> objectIndex;  // id -> index in objects
 
     /// Adds an object and indexes it; returns its index. Throws NrbfError for a duplicate id.
@@ -234,7 +234,7 @@ struct Graph {
 
     const Object* find(std::int32_t id) const;
     const Library* findLibrary(std::int32_t id) const;
-    const Object& root() const;      // throws NrbfError when the root id names no object
+    const Object& root() const;  // throws NrbfError when the root id names no object
 };
 
 std::string_view recordTypeName(RecordType t);
@@ -249,4 +249,4 @@ bool isValidPrimitiveType(std::uint8_t v);
 /// The one-line summary of a record as the inspector shows it ("BinaryObjectString id=2").
 std::string describeRecord(const Graph& g, const RecordEntry& r);
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -78,8 +78,7 @@ public:
             case RecordType::ArraySingleString:
             case RecordType::BinaryArray: readArray(t, at); break;
             case RecordType::MethodCall:
-                if (!m_opt.allowMethodCall || !first)
-                    fail(at, "expected an object record, found a remoting method call (0x15)");
+                if (!m_opt.allowMethodCall || !first) fail(at, "expected an object record, found a remoting method call (0x15)");
                 readMethodCall(at);
                 break;
             default: failRecord(at, t, "a top-level object record or MessageEnd");
@@ -87,8 +86,7 @@ public:
             first = false;
         }
         if (m_pos != m_in.size())
-            fail(m_pos, fmt::format("expected the end of the input after MessageEnd, found {} more bytes",
-                                    m_in.size() - m_pos));
+            fail(m_pos, fmt::format("expected the end of the input after MessageEnd, found {} more bytes", m_in.size() - m_pos));
         resolve();
         return std::move(m_g);
     }
@@ -103,8 +101,7 @@ private:
             fail(at, fmt::format("expected {}, found {} (0x{:02x}): class records without member types "
                                  "cannot be read",
                                  expected, recordTypeName(t), v));
-        if (known)
-            fail(at, fmt::format("expected {}, found {} (0x{:02x})", expected, recordTypeName(t), v));
+        if (known) fail(at, fmt::format("expected {}, found {} (0x{:02x})", expected, recordTypeName(t), v));
         fail(at, fmt::format("expected {}, found the unknown record type 0x{:02x}", expected, v));
     }
 
@@ -307,8 +304,7 @@ private:
             if (t == RecordType::ClassWithMembersAndTypes) {
                 const std::size_t lat = m_pos;
                 const std::int32_t lib = i32("a library id");
-                if (!m_g.findLibrary(lib))
-                    fail(lat, fmt::format("expected the id of a library read earlier, found {}", lib));
+                if (!m_g.findLibrary(lib)) fail(lat, fmt::format("expected the id of a library read earlier, found {}", lib));
                 meta->libraryId = lib;
             }
             o.meta = meta;
@@ -323,8 +319,7 @@ private:
         for (std::size_t i = 0; i < meta->size(); ++i) {
             if (meta->binaryTypes[i] == BinaryType::Primitive)
                 values.push_back(Value::primitive(primitive(meta->typeInfos[i].primitive)));
-            else
-                values.push_back(recordValue(meta->binaryTypes[i], meta->typeInfos[i], depth + 1, false));
+            else values.push_back(recordValue(meta->binaryTypes[i], meta->typeInfos[i], depth + 1, false));
         }
         m_g.objects[index].values = std::move(values);
         return id;
@@ -344,14 +339,12 @@ private:
 
     static bool accepts(BinaryType expected, RecordType t) {
         switch (t) {
-        case RecordType::BinaryObjectString:
-            return expected == BinaryType::String || expected == BinaryType::Object;
+        case RecordType::BinaryObjectString: return expected == BinaryType::String || expected == BinaryType::Object;
         case RecordType::MemberPrimitiveTyped: return expected == BinaryType::Object;
         case RecordType::ClassWithId:
         case RecordType::SystemClassWithMembersAndTypes:
         case RecordType::ClassWithMembersAndTypes:
-            return expected == BinaryType::Object || expected == BinaryType::SystemClass ||
-                   expected == BinaryType::Class;
+            return expected == BinaryType::Object || expected == BinaryType::SystemClass || expected == BinaryType::Class;
         case RecordType::MemberReference:
         case RecordType::ObjectNull: return true;
         default: return false;
@@ -360,8 +353,8 @@ private:
 
     // One value written as a record (every member or item whose type is not Primitive).
     // `nullRunLeft` > 0 allows null runs of up to that many items (array items only).
-    Value recordValue(BinaryType expected, const TypeInfo& info, int depth, bool inArray,
-                      std::int64_t* nullRun = nullptr, std::int64_t nullRunLeft = 0) {
+    Value recordValue(BinaryType expected, const TypeInfo& info, int depth, bool inArray, std::int64_t* nullRun = nullptr,
+                      std::int64_t nullRunLeft = 0) {
         if (depth > m_opt.maxDepth) fail(m_pos, fmt::format("records nested deeper than {}", m_opt.maxDepth));
         for (;;) {
             const std::size_t at = m_pos;
@@ -371,9 +364,8 @@ private:
                 continue;
             }
             if (inArray && (t == RecordType::ObjectNullMultiple256 || t == RecordType::ObjectNullMultiple)) {
-                const std::int64_t n = t == RecordType::ObjectNullMultiple256
-                                           ? static_cast<std::int64_t>(u8("a null count"))
-                                           : static_cast<std::int64_t>(i32("a null count"));
+                const std::int64_t n = t == RecordType::ObjectNullMultiple256 ? static_cast<std::int64_t>(u8("a null count"))
+                                                                              : static_cast<std::int64_t>(i32("a null count"));
                 if (n <= 0 || n > nullRunLeft)
                     fail(at + 1, fmt::format("expected a null run of 1 to {} items, found {}", nullRunLeft, n));
                 m_g.records.push_back({t, static_cast<std::int32_t>(n), 0});
@@ -411,10 +403,8 @@ private:
             while (static_cast<std::int64_t>(items.size()) < count) {
                 std::int64_t run = 0;
                 Value v = recordValue(bt, info, 1, true, &run, count - static_cast<std::int64_t>(items.size()));
-                if (run > 0)
-                    items.insert(items.end(), static_cast<std::size_t>(run), Value::null());
-                else
-                    items.push_back(std::move(v));
+                if (run > 0) items.insert(items.end(), static_cast<std::size_t>(run), Value::null());
+                else items.push_back(std::move(v));
             }
         }
         (void)proto;
@@ -429,8 +419,7 @@ private:
         if (t == RecordType::BinaryArray) {
             const std::size_t kat = m_pos;
             const std::uint8_t kind = u8("an array kind");
-            if (kind > 2)
-                fail(kat, fmt::format("expected an array kind Single, Jagged or Rectangular, found {}", kind));
+            if (kind > 2) fail(kat, fmt::format("expected an array kind Single, Jagged or Rectangular, found {}", kind));
             o.arrayType = static_cast<BinaryArrayType>(kind);
             const std::size_t rat = m_pos;
             const std::int32_t rank = i32("an array rank");
@@ -492,14 +481,12 @@ private:
                 ok = o->record == RecordType::ArraySinglePrimitive && o->elementType.primitive == r.info.primitive;
                 break;
             case BinaryType::SystemClass:
-            case BinaryType::Class:
-                ok = o->kind == Object::Kind::Class || o->record == RecordType::BinaryArray;
-                break;
+            case BinaryType::Class: ok = o->kind == Object::Kind::Class || o->record == RecordType::BinaryArray; break;
             default: break;
             }
             if (!ok)
-                fail(r.offset, fmt::format("expected a reference to a {} value, found id {} of a {}",
-                                           binaryTypeName(r.expected), r.id, recordTypeName(o->record)));
+                fail(r.offset, fmt::format("expected a reference to a {} value, found id {} of a {}", binaryTypeName(r.expected),
+                                           r.id, recordTypeName(o->record)));
         }
         if (!m_g.find(m_g.rootId)) fail(1, fmt::format("expected a root id naming an object, found {}", m_g.rootId));
     }
@@ -513,10 +500,8 @@ private:
     std::vector<PendingRef> m_refs;
 };
 
-} // namespace
+}  // namespace
 
-Graph readGraph(std::span<const std::uint8_t> bytes, const ReadOptions& options) {
-    return Reader(bytes, options).run();
-}
+Graph readGraph(std::span<const std::uint8_t> bytes, const ReadOptions& options) { return Reader(bytes, options).run(); }
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -27,4 +27,4 @@ struct ReadOptions {
 /// Reads the whole of `bytes` as one stream. Throws NrbfError.
 Graph readGraph(std::span<const std::uint8_t> bytes, const ReadOptions& options = {});
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -219,8 +219,8 @@ private:
     std::unordered_set<std::int32_t> m_librariesWritten;
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> writeGraph(const Graph& graph) { return Writer(graph).run(); }
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

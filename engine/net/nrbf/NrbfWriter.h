@@ -17,4 +17,4 @@ std::vector<std::uint8_t> writeGraph(const Graph& graph);
 /// Appends the 7-bit-encoded length and the bytes of `s`.
 void appendLengthPrefixed(std::vector<std::uint8_t>& out, std::string_view s);
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

@@ -14,10 +14,19 @@ std::size_t sequence(std::string_view s, std::size_t i, char32_t& cp) {
     }
     std::size_t n;
     char32_t min;
-    if ((b0 & 0xE0) == 0xC0) { n = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if ((b0 & 0xF0) == 0xE0) { n = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        n = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        n = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        n = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else return 0;
     if (s.size() - i < n) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto b = static_cast<unsigned char>(s[i + k]);
@@ -28,7 +37,7 @@ std::size_t sequence(std::string_view s, std::size_t i, char32_t& cp) {
     return n;
 }
 
-} // namespace
+}  // namespace
 
 bool isValidUtf8(std::string_view s) {
     std::size_t i = 0;
@@ -46,10 +55,8 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-bool decodeSingleUtf8(std::string_view s, char32_t& cp) {
-    return !s.empty() && sequence(s, 0, cp) == s.size();
-}
+bool decodeSingleUtf8(std::string_view s, char32_t& cp) { return !s.empty() && sequence(s, 0, cp) == s.size(); }
 
 void appendUtf8(std::string& out, char32_t cp) { tumblet::appendUtf8(out, cp); }
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

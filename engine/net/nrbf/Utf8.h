@@ -13,4 +13,4 @@ bool decodeSingleUtf8(std::string_view s, char32_t& cp);
 /// Appends the UTF-8 form of `cp` (which must not be a surrogate).
 void appendUtf8(std::string& out, char32_t cp);
 
-} // namespace tumblet::net::nrbf
+}  // namespace tumblet::net::nrbf

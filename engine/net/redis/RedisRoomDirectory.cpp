@@ -41,11 +41,12 @@ timeval timevalOf(std::chrono::milliseconds ms) {
     return timeval{static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
 }
 
-} // namespace
+}  // namespace
 
 struct RedisRoomDirectory::Impl {
     explicit Impl(Options o) : options(std::move(o)) {
-        selfValue = nlohmann::json{{"host", options.self.host}, {"port", options.self.port}, {"wsPort", options.self.wsPort}}.dump();
+        selfValue =
+            nlohmann::json{{"host", options.self.host}, {"port", options.self.port}, {"wsPort", options.self.wsPort}}.dump();
         ttlText = std::to_string(options.timeToLive.count());
         thread = std::thread([this] { run(); });
     }
@@ -88,7 +89,8 @@ struct RedisRoomDirectory::Impl {
                 return;
             }
         }
-        if (job.fail) job.fail(fmt::format("Redis {}:{}: {} requests are waiting already", options.host, options.port, kMaxQueued));
+        if (job.fail)
+            job.fail(fmt::format("Redis {}:{}: {} requests are waiting already", options.host, options.port, kMaxQueued));
     }
 
     void run() {
@@ -104,7 +106,8 @@ struct RedisRoomDirectory::Impl {
             if (Clock::now() >= job.deadline) {
                 // Waited behind a slow Redis: answered now, as the caller could wait no longer.
                 if (job.fail)
-                    job.fail(fmt::format("Redis {}:{}: no answer within {} ms", options.host, options.port, options.timeout.count()));
+                    job.fail(
+                        fmt::format("Redis {}:{}: no answer within {} ms", options.host, options.port, options.timeout.count()));
                 continue;
             }
             job.run(job.deadline);
@@ -132,7 +135,8 @@ struct RedisRoomDirectory::Impl {
 
     /// The time left until `deadline`, at least a millisecond.
     static std::chrono::milliseconds left(Clock::time_point deadline) {
-        return std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        return std::max(std::chrono::milliseconds(1),
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     }
 
     /// A live connection, or null with `lastError` saying why. `pause`: honour the pause after a
@@ -140,7 +144,8 @@ struct RedisRoomDirectory::Impl {
     redisContext* connection(Clock::time_point deadline, bool pause = true) {
         if (context) return context;
         if (pause && Clock::now() < retryAt) return nullptr;
-        context = redisConnectWithTimeout(options.host.c_str(), options.port, timevalOf(std::min(options.timeout, left(deadline))));
+        context =
+            redisConnectWithTimeout(options.host.c_str(), options.port, timevalOf(std::min(options.timeout, left(deadline))));
         if (!context || context->err) {
             lastError = fmt::format("Redis {}:{}: {}", options.host, options.port, context ? context->errstr : "out of memory");
             disconnect();
@@ -154,7 +159,8 @@ struct RedisRoomDirectory::Impl {
     /// Sends every command in one round trip, answered by `deadline`; their replies, or an error
     /// for the whole batch. A connection that turns out dead (Redis restarted since it last
     /// answered) is replaced once at once.
-    std::vector<Reply> commands(const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline, std::string& error) {
+    std::vector<Reply> commands(const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline,
+                                std::string& error) {
         std::vector<Reply> replies;
         error.clear();
         for (int attempt = 0;; ++attempt) {
@@ -177,8 +183,8 @@ struct RedisRoomDirectory::Impl {
         }
     }
 
-    bool send(redisContext* c, const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline, std::vector<Reply>& replies,
-              std::string& error) {
+    bool send(redisContext* c, const std::vector<std::vector<std::string>>& batch, Clock::time_point deadline,
+              std::vector<Reply>& replies, std::string& error) {
         redisSetTimeout(c, timevalOf(left(deadline)));
         for (const auto& args : batch) {
             std::vector<const char*> argv;
@@ -192,7 +198,8 @@ struct RedisRoomDirectory::Impl {
         for (std::size_t i = 0; i < batch.size(); ++i) {
             void* raw = nullptr;
             if (redisGetReply(c, &raw) != REDIS_OK) {
-                error = fmt::format("Redis {}:{}: {}", options.host, options.port, c->errstr[0] ? c->errstr : "the connection failed");
+                error = fmt::format("Redis {}:{}: {}", options.host, options.port,
+                                    c->errstr[0] ? c->errstr : "the connection failed");
                 return false;
             }
             replies.emplace_back(static_cast<redisReply*>(raw));
@@ -222,8 +229,8 @@ struct RedisRoomDirectory::Impl {
         const std::string value(r.str, r.len);
         if (value == selfValue) return std::nullopt;
         const nlohmann::json j = nlohmann::json::parse(value, nullptr, false);
-        if (!j.is_object() || !j.contains("host") || !j["host"].is_string() || !j.contains("port") || !j["port"].is_number_unsigned() ||
-            j["port"].get<unsigned>() > 65535) {
+        if (!j.is_object() || !j.contains("host") || !j["host"].is_string() || !j.contains("port") ||
+            !j["port"].is_number_unsigned() || j["port"].get<unsigned>() > 65535) {
             error = fmt::format("Redis: the entry of a room names no server: {}", value.substr(0, 200));
             return std::nullopt;
         }
@@ -311,4 +318,4 @@ void RedisRoomDirectory::shutdown() {
     m->thread.join();
 }
 
-} // namespace tumblet::redis
+}  // namespace tumblet::redis

@@ -29,7 +29,7 @@ public:
     struct Options {
         std::string host = "127.0.0.1";  ///< the Redis server
         std::uint16_t port = 6379;
-        room::ServerAddress self;        ///< what this server advertises for its rooms
+        room::ServerAddress self;  ///< what this server advertises for its rooms
         std::chrono::milliseconds timeToLive{10000};
         /// Longest a request (its connect and its command, and its wait in the queue) may take
         /// before it counts as failed.
@@ -43,8 +43,9 @@ public:
     const room::ServerAddress& self() const override;
     std::chrono::milliseconds timeToLive() const override;
     void claim(const std::string& name, std::function<void(Claim)> done) override;
-    void renew(std::vector<std::string> names,
-               std::function<void(std::vector<std::pair<std::string, room::ServerAddress>> lost, std::string error)> done) override;
+    void renew(
+        std::vector<std::string> names,
+        std::function<void(std::vector<std::pair<std::string, room::ServerAddress>> lost, std::string error)> done) override;
     void release(const std::string& name) override;
     /// Waits for the request under way (bounded by its deadline), sends the releases still queued
     /// within half a second and drops the other requests unanswered: at most 1.5 s with the
@@ -59,4 +60,4 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-} // namespace tumblet::redis
+}  // namespace tumblet::redis

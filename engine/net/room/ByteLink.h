@@ -44,9 +44,11 @@ public:
     /// Queues a copy of `bytes`, like send(); `bytes` need live only during the call. A link that
     /// keeps an output buffer of its own appends them there, with no allocation per block (the
     /// relay path); by default a shared block is made of them.
-    virtual void sendCopy(std::span<const std::uint8_t> bytes) { send(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end())); }
+    virtual void sendCopy(std::span<const std::uint8_t> bytes) {
+        send(std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end()));
+    }
     /// Ends the link: the connection is closed and no receiver hook runs after this.
     virtual void close() = 0;
 };
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -54,4 +54,4 @@ public:
     virtual void shutdown() = 0;
 };
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

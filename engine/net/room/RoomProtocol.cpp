@@ -15,7 +15,7 @@ std::vector<std::uint8_t> frameOf(Kind kind, std::int32_t are, std::int32_t comm
     return net::frameBytes(static_cast<std::uint8_t>(kind), are, command, payload);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> frame(Kind kind, std::int32_t are, std::int32_t command, const nlohmann::json& fields) {
     return frameOf(kind, are, command, fields.is_null() ? std::any() : std::any(fields.dump()));
@@ -35,9 +35,7 @@ Message parse(std::span<const std::uint8_t> body) {
     std::any payload;
     try {
         payload = net::SerializeUtil::decode(body.subspan(9));
-    } catch (const std::exception& e) {
-        throw ProtocolError(std::string("a bad payload: ") + e.what());
-    }
+    } catch (const std::exception& e) { throw ProtocolError(std::string("a bad payload: ") + e.what()); }
     if (const auto* text = std::any_cast<std::string>(&payload)) {
         m.fields = nlohmann::json::parse(*text, nullptr, false);
         if (!m.fields.is_object()) throw ProtocolError("a payload that is not one JSON object");
@@ -74,7 +72,7 @@ std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body) {
     }();
     constexpr std::size_t kHeader = 9;
     const std::size_t prefix = empty.size() - 1;  // all but the end byte
-    const std::size_t lengthAt = prefix - 5;       // the array's length, before the element type
+    const std::size_t lengthAt = prefix - 5;      // the array's length, before the element type
     // The layout is checked once against an array of one number: the same bytes but the length
     // and the number. Should the encoder ever write otherwise, every payload goes the long way.
     static const bool layoutKnown = [&] {
@@ -96,7 +94,8 @@ std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body) {
     std::int32_t length;
     std::memcpy(&length, payload + lengthAt, 4);
     if (length < 0 || static_cast<std::size_t>(length) != count) return std::nullopt;
-    if (std::memcmp(payload, empty.data(), lengthAt) != 0 || std::memcmp(payload + lengthAt + 4, empty.data() + lengthAt + 4, prefix - lengthAt - 4) != 0 ||
+    if (std::memcmp(payload, empty.data(), lengthAt) != 0 ||
+        std::memcmp(payload + lengthAt + 4, empty.data() + lengthAt + 4, prefix - lengthAt - 4) != 0 ||
         payload[prefix + numbers] != empty.back())
         return std::nullopt;
     return FloatsInPlace{payload + prefix, count};
@@ -104,4 +103,4 @@ std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body) {
 
 bool sentByClient(std::uint8_t kind) { return kind >= 1 && kind <= 5; }
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -54,8 +54,8 @@ struct Message {
     Kind kind{};
     std::int32_t are = 0;
     std::int32_t command = 0;
-    nlohmann::json fields;        ///< the JSON object payload (null when there is none)
-    std::vector<float> floats;    ///< the float array payload (transforms)
+    nlohmann::json fields;      ///< the JSON object payload (null when there is none)
+    std::vector<float> floats;  ///< the float array payload (transforms)
 };
 
 /// A body that cannot be read as a room message.
@@ -89,4 +89,4 @@ std::optional<FloatsInPlace> floatsInPlace(std::span<const std::uint8_t> body);
 /// Whether the kind is one a client may send.
 bool sentByClient(std::uint8_t kind);
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -1,16 +1,16 @@
 #include "engine/net/room/RoomServer.h"
 
+#include "engine/core/Log.h"
+#include "engine/net/codec/FrameCodec.h"
 #include "engine/net/room/ByteLink.h"
 #include "engine/net/room/RoomDirectory.h"
 #include "engine/net/room/RoomProtocol.h"
 #include "engine/net/room/TcpLink.h"
-#include "engine/core/Log.h"
-#include "engine/net/codec/FrameCodec.h"
 
 #include <nlohmann/json.hpp>
 
-#include <asio.hpp>
 #include <fmt/format.h>
+#include <asio.hpp>
 
 #include <algorithm>
 #include <array>
@@ -93,17 +93,18 @@ struct View {
 
 struct Room;
 
-} // namespace
+}  // namespace
 
 struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
-    Impl(asio::io_context& io, Options o) : io(io), options(std::move(o)), acceptor(io), heartbeat(io), sweeper(io), acceptRetry(io) {}
+    Impl(asio::io_context& io, Options o)
+        : io(io), options(std::move(o)), acceptor(io), heartbeat(io), sweeper(io), acceptRetry(io) {}
 
     asio::io_context& io;
     Options options;
     tcp::acceptor acceptor;
-    asio::steady_timer heartbeat;  // renews the directory's claims on our rooms
-    asio::steady_timer sweeper;    // looks for connections whose bytes stopped going out
-    asio::steady_timer acceptRetry;  // the next accept after a failed one
+    asio::steady_timer heartbeat;              // renews the directory's claims on our rooms
+    asio::steady_timer sweeper;                // looks for connections whose bytes stopped going out
+    asio::steady_timer acceptRetry;            // the next accept after a failed one
     std::shared_ptr<RoomDirectory> directory;  // none: a server of its own
     std::uint16_t boundPort = 0;
     std::int32_t nextPlayer = 1;
@@ -139,7 +140,7 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     void accept();
     void acceptFailed(const std::error_code& ec);
     void serve(std::shared_ptr<ByteLink> link);
-    std::optional<std::int32_t> takeNumber() ;
+    std::optional<std::int32_t> takeNumber();
     void drop(Session& s, std::string_view reason);
     void finishDrops();
     void sweep();
@@ -147,7 +148,8 @@ struct RoomServer::Impl : std::enable_shared_from_this<RoomServer::Impl> {
     void handle(Session& s, const Message& m);
     void join(Session& s, const Message& m);
     void enter(Session& s, const std::string& roomName, int limit);
-    void claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit, const RoomDirectory::Claim& claim);
+    void claimed(std::int32_t sessionId, std::uint64_t ticket, const std::string& roomName, int limit,
+                 const RoomDirectory::Claim& claim);
     void refuseJoin(Session& s, const std::string& roomName, const std::string& reason);
     void beat();
     void renewed(const std::vector<std::pair<std::string, ServerAddress>>& lost, const std::string& error);
@@ -168,7 +170,10 @@ namespace {
 
 struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver {
     Session(std::shared_ptr<RoomServer::Impl> server, std::shared_ptr<ByteLink> link, std::int32_t id)
-        : server(std::move(server)), link(std::move(link)), id(id), name(fmt::format("{} player {}", this->link->peerName(), id)),
+        : server(std::move(server)),
+          link(std::move(link)),
+          id(id),
+          name(fmt::format("{} player {}", this->link->peerName(), id)),
           address(addressOf(this->link->peerName())) {}
     ~Session() override { link->close(); }
 
@@ -200,7 +205,8 @@ struct Session final : std::enable_shared_from_this<Session>, ByteLink::Receiver
         const RoomServer::Options& o = server->options;
         const Clock::time_point now = Clock::now();
         // Each read costs at least minBytesPerRead: a trickle of tiny reads is a flood too.
-        if (!bytesIn.take(static_cast<double>(std::max(bytes.size(), o.minBytesPerRead)), static_cast<double>(o.bytesPerSecond), now)) {
+        if (!bytesIn.take(static_cast<double>(std::max(bytes.size(), o.minBytesPerRead)), static_cast<double>(o.bytesPerSecond),
+                          now)) {
             server->drop(*this, fmt::format("flood: more than {} bytes in a second", o.bytesPerSecond));
             return;
         }
@@ -287,11 +293,11 @@ struct Room {
 };
 
 bool accessError(const std::error_code& ec) {
-    return ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system || ec == asio::error::no_buffer_space ||
-           ec == asio::error::no_memory;
+    return ec == asio::error::no_descriptors || ec == std::errc::too_many_files_open_in_system ||
+           ec == asio::error::no_buffer_space || ec == asio::error::no_memory;
 }
 
-} // namespace
+}  // namespace
 
 void RoomServer::Impl::accept() {
     acceptor.async_accept([self = shared_from_this()](std::error_code ec, tcp::socket socket) {
@@ -347,7 +353,8 @@ void RoomServer::Impl::serve(std::shared_ptr<ByteLink> link) {
     if (options.maxConnections && connections >= options.maxConnections)
         return turnAway(fullLog, fmt::format("{} connections, the most served at once", connections));
     if (options.maxConnectionsPerAddress && byAddress[address] >= options.maxConnectionsPerAddress)
-        return turnAway(addressLog, fmt::format("{} connections from {}, the most served from one address", byAddress[address], address));
+        return turnAway(addressLog,
+                        fmt::format("{} connections from {}, the most served from one address", byAddress[address], address));
     const std::optional<std::int32_t> id = takeNumber();
     if (!id) return turnAway(numberLog, "no player number free");
     auto session = std::make_shared<Session>(shared_from_this(), std::move(link), *id);
@@ -395,8 +402,8 @@ void RoomServer::Impl::sweep() {
     }
     sweeping = true;
     const auto timeout = options.sendStallTimeout;
-    sweeper.expires_after(std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(timeout / 4), std::chrono::milliseconds(10),
-                                     std::chrono::milliseconds(1000)));
+    sweeper.expires_after(std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(timeout / 4),
+                                     std::chrono::milliseconds(10), std::chrono::milliseconds(1000)));
     sweeper.async_wait([weak = weak_from_this(), timeout](std::error_code ec) {
         auto self = weak.lock();
         if (!self) return;
@@ -428,7 +435,8 @@ void RoomServer::Impl::toOthers(const Room& room, const Session& except, std::sp
 }
 
 void RoomServer::Impl::roomChanged(const Room& room) {
-    const Frame f = share(frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", room.description()}, {"players", room.players()}}));
+    const Frame f =
+        share(frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", room.description()}, {"players", room.players()}}));
     for (const auto& member : room.members) member->send(f);
 }
 
@@ -502,7 +510,7 @@ void RoomServer::Impl::join(Session& s, const Message& m) {
     // comes back on this thread; the client waits for it (its other messages are served meanwhile).
     std::weak_ptr<Impl> weak = weak_from_this();
     directory->claim(roomName, [weak, &io = io, id = s.id, ticket = s.joinTicket, roomName,
-                                        limit = static_cast<int>(limit)](RoomDirectory::Claim claim) {
+                                limit = static_cast<int>(limit)](RoomDirectory::Claim claim) {
         asio::post(io, [weak, id, ticket, roomName, limit, claim = std::move(claim)] {
             if (auto self = weak.lock(); self && !self->stopped) self->claimed(id, ticket, roomName, limit, claim);
         });
@@ -525,8 +533,9 @@ void RoomServer::Impl::claimed(std::int32_t sessionId, std::uint64_t ticket, con
     }
     const ServerAddress& holder = *claim.holder;
     log(fmt::format("{} sent to {}:{} for room \"{}\"", s.name, holder.host, holder.port, roomName));
-    s.send(share(frame(Kind::Redirect, 0, 0,
-                       nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}})));
+    s.send(share(
+        frame(Kind::Redirect, 0, 0,
+              nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}})));
 }
 
 void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit) {
@@ -546,7 +555,10 @@ void RoomServer::Impl::enter(Session& s, const std::string& roomName, int limit)
     s.room = room;
     log(fmt::format("{} joined room \"{}\" ({}/{})", s.name, room->name, room->present(), room->maxPlayers));
     s.send(share(frame(Kind::Joined, s.id, 0,
-                       nlohmann::json{{"room", room->name}, {"description", room->description()}, {"maxPlayers", room->maxPlayers}, {"players", room->players()}})));
+                       nlohmann::json{{"room", room->name},
+                                      {"description", room->description()},
+                                      {"maxPlayers", room->maxPlayers},
+                                      {"players", room->players()}})));
     // The copies already in the room, where they are now. (Each member's share of the room's state
     // bounds this burst: see spawn().)
     for (const auto& member : room->members) {
@@ -606,8 +618,9 @@ void RoomServer::Impl::handOver(const std::string& roomName, const ServerAddress
     rooms.erase(it);  // the directory's entry is the holder's: nothing of ours to give up
     log(fmt::format("room \"{}\" is held by {}:{} now; its {} players here are sent there", roomName, holder.host, holder.port,
                     room->members.size()));
-    const Frame redirect = share(frame(Kind::Redirect, 0, 0,
-                                       nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}}));
+    const Frame redirect =
+        share(frame(Kind::Redirect, 0, 0,
+                    nlohmann::json{{"room", roomName}, {"host", holder.host}, {"port", holder.port}, {"wsPort", holder.wsPort}}));
     // Each leaves the room here, its copies with it (it spawns them again in the holder's room).
     // The list is taken first: a send may drop its member, which must not change it meanwhile.
     const std::vector<std::shared_ptr<Session>> members = std::move(room->members);
@@ -652,7 +665,8 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
         refuse(s, Kind::Spawn, fmt::format("view id {} is in use", viewId));
         return;
     }
-    if (std::find(options.allowedTemplates.begin(), options.allowedTemplates.end(), templateName) == options.allowedTemplates.end()) {
+    if (std::find(options.allowedTemplates.begin(), options.allowedTemplates.end(), templateName) ==
+        options.allowedTemplates.end()) {
         refuse(s, Kind::Spawn, fmt::format("template \"{}\" is not allowed", templateName.substr(0, 64)));
         return;
     }
@@ -669,10 +683,11 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
     }
     std::int64_t groupValue = 0;
     if (const auto group = m.fields.find("group"); group != m.fields.end() && group->is_number_integer()) {
-        const bool fits = group->is_number_unsigned()
-                              ? group->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
-                              : group->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-                                    group->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
+        const bool fits =
+            group->is_number_unsigned()
+                ? group->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+                : group->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                      group->get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max();
         if (!fits) throw ProtocolError(fmt::format("a spawn with a group {} outside 32 bits", group->dump()));
         groupValue = group->get<std::int64_t>();
     }
@@ -703,7 +718,8 @@ void RoomServer::Impl::spawn(Session& s, const Message& m) {
     toOthers(*s.room, s, spawned);
 }
 
-void RoomServer::Impl::move(Session& s, std::int32_t viewId, const FloatsInPlace& floats, std::span<const std::uint8_t> frameBytes) {
+void RoomServer::Impl::move(Session& s, std::int32_t viewId, const FloatsInPlace& floats,
+                            std::span<const std::uint8_t> frameBytes) {
     const auto it = s.views.find(viewId);
     if (it == s.views.end()) {
         refuse(s, Kind::Transform, fmt::format("an update of view {}, not a copy of player {}'s", viewId, s.id));
@@ -810,4 +826,4 @@ void RoomServer::stop() {
 std::size_t RoomServer::playerCount() const { return m->sessions.size(); }
 std::size_t RoomServer::roomCount() const { return m->rooms.size(); }
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -115,4 +115,4 @@ private:
     std::shared_ptr<Impl> m;
 };
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -1,13 +1,13 @@
 #include "engine/net/room/TcpLink.h"
 
+#include <fmt/format.h>
 #include <asio/buffer.hpp>
 #include <asio/execution/context.hpp>
 #include <asio/execution_context.hpp>
-#include <asio/query.hpp>
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
+#include <asio/query.hpp>
 #include <asio/write.hpp>
-#include <fmt/format.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -26,7 +26,7 @@ namespace {
 /// large buffer behind.
 constexpr std::size_t kKeepCapacity = 64 * 1024;
 
-} // namespace
+}  // namespace
 
 /// The links of one io_context that were sent something this turn, written by one posted
 /// handler: one post per turn of the loop, however many links it sends to.
@@ -147,7 +147,8 @@ private:
 asio::execution_context::id TcpReadyList::id;
 
 TcpLink::TcpLink(asio::ip::tcp::socket socket)
-    : m_socket(std::move(socket)), m_flushList(asio::use_service<TcpFlushList>(asio::query(m_socket.get_executor(), asio::execution::context))),
+    : m_socket(std::move(socket)),
+      m_flushList(asio::use_service<TcpFlushList>(asio::query(m_socket.get_executor(), asio::execution::context))),
       m_readyList(asio::use_service<TcpReadyList>(asio::query(m_socket.get_executor(), asio::execution::context))) {
     std::error_code ec;
     const auto peer = m_socket.remote_endpoint(ec);
@@ -271,4 +272,4 @@ void TcpLink::close() {
     m_socket.close(ignored);
 }
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -6,10 +6,9 @@
 // starts no write at once: the links sent something are listed, and one handler posted behind
 // the handlers already due writes each of them once, so everything sent to a link in one turn of
 // the loop (the updates of several players) goes out in one system call. The list belongs to the
-// io_context (an asio service), whose one thread runs every link of it. The write is tried at once without waiting (most take all of it); only what the
-// socket did not take waits for it to drain, in one asynchronous write, while later bytes gather
-// in the other buffer. The two buffers keep their storage from write to write, so relaying costs
-// no allocation.
+// io_context (an asio service), whose one thread runs every link of it. The write is tried at once without waiting (most take all
+// of it); only what the socket did not take waits for it to drain, in one asynchronous write, while later bytes gather in the
+// other buffer. The two buffers keep their storage from write to write, so relaying costs no allocation.
 
 #include "engine/net/room/ByteLink.h"
 
@@ -51,8 +50,8 @@ private:
     std::array<std::uint8_t, 4096> m_buffer{};
     std::vector<std::uint8_t> m_out;      // bytes sent to the link and not yet handed to the socket
     std::vector<std::uint8_t> m_writing;  // the bytes of the asynchronous write under way
-    bool m_waiting = false;      // an asynchronous write is under way
-    bool m_flushPosted = false;  // listed to be written after the handlers due
+    bool m_waiting = false;               // an asynchronous write is under way
+    bool m_flushPosted = false;           // listed to be written after the handlers due
 };
 
-} // namespace tumblet::room
+}  // namespace tumblet::room

@@ -1,11 +1,11 @@
 #include "engine/net/websocket/WebSocketListener.h"
 
+#include <fmt/format.h>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <fmt/format.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +25,7 @@ using btcp = bnet::ip::tcp;
 
 struct Link;
 
-} // namespace
+}  // namespace
 
 // Threads: `ioc`, `acceptor`, `links` and everything of a Link marked "listener thread" belong to
 // the listener's thread; `live` and `accepted` to the owner's. The two meet only through posts.
@@ -40,9 +40,9 @@ struct WebSocketListener::Impl : std::enable_shared_from_this<WebSocketListener:
     std::thread thread;
     std::uint16_t boundPort = 0;
     Accepted accepted;
-    bool live = false;                     // owner thread: listening, the thread running
+    bool live = false;                       // owner thread: listening, the thread running
     std::vector<std::weak_ptr<Link>> links;  // listener thread
-    std::atomic<std::size_t> open{0};       // sockets open (written on the listener thread)
+    std::atomic<std::size_t> open{0};        // sockets open (written on the listener thread)
     // The pause after a failed accept (listener thread): descriptors run out, and accepting again
     // at once would spin on the connection waiting in the backlog.
     bnet::steady_timer acceptRetry{ioc};
@@ -157,7 +157,8 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
         const auto& o = listener->options;
         stream.set_option(ws::stream_base::timeout{o.handshakeTimeout, ws::stream_base::none(), false});
         stream.read_message_max(listener->options.maxMessageBytes);
-        stream.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.set(beast::http::field::server, "tumblet"); }));
+        stream.set_option(
+            ws::stream_base::decorator([](ws::response_type& res) { res.set(beast::http::field::server, "tumblet"); }));
         stream.async_accept([self = shared_from_this()](boost::system::error_code ec) {
             if (ec) {
                 self->listener->log(fmt::format("{} WebSocket handshake failed: {}", self->peer, ec.message()));
@@ -166,8 +167,8 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
             }
             self->stream.binary(true);
             // From now on a link that hears nothing is pinged, then dropped.
-            self->stream.set_option(ws::stream_base::timeout{self->listener->options.handshakeTimeout,
-                                                             self->listener->options.idleTimeout, true});
+            self->stream.set_option(
+                ws::stream_base::timeout{self->listener->options.handshakeTimeout, self->listener->options.idleTimeout, true});
             self->listener->toOwner([self] {
                 if (self->listener->live && self->listener->accepted) {
                     self->listener->accepted(self);
@@ -194,7 +195,8 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
             }
             self->toOwner([](Link& l) {
                 const auto data = l.in.cdata();
-                l.receiver->linkReceived(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
+                l.receiver->linkReceived(
+                    std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
                 l.in.clear();
                 if (l.open) l.toListener([](Link& me) { me.read(); });
             });
@@ -260,7 +262,7 @@ struct Link final : room::ByteLink, std::enable_shared_from_this<Link> {
     }
 };
 
-} // namespace
+}  // namespace
 
 void WebSocketListener::Impl::accept() {
     acceptor.async_accept([self = shared_from_this()](boost::system::error_code ec, btcp::socket socket) {
@@ -280,7 +282,8 @@ void WebSocketListener::Impl::accept() {
             });
             return;
         }
-        if (self->failedAccepts > 0) self->log(fmt::format("WebSocket accepting again after {} failed accepts", self->failedAccepts));
+        if (self->failedAccepts > 0)
+            self->log(fmt::format("WebSocket accepting again after {} failed accepts", self->failedAccepts));
         self->failedAccepts = 0;
         if (self->open >= self->options.maxConnections) {
             if (self->refused++ == 0)
@@ -300,7 +303,8 @@ void WebSocketListener::Impl::accept() {
     });
 }
 
-WebSocketListener::WebSocketListener(Post toOwner, Options options) : m(std::make_shared<Impl>(std::move(toOwner), std::move(options))) {}
+WebSocketListener::WebSocketListener(Post toOwner, Options options)
+    : m(std::make_shared<Impl>(std::move(toOwner), std::move(options))) {}
 
 WebSocketListener::~WebSocketListener() { stop(); }
 
@@ -329,9 +333,7 @@ std::error_code WebSocketListener::listen(Accepted accepted) {
             try {
                 impl->ioc.run();
                 return;
-            } catch (const std::exception& e) {
-                impl->log(fmt::format("WebSocket I/O handler failed: {}", e.what()));
-            }
+            } catch (const std::exception& e) { impl->log(fmt::format("WebSocket I/O handler failed: {}", e.what())); }
         }
     });
     return {};
@@ -362,4 +364,4 @@ void WebSocketListener::stop() {
     m->thread.join();
 }
 
-} // namespace tumblet::websocket
+}  // namespace tumblet::websocket

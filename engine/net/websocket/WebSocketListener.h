@@ -78,4 +78,4 @@ private:
     std::shared_ptr<Impl> m;
 };
 
-} // namespace tumblet::websocket
+}  // namespace tumblet::websocket

@@ -3,8 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/net/NetworkView.h"
-#include "game/platformer/hero/PlayerContorl.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/platformer/hero/PlayerContorl.h"
 
 using namespace tumblet;
 

@@ -1,9 +1,9 @@
 #include "game/platformer/hero/OwnHeroCamera.h"
 
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/platformer/hero/CameraManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -4,9 +4,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/net/NetworkView.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

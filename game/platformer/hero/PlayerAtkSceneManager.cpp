@@ -26,7 +26,7 @@ Vec3 insideUnitSphere() {
     }
 }
 
-} // namespace
+}  // namespace
 
 void PlayerAtkSceneManager::onCreate() {
     Mono::onCreate();

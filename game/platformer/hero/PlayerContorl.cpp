@@ -5,13 +5,13 @@
 #include "engine/input/Input.h"
 #include "engine/net/NetworkView.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/GameTools.h"
 #include "game/foundation/PlayerTools.h"
 #include "game/foundation/ZhongliContorl.h"
 #include "game/platformer/hero/AnjianManager.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 
@@ -120,9 +120,7 @@ void PlayerContorl::jianceGround() {
     }
 }
 
-void PlayerContorl::face(float side) {
-    transform().setLocalScale({side * playerSc, changeZhongli ? -playerSc : playerSc, 0});
-}
+void PlayerContorl::face(float side) { transform().setLocalScale({side * playerSc, changeZhongli ? -playerSc : playerSc, 0}); }
 
 void PlayerContorl::moveL() {
     if (isChongci) return;

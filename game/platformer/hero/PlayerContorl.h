@@ -25,7 +25,7 @@
 namespace tumblet {
 class Rigidbody2D;
 class Transform;
-} // namespace tumblet
+}  // namespace tumblet
 
 class AnjianManager;
 

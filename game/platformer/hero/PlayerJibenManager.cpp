@@ -3,9 +3,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/monsters/GuaiwuJilei.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -3,10 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/platformer/level/Cundang.h"
 #include "game/platformer/level/HuoquWuContorl.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

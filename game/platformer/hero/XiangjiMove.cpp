@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
-#include "game/boxdrop/CameraPmManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/boxdrop/CameraPmManager.h"
 
 using namespace tumblet;
 

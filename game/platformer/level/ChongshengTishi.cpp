@@ -2,9 +2,9 @@
 
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/ui/DuoyuWenben.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
-#include "game/foundation/PlayerDataManager.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/foundation/PlayerDataManager.h"
 
 using namespace tumblet;
 

@@ -2,9 +2,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/platformer/level/CundangManager.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

@@ -34,7 +34,7 @@ void moveAll(List<Ref<GameObject>>& group, Vec3 by) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void KongzhiMokuai::onFixedUpdate() {
     Mono::onFixedUpdate();

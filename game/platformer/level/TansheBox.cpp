@@ -2,8 +2,8 @@
 
 #include "engine/core/Time.h"
 #include "engine/physics/Rigidbody2D.h"
-#include "game/platformer/hero/PlayerContorl.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/platformer/hero/PlayerContorl.h"
 
 using namespace tumblet;
 

@@ -4,9 +4,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/GameTools.h"
 #include "game/platformer/monsters/GuaiwuAn.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "game/platformer/monsters/GuaiwuAn.h"
 
 #include "engine/core/Random.h"
-#include "game/platformer/monsters/GuaiwuJilei.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/platformer/monsters/GuaiwuJilei.h"
 
 using namespace tumblet;
 

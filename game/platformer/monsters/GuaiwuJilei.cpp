@@ -1,8 +1,8 @@
 #include "game/platformer/monsters/GuaiwuJilei.h"
 
 #include "engine/core/Transform.h"
-#include "game/foundation/PlayerTools.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "game/foundation/PlayerTools.h"
 
 using namespace tumblet;
 

@@ -3,11 +3,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/platformer/hero/PlayerAtkSceneManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
 #include "game/platformer/hero/PlayerJibenManager.h"
 #include "game/platformer/hero/WepenManager.h"
-#include "engine/reflect/TypeBuilder.h"
 
 using namespace tumblet;
 

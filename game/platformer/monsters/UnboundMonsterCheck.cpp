@@ -31,9 +31,10 @@ const bool kRegistered = [] {
         for (GameObject* root : roots) collect(*root, monsters, bound);
         for (const GuaiwuJilei* m : monsters)
             if (!bound.count(m))
-                check.add(file + ": " + SceneDump::pathOf(m->gameObject()) + ": the monster is bound by no GuaiwuJiance, so it never chases");
+                check.add(file + ": " + SceneDump::pathOf(m->gameObject()) +
+                          ": the monster is bound by no GuaiwuJiance, so it never chases");
     });
     return true;
 }();
 
-} // namespace
+}  // namespace

@@ -9,8 +9,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/BoxCollider2D.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "engine/render/SpriteRenderer.h"
 #include "tests/support/EngineTest.h"
 
 #include <nlohmann/json.hpp>
@@ -139,31 +139,31 @@ TEST_P(TransitionTable, ConditionDecidesTheSameFrame) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, TransitionTable,
-    ::testing::Values(
-        TransitionCase{"IntGreaterAbove", "int", {{"mode", "greater"}, {"value", 0}}, 1, true},
-        TransitionCase{"IntGreaterEqual", "int", {{"mode", "greater"}, {"value", 0}}, 0, false},
-        TransitionCase{"IntLessBelow", "int", {{"mode", "less"}, {"value", 2}}, 1, true},
-        TransitionCase{"IntLessEqual", "int", {{"mode", "less"}, {"value", 2}}, 2, false},
-        TransitionCase{"IntEquals", "int", {{"mode", "equals"}, {"value", 3}}, 3, true},
-        TransitionCase{"IntEqualsOther", "int", {{"mode", "equals"}, {"value", 3}}, 2, false},
-        TransitionCase{"IntNotEqual", "int", {{"mode", "notEqual"}, {"value", 3}}, 2, true},
-        TransitionCase{"IntNotEqualSame", "int", {{"mode", "notEqual"}, {"value", 3}}, 3, false},
-        TransitionCase{"FloatGreaterAbove", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.16, true},
-        TransitionCase{"FloatGreaterEqual", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.15, false},
-        TransitionCase{"FloatLessBelow", "float", {{"mode", "less"}, {"value", -0.5}}, -0.6, true},
-        TransitionCase{"FloatLessAbove", "float", {{"mode", "less"}, {"value", -0.5}}, 0.0, false},
-        TransitionCase{"FloatEquals", "float", {{"mode", "equals"}, {"value", 0.25}}, 0.25, true},
-        TransitionCase{"FloatNotEqual", "float", {{"mode", "notEqual"}, {"value", 0.25}}, 0.25, false},
-        TransitionCase{"BoolTrue", "bool", {{"mode", "true"}}, true, true},
-        TransitionCase{"BoolTrueUnset", "bool", json::object(), false, false},
-        TransitionCase{"BoolFalse", "bool", {{"mode", "false"}}, false, true},
-        TransitionCase{"BoolFalseSet", "bool", {{"mode", "false"}}, true, false},
-        TransitionCase{"TriggerSet", "trigger", json::object(), true, true},
-        TransitionCase{"TriggerNotSet", "trigger", {{"mode", "set"}}, false, false}),
+    ::testing::Values(TransitionCase{"IntGreaterAbove", "int", {{"mode", "greater"}, {"value", 0}}, 1, true},
+                      TransitionCase{"IntGreaterEqual", "int", {{"mode", "greater"}, {"value", 0}}, 0, false},
+                      TransitionCase{"IntLessBelow", "int", {{"mode", "less"}, {"value", 2}}, 1, true},
+                      TransitionCase{"IntLessEqual", "int", {{"mode", "less"}, {"value", 2}}, 2, false},
+                      TransitionCase{"IntEquals", "int", {{"mode", "equals"}, {"value", 3}}, 3, true},
+                      TransitionCase{"IntEqualsOther", "int", {{"mode", "equals"}, {"value", 3}}, 2, false},
+                      TransitionCase{"IntNotEqual", "int", {{"mode", "notEqual"}, {"value", 3}}, 2, true},
+                      TransitionCase{"IntNotEqualSame", "int", {{"mode", "notEqual"}, {"value", 3}}, 3, false},
+                      TransitionCase{"FloatGreaterAbove", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.16, true},
+                      TransitionCase{"FloatGreaterEqual", "float", {{"mode", "greater"}, {"value", 0.15}}, 0.15, false},
+                      TransitionCase{"FloatLessBelow", "float", {{"mode", "less"}, {"value", -0.5}}, -0.6, true},
+                      TransitionCase{"FloatLessAbove", "float", {{"mode", "less"}, {"value", -0.5}}, 0.0, false},
+                      TransitionCase{"FloatEquals", "float", {{"mode", "equals"}, {"value", 0.25}}, 0.25, true},
+                      TransitionCase{"FloatNotEqual", "float", {{"mode", "notEqual"}, {"value", 0.25}}, 0.25, false},
+                      TransitionCase{"BoolTrue", "bool", {{"mode", "true"}}, true, true},
+                      TransitionCase{"BoolTrueUnset", "bool", json::object(), false, false},
+                      TransitionCase{"BoolFalse", "bool", {{"mode", "false"}}, false, true},
+                      TransitionCase{"BoolFalseSet", "bool", {{"mode", "false"}}, true, false},
+                      TransitionCase{"TriggerSet", "trigger", json::object(), true, true},
+                      TransitionCase{"TriggerNotSet", "trigger", {{"mode", "set"}}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimatorTest, AParameterSetByAPerFrameHookIsSeenThatFrame) {
-    Animator& a = make(twoStates({{"name", "speed"}, {"type", "int"}}, {{"parameter", "speed"}, {"mode", "greater"}, {"value", 0}}));
+    Animator& a =
+        make(twoStates({{"name", "speed"}, {"type", "int"}}, {{"parameter", "speed"}, {"mode", "greater"}, {"value", 0}}));
     auto& driver = a.gameObject().addComponent<AnimDriver>();
     driver.animator = &a;
     frames(3);
@@ -481,7 +481,8 @@ TEST_F(AnimatorTest, ADisabledAnimatorOrInactiveObjectStandsStillAndGoesOnWhereI
 TEST_F(AnimatorTest, EachTemplateCopyIsBoundToItsOwnChildren) {
     writeAsset("anim/blink.json", R"({"states": [{"name": "on", "clip": "c"}],
         "clips": {"c": {"length": 1, "curves": [{"path": "Eye", "property": "active", "keys": [{"time": 0, "value": true}, {"time": 0.5, "value": false}]}]}}})");
-    writeAsset("templates/Blinker.json", R"({"name": "Blinker", "components": [{"type": "Animator", "controller": "anim/blink.json"}],
+    writeAsset("templates/Blinker.json",
+               R"({"name": "Blinker", "components": [{"type": "Animator", "controller": "anim/blink.json"}],
         "children": [{"name": "Eye"}]})");
     auto tpl = TemplateAsset::load("Blinker");
     GameObject& first = engine->instantiate(Template(tpl), Vec3{0, 0, 0});
@@ -515,8 +516,10 @@ TEST(AnimCurveKeys, TheKeyTriedFirstGivesTheKeyAndValueOfASearch) {
     for (int i = 0; i < 20; ++i) keys20.push_back({{"time", i * 0.05}, {"value", {i, -i}}});
     const json curves = json::array({
         json::parse(R"({"property": "localPosition", "keys": [{"time": 0.2, "value": [3, 4]}]})"),
-        json::parse(R"({"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.25, "value": [1, -2]}, {"time": 0.75, "value": [5, 2]}]})"),
-        json::parse(R"({"property": "localPosition", "interpolation": "step", "keys": [{"time": 0.1, "value": [1, 1]}, {"time": 0.5, "value": [2, 2]}]})"),
+        json::parse(
+            R"({"property": "localPosition", "keys": [{"time": 0, "value": [0, 0]}, {"time": 0.25, "value": [1, -2]}, {"time": 0.75, "value": [5, 2]}]})"),
+        json::parse(
+            R"({"property": "localPosition", "interpolation": "step", "keys": [{"time": 0.1, "value": [1, 1]}, {"time": 0.5, "value": [2, 2]}]})"),
         json{{"property", "localPosition"}, {"keys", keys20}},
     });
     const auto clip = AnimationClip::fromJson({{"length", 1}, {"curves", curves}}, "clip.json", "", "clip");
@@ -547,7 +550,8 @@ TEST(AnimCurveKeys, TheKeyTriedFirstGivesTheKeyAndValueOfASearch) {
 // --- parameters from code, dumps --------------------------------------------------------------------
 
 TEST_F(AnimatorTest, AnUnknownParameterIsOneLogLinePerName) {
-    Animator& a = make(twoStates({{"name", "speed"}, {"type", "int"}, {"value", 2}}, {{"parameter", "speed"}, {"mode", "equals"}, {"value", 5}}));
+    Animator& a = make(twoStates({{"name", "speed"}, {"type", "int"}, {"value", 2}},
+                                 {{"parameter", "speed"}, {"mode", "equals"}, {"value", 5}}));
     for (int i = 0; i < 3; ++i) {
         a.setInteger("sped", 1);
         a.setFloat("speed", 1);  // the wrong type
@@ -598,7 +602,9 @@ TEST_F(AnimatorTest, ASceneNamesItsControllerAndClipFilesByAssetName) {
     writeAsset("anim/hero.json", R"({"parameters": [{"name": "speed", "type": "int"}],
         "states": [{"name": "idle", "transitions": [{"to": "walk", "conditions": [{"parameter": "speed", "mode": "greater", "value": 0}]}]},
                    {"name": "walk", "clip": "anim/clips/walk.json"}]})");
-    writeAsset("scenes/animscene.json", R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/hero.json"}],
+    writeAsset(
+        "scenes/animscene.json",
+        R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/hero.json"}],
         "children": [{"name": "Body", "components": [{"type": "SpriteRenderer"}]}]}]})");
     engine->loadSceneNow("animscene");
     Animator* a = at("Hero").getComponent<Animator>();
@@ -624,7 +630,9 @@ class ControllerLoadErrors : public AnimatorTest, public ::testing::WithParamInt
 TEST_P(ControllerLoadErrors, NameTheFileAndThePlace) {
     const LoadErrorCase& c = GetParam();
     writeAsset("anim/bad.json", c.controller);
-    writeAsset("scenes/bad.json", R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/bad.json"}],
+    writeAsset(
+        "scenes/bad.json",
+        R"({"objects": [{"name": "Hero", "components": [{"type": "AnimEventLog"}, {"type": "Animator", "controller": "anim/bad.json"}],
         "children": [{"name": "Body", "components": [{"type": "SpriteRenderer"}]}]}]})");
     try {
         engine->loadSceneNow("bad");
@@ -646,7 +654,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "assets/anim/bad.json: /states/0/transitions/0/to: unknown state \"Z\""},
         LoadErrorCase{"UnknownDefaultState", R"({"states": [{"name": "A"}], "defaultState": "Z"})",
                       "assets/anim/bad.json: /defaultState: unknown state \"Z\""},
-        LoadErrorCase{"UnknownParameter", R"({"states": [{"name": "A"}], "anyState": [{"to": "A", "conditions": [{"parameter": "jmp"}]}]})",
+        LoadErrorCase{"UnknownParameter",
+                      R"({"states": [{"name": "A"}], "anyState": [{"to": "A", "conditions": [{"parameter": "jmp"}]}]})",
                       "assets/anim/bad.json: /anyState/0/conditions/0/parameter: unknown parameter \"jmp\""},
         LoadErrorCase{"ModeOfAnotherKind", R"({"parameters": [{"name": "jump", "type": "bool"}],
                       "states": [{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "jump", "mode": "greater", "value": 1}]}]}]})",
@@ -656,51 +665,72 @@ INSTANTIATE_TEST_SUITE_P(
         LoadErrorCase{"UnknownClip", R"({"states": [{"name": "A", "clip": "walk"}]})", "/states/0/clip: unknown clip \"walk\""},
         LoadErrorCase{"MissingClipFile", R"({"states": [{"name": "A", "clip": "anim/none.json"}]})",
                       "/states/0/clip: assets/anim/none.json: no such clip file"},
-        LoadErrorCase{"UnknownProperty", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "position", "keys": [{"time": 0, "value": [0, 0]}]}]}}})",
-                      "assets/anim/bad.json: /clips/c/curves/0/property: unknown property \"position\""},
-        LoadErrorCase{"KeyAfterTheEnd", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "active", "keys": [{"time": 2, "value": true}]}]}}})",
-                      "/clips/c/curves/0/keys/0/time: expected a time from 0 to the clip's length 1"},
-        LoadErrorCase{"BadKeyValue", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "sprite", "keys": [{"time": 0, "value": "shape:blob"}]}]}}})",
-                      "/clips/c/curves/0/keys/0/value: unknown shape \"shape:blob\""},
-        LoadErrorCase{"UnknownChildPath", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body/Arm", "property": "active", "keys": [{"time": 0, "value": true}]}]}}})",
-                      "assets/anim/bad.json: /clips/c/curves/0/path: no child \"Arm\" under \"Hero/Body\""},
-        LoadErrorCase{"NoComponentForProperty", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body", "property": "colliderEnabled", "keys": [{"time": 0, "value": true}]}]}}})",
-                      "/clips/c/curves/0/property: \"Hero/Body\" has no collider"},
-        LoadErrorCase{"UnknownMethod", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "quxiaoAtk"}]}}})",
-                      "assets/anim/bad.json: /clips/c/events/0/method: no behaviour of \"Hero\" has a method \"quxiaoAtk\""},
-        LoadErrorCase{"ArgumentOfTheWrongKind", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "mark", "argument": 3}]}}})",
-                      "/clips/c/events/0/argument: expected a text"},
-        LoadErrorCase{"ArgumentToAMethodWithoutOne", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "hit", "argument": 3}]}}})",
-                      "/clips/c/events/0/argument: the method \"hit\" takes no argument"},
+        LoadErrorCase{
+            "UnknownProperty",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "position", "keys": [{"time": 0, "value": [0, 0]}]}]}}})",
+            "assets/anim/bad.json: /clips/c/curves/0/property: unknown property \"position\""},
+        LoadErrorCase{
+            "KeyAfterTheEnd",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "active", "keys": [{"time": 2, "value": true}]}]}}})",
+            "/clips/c/curves/0/keys/0/time: expected a time from 0 to the clip's length 1"},
+        LoadErrorCase{
+            "BadKeyValue",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "sprite", "keys": [{"time": 0, "value": "shape:blob"}]}]}}})",
+            "/clips/c/curves/0/keys/0/value: unknown shape \"shape:blob\""},
+        LoadErrorCase{
+            "UnknownChildPath",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body/Arm", "property": "active", "keys": [{"time": 0, "value": true}]}]}}})",
+            "assets/anim/bad.json: /clips/c/curves/0/path: no child \"Arm\" under \"Hero/Body\""},
+        LoadErrorCase{
+            "NoComponentForProperty",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"path": "Body", "property": "colliderEnabled", "keys": [{"time": 0, "value": true}]}]}}})",
+            "/clips/c/curves/0/property: \"Hero/Body\" has no collider"},
+        LoadErrorCase{
+            "UnknownMethod",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "quxiaoAtk"}]}}})",
+            "assets/anim/bad.json: /clips/c/events/0/method: no behaviour of \"Hero\" has a method \"quxiaoAtk\""},
+        LoadErrorCase{
+            "ArgumentOfTheWrongKind",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "mark", "argument": 3}]}}})",
+            "/clips/c/events/0/argument: expected a text"},
+        LoadErrorCase{
+            "ArgumentToAMethodWithoutOne",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "events": [{"time": 0.5, "method": "hit", "argument": 3}]}}})",
+            "/clips/c/events/0/argument: the method \"hit\" takes no argument"},
         LoadErrorCase{"UnusedClipIsChecked", R"({"states": [{"name": "A"}], "clips": {"spare": {"length": 0}}})",
                       "/clips/spare/length: the length must be 0.001 to 3600.0 seconds, found 0.0"},
         // Values that would hang a frame or overflow what they are kept in.
-        LoadErrorCase{"ClipTooShortToCountItsPasses", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1e-20, "loop": true}}})",
+        LoadErrorCase{"ClipTooShortToCountItsPasses",
+                      R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1e-20, "loop": true}}})",
                       "/clips/c/length: the length must be 0.001 to 3600.0 seconds, found 1e-20"},
         LoadErrorCase{"StateSpeedBeyondTheLimit", R"({"states": [{"name": "A", "speed": 1e30}]})",
                       "/states/0/speed: the speed must be 0 to 1000.0, found 1e+30"},
         LoadErrorCase{"NumberBeyondFloatRange", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1e39}}})",
                       "/clips/c/length: expected a number within the range of a float, found 1e+39"},
-        LoadErrorCase{"KeyValueBeyondFloatRange", R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "localPosition", "keys": [{"time": 0, "value": [1e39, 0]}]}]}}})",
-                      "/clips/c/curves/0/keys/0/value: expected numbers within the range of a float"},
+        LoadErrorCase{
+            "KeyValueBeyondFloatRange",
+            R"({"states": [{"name": "A", "clip": "c"}], "clips": {"c": {"length": 1, "curves": [{"property": "localPosition", "keys": [{"time": 0, "value": [1e39, 0]}]}]}}})",
+            "/clips/c/curves/0/keys/0/value: expected numbers within the range of a float"},
         LoadErrorCase{"IntegerThresholdBeyondAnInt", R"({"parameters": [{"name": "n", "type": "int"}],
                       "states": [{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "n", "mode": "greater", "value": 1e30}]}]}]})",
                       "/states/0/transitions/0/conditions/0/value: expected an integer, found 1e+30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnimatorTest, AMissingControllerFileFailsTheScene) {
-    writeAsset("scenes/nofile.json", R"({"objects": [{"name": "Hero", "components": [{"type": "Animator", "controller": "anim/none.json"}]}]})");
+    writeAsset("scenes/nofile.json",
+               R"({"objects": [{"name": "Hero", "components": [{"type": "Animator", "controller": "anim/none.json"}]}]})");
     EXPECT_THROW(
         {
             try {
                 engine->loadSceneNow("nofile");
             } catch (const LoadError& e) {
-                EXPECT_THAT(e.what(), HasSubstr("/objects/0/components/0/controller: assets/anim/none.json: no such controller file"));
+                EXPECT_THAT(e.what(),
+                            HasSubstr("/objects/0/components/0/controller: assets/anim/none.json: no such controller file"));
                 throw;
             }
         },
         LoadError);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

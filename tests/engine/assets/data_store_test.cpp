@@ -122,45 +122,51 @@ class EachForm : public DataStoreTest, public ::testing::WithParamInterface<Form
 TEST_P(EachForm, FilesGetTheirNewestBytesInTheOrderOfTheSaves) {
     Recorder rec;
     auto store = makeStore(GetParam(), rec.writer());
-    mustReturnWithin(10s, [&] {
-        store->save(data() / "a", "1");
-        store->settle(data() / "a");
-        EXPECT_THAT(rec.writes(), ElementsAre("a=1")) << "settling a file waits for its save";
-        store->save(data() / "b", "1");
-        store->save(data() / "c", "1");
-        store->save(data() / "b", "2");
-        store->settle({});
-    }, "saving and settling");
+    mustReturnWithin(
+        10s,
+        [&] {
+            store->save(data() / "a", "1");
+            store->settle(data() / "a");
+            EXPECT_THAT(rec.writes(), ElementsAre("a=1")) << "settling a file waits for its save";
+            store->save(data() / "b", "1");
+            store->save(data() / "c", "1");
+            store->save(data() / "b", "2");
+            store->settle({});
+        },
+        "saving and settling");
     const auto w = rec.writes();
     // b's first bytes may be merged away by the writer thread, never written after c.
     if (w.size() == 4) EXPECT_THAT(w, ElementsAre("a=1", "b=1", "c=1", "b=2"));
     else EXPECT_THAT(w, ElementsAre("a=1", "c=1", "b=2"));
-    mustReturnWithin(10s, [&] { store.reset(); }, "the store's end");
+    mustReturnWithin(
+        10s, [&] { store.reset(); }, "the store's end");
 }
 
 TEST_P(EachForm, DataFilesReadWhatWasLastSavedThroughTheStore) {
     DataFiles::useStore(makeStore(GetParam()));
-    mustReturnWithin(10s, [&] {
-        for (int i = 0; i <= 50; ++i) DataFiles::save("rec.Json", std::to_string(i));
-        DataFiles::save("other.Json", "x");
-        EXPECT_EQ(DataFiles::read("rec.Json"), "50");
-        EXPECT_TRUE(DataFiles::exists("other.Json"));
-        DataFiles::flush();
-    }, "saving and reading");
+    mustReturnWithin(
+        10s,
+        [&] {
+            for (int i = 0; i <= 50; ++i) DataFiles::save("rec.Json", std::to_string(i));
+            DataFiles::save("other.Json", "x");
+            EXPECT_EQ(DataFiles::read("rec.Json"), "50");
+            EXPECT_TRUE(DataFiles::exists("other.Json"));
+            DataFiles::flush();
+        },
+        "saving and reading");
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(data())) names.push_back(e.path().filename().string());
     EXPECT_THAT(names, ::testing::UnorderedElementsAre("rec.Json", "other.Json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EachForm, ::testing::Values(Form::Thread, Form::Sync, Form::FailedThread),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case Form::Thread: return std::string("WriterThread");
-                             case Form::Sync: return std::string("Synchronous");
-                             case Form::FailedThread: return std::string("ThreadFailedToStart");
-                             }
-                             return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, EachForm, ::testing::Values(Form::Thread, Form::Sync, Form::FailedThread), [](const auto& info) {
+    switch (info.param) {
+    case Form::Thread: return std::string("WriterThread");
+    case Form::Sync: return std::string("Synchronous");
+    case Form::FailedThread: return std::string("ThreadFailedToStart");
+    }
+    return std::string();
+});
 
 // Saves queued behind a write in progress: one file's saves in a row merge into its newest bytes,
 // saves of different files keep their order.
@@ -197,25 +203,31 @@ TEST_F(DataStoreTest, AWriterFarBehindStaysBoundedAndEveryFileEndsWithItsNewestB
 TEST_F(DataStoreTest, AWriterThreadThatCannotStartWritesAtOnceAndNothingWaits) {
     Recorder rec;
     auto store = std::make_unique<ThreadedDataStore>(rec.writer(), failingStarter());
-    mustReturnWithin(10s, [&] {
-        store->save(data() / "a", "1");
-        EXPECT_THAT(rec.writes(), ElementsAre("a=1"));
-        store->save(data() / "a", "2");
-        EXPECT_THAT(rec.writes(), ElementsAre("a=1", "a=2"));
-        store->settle(data() / "a");
-        store->settle({});
-        store.reset();
-    }, "saves, reads and the exit after a failed thread start");
+    mustReturnWithin(
+        10s,
+        [&] {
+            store->save(data() / "a", "1");
+            EXPECT_THAT(rec.writes(), ElementsAre("a=1"));
+            store->save(data() / "a", "2");
+            EXPECT_THAT(rec.writes(), ElementsAre("a=1", "a=2"));
+            store->settle(data() / "a");
+            store->settle({});
+            store.reset();
+        },
+        "saves, reads and the exit after a failed thread start");
     EXPECT_EQ(logLinesWith("the save writer thread cannot start").size(), 1u);
 
     // The same through DataFiles on the disk, as a build without threads runs it.
     DataFiles::useStore(std::make_unique<ThreadedDataStore>(DataStore::FileWriter{}, failingStarter()));
-    mustReturnWithin(10s, [&] {
-        DataFiles::save("PlayerDataManger.Json", "{}");
-        EXPECT_EQ(DataFiles::read("PlayerDataManger.Json"), "{}");
-        DataFiles::flush();
-        DataFiles::useStore(nullptr);
-    }, "DataFiles after a failed thread start");
+    mustReturnWithin(
+        10s,
+        [&] {
+            DataFiles::save("PlayerDataManger.Json", "{}");
+            EXPECT_EQ(DataFiles::read("PlayerDataManger.Json"), "{}");
+            DataFiles::flush();
+            DataFiles::useStore(nullptr);
+        },
+        "DataFiles after a failed thread start");
 }
 
 TEST_F(DataStoreTest, GoingToTheBackgroundFlushesPendingSaves) {
@@ -284,9 +296,7 @@ pid_t startIdleProcess() {
     return pid;
 }
 
-void setAge(const fs::path& p, std::chrono::seconds age) {
-    fs::last_write_time(p, fs::file_time_type::clock::now() - age);
-}
+void setAge(const fs::path& p, std::chrono::seconds age) { fs::last_write_time(p, fs::file_time_type::clock::now() - age); }
 
 // Temporaries of the save file next to it when it is read: only those no writer will finish go.
 TEST_F(DataStoreTest, AReadClearsOnlyTemporariesThatNoWriterWillFinish) {
@@ -304,12 +314,12 @@ TEST_F(DataStoreTest, AReadClearsOnlyTemporariesThatNoWriterWillFinish) {
         std::string name;
         bool clearedFresh, clearedStale;  // after a read, when 1 s or 60 s old
     } cases[] = {
-        {tmpOf(getpid()), true, true},   // this process's own: no write of it is in flight
-        {tmpOf(live), false, false},     // another process, still running: however old, it stays
-        {tmpOf(dead), false, true},      // its writer is gone: once it has stood still
+        {tmpOf(getpid()), true, true},  // this process's own: no write of it is in flight
+        {tmpOf(live), false, false},    // another process, still running: however old, it stays
+        {tmpOf(dead), false, true},     // its writer is gone: once it has stood still
         {unnamed, false, true},
         {".other.Json." + std::to_string(dead) + ".tmp", false, false},  // another file's
-        {"." + f + ".12x.tmp", false, false},                          // not a temporary of ours
+        {"." + f + ".12x.tmp", false, false},                            // not a temporary of ours
         {f + ".bad1", false, false},
     };
     for (const std::chrono::seconds age : {1s, 60s}) {
@@ -319,7 +329,8 @@ TEST_F(DataStoreTest, AReadClearsOnlyTemporariesThatNoWriterWillFinish) {
         }
         EXPECT_EQ(DataFiles::read(f), "{}");
         for (const auto& c : cases)
-            EXPECT_EQ(!fs::exists(data() / c.name), age == 60s ? c.clearedStale : c.clearedFresh) << c.name << " aged " << age.count() << " s";
+            EXPECT_EQ(!fs::exists(data() / c.name), age == 60s ? c.clearedStale : c.clearedFresh)
+                << c.name << " aged " << age.count() << " s";
     }
     kill(live, SIGKILL);
     waitpid(live, nullptr, 0);
@@ -332,5 +343,5 @@ TEST_F(DataStoreTest, AFailedWriteLeavesNoTemporaryBehind) {
     EXPECT_FALSE(fs::exists(AtomicFile::temporaryOf(target)));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -29,8 +29,8 @@ class AudioTest : public EngineTest {
 protected:
     /// A scene with one object "Speaker" holding an AudioSource with the given fields.
     void loadSpeaker(const std::string& fields) {
-        writeAsset("scenes/s.json", R"({"objects": [{"name": "Speaker", "components": [{"type": "AudioSource", )" +
-                                        fields + "}]}]}");
+        writeAsset("scenes/s.json",
+                   R"({"objects": [{"name": "Speaker", "components": [{"type": "AudioSource", )" + fields + "}]}]}");
         engine->loadSceneNow("s");
         source = engine->find("Speaker")->getComponent<AudioSource>();
         ASSERT_NE(source, nullptr);
@@ -90,13 +90,12 @@ TEST_P(PlayTimeTable, HeadlessPlayLastsTheClipsLengthInRealTime) {
     EXPECT_EQ(framesUntilSilent(), c.expectedFrames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headless, PlayTimeTable,
-    ::testing::Values(PlayTimeCase{"tone_0_1_s", "tone:440:0.1", false, 1, 5},
-                      PlayTimeCase{"unaffected_by_pause", "tone:440:0.1", false, 0, 5},
-                      PlayTimeCase{"effect_length", "sfx:congrats", false, 1, 50},
-                      PlayTimeCase{"loop_until_stopped", "tone:440:0.1", true, 1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headless, PlayTimeTable,
+                         ::testing::Values(PlayTimeCase{"tone_0_1_s", "tone:440:0.1", false, 1, 5},
+                                           PlayTimeCase{"unaffected_by_pause", "tone:440:0.1", false, 0, 5},
+                                           PlayTimeCase{"effect_length", "sfx:congrats", false, 1, 50},
+                                           PlayTimeCase{"loop_until_stopped", "tone:440:0.1", true, 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioTest, StopDeactivationAndPlayOnAwake) {
     loadSpeaker(R"("clip": "tone:220:0.5", "loop": true, "playOnAwake": true)");
@@ -129,8 +128,9 @@ class BadClipTable : public AudioTest, public ::testing::WithParamInterface<BadC
 
 TEST_P(BadClipTable, FailsTheSceneLoadNamingTheClipAndThePlace) {
     writeAsset("sounds/notes.wav", "these are not samples");
-    writeAsset("scenes/bad.json", std::string(R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "AudioSource", "clip": )") +
-                                      GetParam().value + "}]}]}");
+    writeAsset("scenes/bad.json",
+               std::string(R"({"objects": [{"name": "A"}, {"name": "B", "components": [{"type": "AudioSource", "clip": )") +
+                   GetParam().value + "}]}]}");
     try {
         engine->loadSceneNow("bad");
         FAIL() << "the scene loaded";
@@ -214,8 +214,8 @@ TEST_F(AudioTest, DecodedClipsLeaveWithTheSceneThatUsedThem) {
     auto sceneOf = [](std::initializer_list<const char*> clips) {
         std::string objects;
         for (const char* clip : clips)
-            objects += std::string(objects.empty() ? "" : ",") + R"({"components": [{"type": "AudioSource", "clip": ")" +
-                       clip + R"("}]})";
+            objects += std::string(objects.empty() ? "" : ",") + R"({"components": [{"type": "AudioSource", "clip": ")" + clip +
+                       R"("}]})";
         return R"({"objects": [)" + objects + "]}";
     };
     writeAsset("scenes/a.json", sceneOf({"sounds/long.wav", "sounds/held.wav", "tone:440:1"}));
@@ -249,5 +249,5 @@ TEST_F(AudioTest, WithoutADeviceOneLineIsLoggedAndTheGamePlaysSilently) {
     EXPECT_EQ(AudioSystem::playLog().size(), 1u);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

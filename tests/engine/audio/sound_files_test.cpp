@@ -55,7 +55,8 @@ TEST(SoundEffects, ShippedFilesAreWhatTheGeneratorMakes) {
         ASSERT_EQ(shipped.sampleRate, made.sampleRate);
         ASSERT_EQ(shipped.samples.size(), made.samples.size());
         float diff = 0;
-        for (std::size_t i = 0; i < made.samples.size(); ++i) diff = std::max(diff, std::fabs(shipped.samples[i] - made.samples[i]));
+        for (std::size_t i = 0; i < made.samples.size(); ++i)
+            diff = std::max(diff, std::fabs(shipped.samples[i] - made.samples[i]));
         EXPECT_LT(diff, 3.0f / 32767);
     }
 }
@@ -107,9 +108,7 @@ TEST(WavFiles, MalformedFilesAreRefusedWithAReason) {
         try {
             audio::readWavInfo(c.bytes);
             ADD_FAILURE() << "accepted";
-        } catch (const audio::SoundFormatError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.message));
-        }
+        } catch (const audio::SoundFormatError& e) { EXPECT_THAT(e.what(), HasSubstr(c.message)); }
     }
 }
 
@@ -127,9 +126,9 @@ std::string oggPage(unsigned char flags, std::uint64_t granule, const std::strin
 
 TEST(OggFiles, LengthComesFromTheLastPage) {
     std::string ident("\x01vorbis", 7);
-    ident += std::string(4, '\0');                             // version
-    ident += '\2';                                             // channels
-    ident += std::string("\x44\xAC\x00\x00", 4);               // 44100 Hz
+    ident += std::string(4, '\0');                // version
+    ident += '\2';                                // channels
+    ident += std::string("\x44\xAC\x00\x00", 4);  // 44100 Hz
     ident += std::string(16, '\0');
     const std::string file = oggPage(2, 0, ident) + oggPage(0, 22050, "audio") + oggPage(4, 66150, "end");
     const audio::SoundInfo info = audio::readOggInfo(file);
@@ -141,5 +140,5 @@ TEST(OggFiles, LengthComesFromTheLastPage) {
     EXPECT_THROW(audio::readOggInfo("RIFF"), audio::SoundFormatError);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

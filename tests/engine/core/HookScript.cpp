@@ -31,4 +31,4 @@ Routine HookScript::everyFrame(int count) {
 
 TUMBLET_REFLECT(HookScript) {}
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

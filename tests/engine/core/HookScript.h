@@ -42,4 +42,4 @@ private:
     std::string m_label;  // copied from the object's name at creation, so records read the behaviour's own memory
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

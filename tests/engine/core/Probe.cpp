@@ -63,4 +63,4 @@ TUMBLET_REFLECT(Probe) {
     t.method("waitRealtime", &Probe::waitRealtime);
 }
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -1,8 +1,8 @@
 #pragma once
 // A behaviour that writes each hook it gets into a shared list, so that hook order is one comparison.
 
-#include "engine/core/Behaviour.h"
 #include "engine/assets/Template.h"
+#include "engine/core/Behaviour.h"
 #include "engine/core/List.h"
 #include "engine/reflect/Reflect.h"
 
@@ -42,4 +42,4 @@ private:
     bool m_spawned = false;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -43,12 +43,12 @@ TEST_F(LifecycleTest, LoadedSceneRunsCreationHooksInFileOrderThenStartsThenUpdat
     engine->frame(0.02);
     // First frame: starts, one physics step, updates; A's update copies the template, whose creation
     // hooks run at once and whose start waits for the next frame.
-    EXPECT_THAT(Probe::events(), ElementsAre("a:start", "b:start", "a:fixed", "b:fixed", "a:update",
-                                             "spark:create", "spark:enable", "b:update"));
+    EXPECT_THAT(Probe::events(),
+                ElementsAre("a:start", "b:start", "a:fixed", "b:fixed", "a:update", "spark:create", "spark:enable", "b:update"));
     Probe::events().clear();
     engine->frame(0.02);
-    EXPECT_THAT(Probe::events(), ElementsAre("spark:start", "a:fixed", "b:fixed", "spark:fixed", "a:update", "b:update",
-                                             "spark:update"));
+    EXPECT_THAT(Probe::events(),
+                ElementsAre("spark:start", "a:fixed", "b:fixed", "spark:fixed", "a:update", "b:update", "spark:update"));
 }
 
 TEST_F(LifecycleTest, InactiveObjectGetsItsHooksWhenFirstActivated) {
@@ -84,9 +84,9 @@ TEST_F(LifecycleTest, FaultInsideAHookIsOneLogLineAndTheOthersStillRun) {
     frames(1);
     Probe::events().clear();
     Probe* a = engine->roots()[0]->getComponent<Probe>();
-    a->invoke("touchTarget", 0);      // target is empty: null reference
+    a->invoke("touchTarget", 0);  // target is empty: null reference
     a->numbers = {7};
-    a->invoke("readNumber", 0);       // no argument: index 0 is fine
+    a->invoke("readNumber", 0);  // no argument: index 0 is fine
     EXPECT_THROW(callMethod(*a, "readNumber", 3), IndexOutOfRangeError) << "outside the dispatcher it reaches the caller";
     frames(1);
     EXPECT_EQ(logLinesWith("NullReferenceError").size(), 1u);
@@ -187,5 +187,5 @@ TEST_F(LifecycleTest, FindReturnsActiveObjectsOnlyAndChildrenQueriesHonourInacti
     EXPECT_EQ(b->getComponentsInChildren<Probe>(true).size(), 2u);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

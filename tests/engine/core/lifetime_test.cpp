@@ -107,7 +107,8 @@ TEST_P(ImmediateLoad, OldSceneStopsAtOnceAndTheNewOneIsCreatedBeforeTheNextHook)
             EXPECT_THAT(*it, ::testing::StartsWith("c:")) << "a hook of the old scene ran after the load";
         }
     }
-    EXPECT_THAT(std::vector<std::string>(created, ev.end()), ::testing::IsSupersetOf({"c:create", "c:enable", "c:start", "c:update"}));
+    EXPECT_THAT(std::vector<std::string>(created, ev.end()),
+                ::testing::IsSupersetOf({"c:create", "c:enable", "c:start", "c:update"}));
     ASSERT_EQ(engine->roots().size(), 1u);
     EXPECT_EQ(engine->roots()[0]->name(), "C");
     expectTreeSound();
@@ -257,5 +258,5 @@ TEST_F(LifetimeTest, RoutineStartedOnItsOwnerForADeadObjectDoesNotRun) {
     EXPECT_THAT(Probe::events(), ::testing::Not(::testing::Contains("A:tick")));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -22,7 +22,7 @@ TEST(Log, AStalledReaderNeverHoldsUpTheWriterOfALine) {
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
     const int savedErr = ::dup(2);
-    ::dup2(fds[1], 2);  // standard error is now a pipe that nobody reads yet
+    ::dup2(fds[1], 2);             // standard error is now a pipe that nobody reads yet
     constexpr int kLines = 20000;  // 2 MB: far more than the pipe and the log's buffer hold
     auto writing = std::async(std::launch::async, [] {
         for (int i = 0; i < kLines; ++i) Log::format("line {} {}", i, std::string(100, 'x'));
@@ -79,5 +79,5 @@ TEST(Log, EscapedShowsControlCharactersAsEscapes) {
     EXPECT_EQ(Log::escaped(std::string_view("a\nb\rc\td\0e\x1b\x7f", 11)), "a\\nb\\rc\\td\\x00e\\x1b\\x7f");
 }
 
-} // namespace
-} // namespace tumblet
+}  // namespace
+}  // namespace tumblet

@@ -34,8 +34,8 @@ const FormatCase kCases[] = {
     {"de_DE.UTF-8", 1234567, "1.234.567"},  // a POSIX locale name
     {"es-ES", 1234, "1.234"},               // four digits grouped too
     {"zh-CN", 1234567, "1,234,567"},
-    {"fr-FR", 1234, "1\u202F234"},          // narrow no-break space
-    {"hi-IN", 1234567, "12,34,567"},        // Indian grouping
+    {"fr-FR", 1234, "1\u202F234"},                      // narrow no-break space
+    {"hi-IN", 1234567, "12,34,567"},                    // Indian grouping
     {"ar-SA", 1234, "\u0661\u066C\u0662\u0663\u0664"},  // Arabic-Indic digits
     {"th-TH", 1234567, "1,234,567"},
     {"C", 1234, "1,234"},
@@ -58,4 +58,4 @@ TEST(NumberFormat, AnotherLocaleBetweenTwoCallsIsFormattedInItsOwn) {
     EXPECT_EQ(NumberFormat::n0(1234, "de-DE"), "1.234");
 }
 
-} // namespace
+}  // namespace

@@ -47,8 +47,8 @@ TEST_F(SceneFileTest, ReferencesResolveByPathAndSiblingIndex) {
     const auto dump = SceneDump::dump(*engine);
     std::vector<std::string> paths;
     for (const auto& o : dump["objects"]) paths.push_back(o["path"].get<std::string>());
-    EXPECT_THAT(paths, ::testing::ElementsAre("Field", "Field/Box[0]", "Field/Box[1]", "Field/Other", "P", "Copied",
-                                              "Copied/Lid"));
+    EXPECT_THAT(paths,
+                ::testing::ElementsAre("Field", "Field/Box[0]", "Field/Box[1]", "Field/Other", "P", "Copied", "Copied/Lid"));
     const auto& probeFields = dump["objects"][4]["components"][0]["fields"];
     EXPECT_EQ(probeFields["target"], "Field/Box[1]");
     EXPECT_EQ(probeFields["numbers"], nlohmann::ordered_json::parse("[1,2,3]"));
@@ -91,9 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "/objects/0/components/0/speed: unknown field \"speed\" of Probe"},
         BadScene{"wrong_kind", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "label": 5}]}]})",
                  "/objects/0/components/0/label: expected a text, found 5"},
-        BadScene{"unknown_reference",
-                 R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}, {"name": "X", "components": [{"type": "Probe", "target": "Nowhere"}]}]})",
-                 "/objects/1/components/0/target: no object at path \"Nowhere\""},
+        BadScene{
+            "unknown_reference",
+            R"({"objects": [{"name": "A", "components": [{"type": "Probe"}]}, {"name": "X", "components": [{"type": "Probe", "target": "Nowhere"}]}]})",
+            "/objects/1/components/0/target: no object at path \"Nowhere\""},
         BadScene{"unknown_template", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "spawn": "Ghost"}]}]})",
                  "/objects/0/components/0/spawn"},
         BadScene{"bad_list_item", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1, "two"]}]}]})",
@@ -104,13 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"layer_out_of_range", R"({"objects": [{"name": "X", "layer": 32}]})", "layer must be 0..31"},
         // Numbers are checked in the type they are kept in: a float field, a position, a whole
         // number written as a float.
-        BadScene{"float_beyond_float_range", R"({"objects": [{"name": "X", "components": [{"type": "Camera", "orthographicSize": 1e39}]}]})",
+        BadScene{"float_beyond_float_range",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Camera", "orthographicSize": 1e39}]}]})",
                  "/objects/0/components/0/orthographicSize: expected a number within the range of a float, found 1e+39"},
         BadScene{"position_beyond_float_range", R"({"objects": [{"name": "X", "position": [1e39, 0]}]})",
                  "/objects/0: expected a vector [x, y, z], found a list of 2"},
         BadScene{"number_beyond_double_range", R"({"objects": [{"name": "X", "position": [1e400, 0]}]})",
                  "malformed JSON ([json.exception.out_of_range.406] number overflow parsing '1e400')"},
-        BadScene{"integer_beyond_int_range", R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1e10]}]}]})",
+        BadScene{"integer_beyond_int_range",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Probe", "numbers": [1e10]}]}]})",
                  "item 0: expected an integer in range, found 10000000000.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -197,5 +200,5 @@ TEST_F(SceneFileTest, TheEngineBuildsScenesAndTemplatesThroughTheInstalledBuilde
     EXPECT_EQ(copy.transform().childCount(), 1);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

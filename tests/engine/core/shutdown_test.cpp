@@ -25,5 +25,5 @@ TEST(Shutdown, HooksRunOnceLastRegisteredFirst) {
     EXPECT_EQ(ran, "bac");
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

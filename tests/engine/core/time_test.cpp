@@ -61,9 +61,8 @@ TEST_P(WaitTable, WaitEndsInTheFirstFrameWhoseClockReachesIt) {
 INSTANTIATE_TEST_SUITE_P(
     Clock, WaitTable,
     ::testing::Values(WaitCase{"scaled_at_1", 1.0f, false, 0.5f, 5}, WaitCase{"scaled_at_0_2", 0.2f, false, 0.5f, 25},
-                      WaitCase{"scaled_at_0_never", 0.0f, false, 0.5f, -1},
-                      WaitCase{"realtime_at_0", 0.0f, true, 0.5f, 5}, WaitCase{"realtime_at_0_2", 0.2f, true, 0.5f, 5},
-                      WaitCase{"zero_wait_is_next_frame", 1.0f, false, 0.0f, 1},
+                      WaitCase{"scaled_at_0_never", 0.0f, false, 0.5f, -1}, WaitCase{"realtime_at_0", 0.0f, true, 0.5f, 5},
+                      WaitCase{"realtime_at_0_2", 0.2f, true, 0.5f, 5}, WaitCase{"zero_wait_is_next_frame", 1.0f, false, 0.0f, 1},
                       WaitCase{"tiny_realtime_is_next_frame", 0.0f, true, 0.016f, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -128,12 +127,12 @@ TEST_P(RefusedScale, LeavesTheScaleAsItWasWithOneLogLine) {
     EXPECT_NEAR(Time::time(), 0.02 + 0.15, 1e-6) << "the clock goes on at the scale it had";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clock, RefusedScale,
-    ::testing::Values(ScaleCase{"nan", std::numeric_limits<float>::quiet_NaN()},
-                      ScaleCase{"infinite", std::numeric_limits<float>::infinity()},
-                      ScaleCase{"minus_infinite", -std::numeric_limits<float>::infinity()}, ScaleCase{"negative", -1.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clock, RefusedScale,
+                         ::testing::Values(ScaleCase{"nan", std::numeric_limits<float>::quiet_NaN()},
+                                           ScaleCase{"infinite", std::numeric_limits<float>::infinity()},
+                                           ScaleCase{"minus_infinite", -std::numeric_limits<float>::infinity()},
+                                           ScaleCase{"negative", -1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TimeTest, HugeTimeScaleRunsAtMostSeventeenStepsAFrame) {
     auto fixedSteps = [&](double dt) {
@@ -210,5 +209,5 @@ TEST(RandomSource, RangesAndSeeds) {
     EXPECT_NE(RandomSource(42).range(0, 1 << 30), c.range(0, 1 << 30));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -35,13 +35,25 @@ TEST_F(TransformTest, WorldVersionNeverRepeatsWhateverChangesAlongTheChain) {
     }
     const std::vector<std::pair<const char*, std::function<void()>>> changes = {
         {"re-parent under the other parent", [&] { c.setParent(&p2, false); }},
-        {"move C", [&] { c.setLocalPosition({5, 0, 0}); }},
+        {"move C",
+         [&] {
+             c.setLocalPosition({5, 0, 0});
+         }},
         {"back under the first", [&] { c.setParent(&p1, false); }},
-        {"turn the parent", [&] { p1.setLocalEulerAngles({0, 0, 30}); }},
-        {"scale the leaf", [&] { leaf.setLocalScale({2, 2, 1}); }},
+        {"turn the parent",
+         [&] {
+             p1.setLocalEulerAngles({0, 0, 30});
+         }},
+        {"scale the leaf",
+         [&] {
+             leaf.setLocalScale({2, 2, 1});
+         }},
         {"to the root", [&] { c.setParent(nullptr); }},
         {"under the second again", [&] { c.setParent(&p2); }},
-        {"move the second", [&] { p2.setLocalPosition({0, 7, 0}); }},
+        {"move the second",
+         [&] {
+             p2.setLocalPosition({0, 7, 0});
+         }},
     };
     for (const auto& [what, change] : changes) {
         change();
@@ -78,5 +90,5 @@ TEST_F(TransformTest, ChangeListHoldsEachMovedTransformOnceAndForgetsDestroyedOn
     EXPECT_THAT(taken, ::testing::ElementsAre(&b)) << "listed again after a take";
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

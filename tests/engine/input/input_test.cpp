@@ -73,13 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PressesAndPhysicsSteps,
     ::testing::Values(
         StepCase{"OneStepPerFrame", {0.02, 0.02, 0.02}, 2, 3, {"f2s1:down", "f2:down", "f3s1:up", "f3:up"}},
-        StepCase{"AFrameWithoutAStepKeepsThePressForTheNextFrame",
-                 {0.02, 0.01, 0.01, 0.02}, 2, 0, {"f2:down", "f3s1:down"}},
+        StepCase{"AFrameWithoutAStepKeepsThePressForTheNextFrame", {0.02, 0.01, 0.01, 0.02}, 2, 0, {"f2:down", "f3s1:down"}},
         StepCase{"AFrameWithTwoStepsActsOnce", {0.02, 0.04, 0.04}, 2, 3, {"f2s1:down", "f2:down", "f3s1:up", "f3:up"}},
         StepCase{"PressAndReleaseBetweenTwoStepsAreBothSeen",
-                 {0.02, 0.005, 0.005, 0.01}, 2, 3, {"f2:down", "f3:up", "f4s1:down", "f4s1:up"}},
-        StepCase{"ManyFramesWithoutAStep", {0.02, 0.004, 0.004, 0.004, 0.004, 0.004, 0.02}, 2, 0,
-                 {"f2:down", "f6s1:down"}}),
+                 {0.02, 0.005, 0.005, 0.01},
+                 2,
+                 3,
+                 {"f2:down", "f3:up", "f4s1:down", "f4s1:up"}},
+        StepCase{"ManyFramesWithoutAStep", {0.02, 0.004, 0.004, 0.004, 0.004, 0.004, 0.02}, 2, 0, {"f2:down", "f6s1:down"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, APausedGameKeepsAPressForTheFirstStepAfterIt) {
@@ -222,7 +223,8 @@ TEST_F(EngineTest, ScriptedFingersArePointersOfTheirOwn) {
     EXPECT_TRUE(engine->input().pointer(3)->up);
     EXPECT_TRUE(engine->input().pointerHeld());
 
-    for (const char* bad : {R"([{"frame": 1, "pointer": "down", "finger": -1}])", R"([{"frame": 1, "pointer": "down", "finger": "a"}])"}) {
+    for (const char* bad :
+         {R"([{"frame": 1, "pointer": "down", "finger": -1}])", R"([{"frame": 1, "pointer": "down", "finger": "a"}])"}) {
         try {
             script->load(nlohmann::json::parse(bad), "in.json");
             ADD_FAILURE() << bad;
@@ -232,5 +234,5 @@ TEST_F(EngineTest, ScriptedFingersArePointersOfTheirOwn) {
     }
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -57,7 +57,8 @@ public:
 
     /// The first line (since the start) that contains `part`, waiting up to `timeout` for it;
     /// nullopt when it does not come or the program ends without it.
-    std::optional<std::string> waitForLine(const std::string& part, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::optional<std::string> waitForLine(const std::string& part,
+                                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         std::size_t i = 0;
         for (;;) {
@@ -135,4 +136,4 @@ private:
     std::vector<std::string> m_lines;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -14,7 +14,8 @@ public:
     std::error_code connect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) override {
         return m_inner.connect(host, port, timeout);
     }
-    void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout, ConnectHandler done) override {
+    void startConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout,
+                      ConnectHandler done) override {
         m_pending = Pending{host, port, timeout, std::move(done)};
     }
     void receive(std::span<std::uint8_t> buffer, ReceiveHandler done) override { m_inner.receive(buffer, std::move(done)); }
@@ -44,4 +45,4 @@ private:
     std::optional<Pending> m_pending;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -56,4 +56,4 @@ private:
     bool m_silent = false;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

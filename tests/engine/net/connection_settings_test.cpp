@@ -39,7 +39,7 @@ TEST(ConnectionSettings, TimeoutsRoundToTheNearestMillisecond) {
     // 1.001 s is 1000.9999... ms as a double: cutting the fraction would give 1000.
     const std::pair<const char*, std::chrono::milliseconds> cases[] = {
         {R"({"connectTimeout": 1.001})", 1001ms}, {R"({"connectTimeout": 0.01})", 10ms},
-        {R"({"connectTimeout": 0.0104})", 10ms}, {R"({"connectTimeout": 0.0106})", 11ms},
+        {R"({"connectTimeout": 0.0104})", 10ms},  {R"({"connectTimeout": 0.0106})", 11ms},
         {R"({"connectTimeout": 600})", 600000ms}, {R"({"connectTimeout": 3})", 3000ms},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(read(text).connectTimeout, expected) << text;
@@ -113,5 +113,5 @@ TEST(ConnectionSettings, TheOverrideReplacesHostAndPortOnlyAndIsSafeToReadWhileS
     writer.join();
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -81,9 +81,7 @@ TEST_F(TransportTest, ConnectsRefusesAndResolvesWithinTheTimeout) {
         const auto start = Clock::now();
         const std::error_code ec = t.connect(c.host, c.port, 3000ms);
         EXPECT_EQ(!ec, c.connects) << c.host << ":" << c.port << " " << ec.message();
-        if (!c.connects) {
-            EXPECT_EQ(ec, asio::error::connection_refused) << ec.message();
-        }
+        if (!c.connects) { EXPECT_EQ(ec, asio::error::connection_refused) << ec.message(); }
         EXPECT_LT(Clock::now() - start, 2000ms) << "an answer ends the wait, not the timeout";
     }
 }
@@ -176,5 +174,5 @@ TEST_F(TransportTest, SendsFromACompletionAreQueuedInOrderWithoutWaiting) {
     t.shutdown();
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -45,4 +45,4 @@ void ContactRecorder::onCollisionEnter(Collision2D& collision) {
 void ContactRecorder::onTap() { record("tap", ""); }
 void ContactRecorder::onDestroy() { record("destroy", ""); }
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

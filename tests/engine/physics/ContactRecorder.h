@@ -41,4 +41,4 @@ private:
     void record(const char* kind, const std::string& other);
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

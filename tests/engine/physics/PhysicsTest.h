@@ -55,4 +55,4 @@ protected:
     }
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -60,14 +60,52 @@ TEST_F(BodyTest, SettingsShapeTheMotion) {
     };
     // Each body starts at rest at the origin; one second (50 steps) later:
     const Case cases[] = {
-        {"ImpulseOnOneKilogram", [](Rigidbody2D& r) { r.addForce({2, 0}, ForceMode2D::Impulse); }, 2, 0, 1e-3f},
-        {"ImpulseOnFourKilograms", [](Rigidbody2D& r) { r.setMass(4); r.addForce({2, 0}, ForceMode2D::Impulse); }, 0.5f, 0, 1e-3f},
-        {"ForceLastsOneStep", [](Rigidbody2D& r) { r.addForce({50, 0}); }, 1, 0, 1e-3f},
-        {"Velocity", [](Rigidbody2D& r) { r.setVelocity({0, 3}); }, 0, 3, 1e-3f},
-        {"DragSlows", [](Rigidbody2D& r) { r.setDrag(2); r.setVelocity({4, 0}); }, 1.73f, 0, 0.05f},
-        {"KinematicIgnoresForces", [](Rigidbody2D& r) { r.setBodyType(BodyType::Kinematic); r.addForce({5, 0}, ForceMode2D::Impulse); }, 0, 0, 1e-6f},
-        {"UnsimulatedStays", [](Rigidbody2D& r) { r.setSimulated(false); r.setVelocity({5, 5}); }, 0, 0, 1e-6f},
-        {"DisabledKeepsValues", [](Rigidbody2D& r) { r.setEnabled(false); r.setVelocity({1, 0}); r.setEnabled(true); }, 1, 0, 1e-3f},
+        {"ImpulseOnOneKilogram",
+         [](Rigidbody2D& r) {
+             r.addForce({2, 0}, ForceMode2D::Impulse);
+         },
+         2, 0, 1e-3f},
+        {"ImpulseOnFourKilograms",
+         [](Rigidbody2D& r) {
+             r.setMass(4);
+             r.addForce({2, 0}, ForceMode2D::Impulse);
+         },
+         0.5f, 0, 1e-3f},
+        {"ForceLastsOneStep",
+         [](Rigidbody2D& r) {
+             r.addForce({50, 0});
+         },
+         1, 0, 1e-3f},
+        {"Velocity",
+         [](Rigidbody2D& r) {
+             r.setVelocity({0, 3});
+         },
+         0, 3, 1e-3f},
+        {"DragSlows",
+         [](Rigidbody2D& r) {
+             r.setDrag(2);
+             r.setVelocity({4, 0});
+         },
+         1.73f, 0, 0.05f},
+        {"KinematicIgnoresForces",
+         [](Rigidbody2D& r) {
+             r.setBodyType(BodyType::Kinematic);
+             r.addForce({5, 0}, ForceMode2D::Impulse);
+         },
+         0, 0, 1e-6f},
+        {"UnsimulatedStays",
+         [](Rigidbody2D& r) {
+             r.setSimulated(false);
+             r.setVelocity({5, 5});
+         },
+         0, 0, 1e-6f},
+        {"DisabledKeepsValues",
+         [](Rigidbody2D& r) {
+             r.setEnabled(false);
+             r.setVelocity({1, 0});
+             r.setEnabled(true);
+         },
+         1, 0, 1e-3f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,9 +186,7 @@ TEST_F(BodyTest, KinematicPlatformMovedByItsTransformCarriesWhatStandsOnIt) {
     Vec2 lastRelative;
     for (int i = 0; i < 60; ++i) {
         platform.transform().translate({0.04f, 0, 0});
-        if (i == 0) {
-            EXPECT_TRUE(Physics2D::overlapPoint({3.02f, 0})) << "queries see the platform where code put it";
-        }
+        if (i == 0) { EXPECT_TRUE(Physics2D::overlapPoint({3.02f, 0})) << "queries see the platform where code put it"; }
         frames(1);
         if (i == 40) lastRelative = relative();
     }
@@ -240,5 +276,5 @@ TEST_F(BodyTest, KeptObjectMovesToTheNextSceneWorld) {
     EXPECT_EQ(ContactRecorder::count("Aura", "stay"), 59);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -51,8 +51,8 @@ TEST_F(CompoundTest, ShipBodyMovesItsChildPartAtItsScaledAndTurnedPlace) {
         Vec2 point;
         bool inside;
     };
-    for (const Probe& p : {Probe{{1, 2.9f}, true}, Probe{{1.4f, 1.1f}, true}, Probe{{1, 3.1f}, false},
-                           Probe{{1.6f, 2}, false}, Probe{{0.4f, 2}, false}}) {
+    for (const Probe& p : {Probe{{1, 2.9f}, true}, Probe{{1.4f, 1.1f}, true}, Probe{{1, 3.1f}, false}, Probe{{1.6f, 2}, false},
+                           Probe{{0.4f, 2}, false}}) {
         SCOPED_TRACE(testing::Message() << p.point.x << ", " << p.point.y);
         EXPECT_EQ(Physics2D::overlapPoint(p.point) == gun.getComponent<Collider2D>(), p.inside);
     }
@@ -177,5 +177,5 @@ INSTANTIATE_TEST_SUITE_P(Bodies, CompoundMeetingTest,
                                            Meeting{"KinematicHeroKinematicMonster", BodyType::Kinematic, BodyType::Kinematic}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -55,9 +55,7 @@ TEST_P(RaycastTest, NearestHitOnTheMask) {
     const Vec2 dir = c.direction.normalized();
     EXPECT_NEAR(hit.point.x, c.origin.x + dir.x * c.hitDistance, 1e-4);
     EXPECT_NEAR(hit.point.y, c.origin.y + dir.y * c.hitDistance, 1e-4);
-    if (std::isfinite(c.distance) && c.distance > 0) {
-        EXPECT_NEAR(hit.fraction, c.hitDistance / c.distance, 1e-5);
-    }
+    if (std::isfinite(c.distance) && c.distance > 0) { EXPECT_NEAR(hit.fraction, c.hitDistance / c.distance, 1e-5); }
     // Every hit here faces back along the ray.
     EXPECT_NEAR(hit.normal.x, -dir.x, 1e-4);
     EXPECT_NEAR(hit.normal.y, -dir.y, 1e-4);
@@ -265,5 +263,5 @@ TEST_F(PhysicsTest, StaticCollidersMadeThisFrameAreWhereTheyAreAndGoneWhenRemove
     EXPECT_EQ(world().box2d().GetProxyCount(), before + 3);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -46,9 +46,9 @@ protected:
 };
 
 TEST_F(TapTest, TopmostObjectWithATapHookGetsTheTap) {
-    box("Back", {5, 5}, {2, 2});                    // created first
-    box("Front", {5, 5}, {2, 2}, true);             // a trigger takes taps too
-    box("Decor", {5, 5}, {2, 2}, false, false);     // on top, but no behaviour
+    box("Back", {5, 5}, {2, 2});                 // created first
+    box("Front", {5, 5}, {2, 2}, true);          // a trigger takes taps too
+    box("Decor", {5, 5}, {2, 2}, false, false);  // on top, but no behaviour
     box("Elsewhere", {8, 8}, {1, 1});
     tapAt({5.5f, 5.5f});
     EXPECT_THAT(tapped(), ElementsAre("Front"));
@@ -102,5 +102,5 @@ TEST_F(TapTest, NoConversionNoTaps) {
     EXPECT_THAT(tapped(), IsEmpty());
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -149,10 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                     holder.setActive(false);
                 },
                 false, false},
-        Leaving{"ColliderDisabled", [](Engine&, GameObject& b) { b.getComponent<Collider2D>()->setEnabled(false); }, true,
-                false},
-        Leaving{"ColliderDestroyed", [](Engine& e, GameObject& b) { e.destroy(*b.getComponent<Collider2D>()); }, false,
-                false},
+        Leaving{"ColliderDisabled", [](Engine&, GameObject& b) { b.getComponent<Collider2D>()->setEnabled(false); }, true, false},
+        Leaving{"ColliderDestroyed", [](Engine& e, GameObject& b) { e.destroy(*b.getComponent<Collider2D>()); }, false, false},
         Leaving{"BodyUnsimulated", [](Engine&, GameObject& b) { b.getComponent<Rigidbody2D>()->setSimulated(false); }, true,
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -174,9 +172,7 @@ TEST_P(TriggerOverSleeperTest, EntersInTheNextStep) {
     box.getComponent<Collider2D>()->setEnabled(false);
     frames(100);
     for (b2Body* b = world().box2d().GetBodyList(); b; b = b->GetNext()) {
-        if (b->GetType() == b2_dynamicBody) {
-            ASSERT_FALSE(b->IsAwake()) << "the ball has fallen asleep";
-        }
+        if (b->GetType() == b2_dynamicBody) { ASSERT_FALSE(b->IsAwake()) << "the ball has fallen asleep"; }
     }
     ContactRecorder::records().clear();
     GetParam().appear(box);
@@ -185,26 +181,25 @@ TEST_P(TriggerOverSleeperTest, EntersInTheNextStep) {
     EXPECT_THAT(ContactRecorder::of("Ball"), ElementsAre("enter:Box"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, TriggerOverSleeperTest,
-    ::testing::Values(Appearing{"PlacedThere",
-                                [](GameObject& b) {
-                                    b.transform().setPosition({0, 0, 0});
-                                    b.getComponent<Collider2D>()->setEnabled(true);
-                                }},
-                      Appearing{"MovedThere",
-                                [](GameObject& b) {
-                                    b.getComponent<Collider2D>()->setEnabled(true);
-                                    Physics2D::syncTransforms();
-                                    b.transform().setPosition({0.2f, 0, 0});
-                                }},
-                      Appearing{"GrownOverIt",
-                                [](GameObject& b) {
-                                    b.getComponent<Collider2D>()->setEnabled(true);
-                                    Physics2D::syncTransforms();
-                                    b.transform().setLocalScale({12, 1, 1});
-                                }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, TriggerOverSleeperTest,
+                         ::testing::Values(Appearing{"PlacedThere",
+                                                     [](GameObject& b) {
+                                                         b.transform().setPosition({0, 0, 0});
+                                                         b.getComponent<Collider2D>()->setEnabled(true);
+                                                     }},
+                                           Appearing{"MovedThere",
+                                                     [](GameObject& b) {
+                                                         b.getComponent<Collider2D>()->setEnabled(true);
+                                                         Physics2D::syncTransforms();
+                                                         b.transform().setPosition({0.2f, 0, 0});
+                                                     }},
+                                           Appearing{"GrownOverIt",
+                                                     [](GameObject& b) {
+                                                         b.getComponent<Collider2D>()->setEnabled(true);
+                                                         Physics2D::syncTransforms();
+                                                         b.transform().setLocalScale({12, 1, 1});
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, ReactivatedObjectEntersAgain) {
     box("Gate", {0, 0}, {2, 2}, true);
@@ -301,14 +296,16 @@ TEST_P(TriggerResizeTest, ScaleChangeKeepsOrEndsTheContact) {
     EXPECT_THAT(ContactRecorder::of("Gate"), ElementsAre(c.stillInside ? "stay:Ball" : "enter:Ball"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scales, TriggerResizeTest,
-    ::testing::Values(Resize{"TriggerGrows", false, {2, 2, 1}, true}, Resize{"TriggerShrinksAroundBall", false, {0.8f, 0.8f, 1}, true},
-                      Resize{"TriggerMirrored", false, {-1, 1, 1}, true}, Resize{"BallGrows", true, {3, 3, 1}, true},
-                      Resize{"TriggerZeroScale", false, {0, 0, 0}, false}, Resize{"TriggerFlattened", false, {0, 1, 1}, false},
-                      Resize{"BallZeroScale", true, {0, 0, 0}, false},
-                      Resize{"TriggerShrinksInsideBall", false, {0.1f, 0.1f, 1}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scales, TriggerResizeTest,
+                         ::testing::Values(Resize{"TriggerGrows", false, {2, 2, 1}, true},
+                                           Resize{"TriggerShrinksAroundBall", false, {0.8f, 0.8f, 1}, true},
+                                           Resize{"TriggerMirrored", false, {-1, 1, 1}, true},
+                                           Resize{"BallGrows", true, {3, 3, 1}, true},
+                                           Resize{"TriggerZeroScale", false, {0, 0, 0}, false},
+                                           Resize{"TriggerFlattened", false, {0, 1, 1}, false},
+                                           Resize{"BallZeroScale", true, {0, 0, 0}, false},
+                                           Resize{"TriggerShrinksInsideBall", false, {0.1f, 0.1f, 1}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerTest, TriggerShrinkingOffTheBallExits) {
     // The gate shrinks towards its own centre, away from the ball beside it: the contact ends.
@@ -372,5 +369,5 @@ TEST_F(TriggerTest, CollisionEnterOnceWithNormalsFacingEachReceiver) {
     EXPECT_THAT(ContactRecorder::of("Ball"), ElementsAre("collide:Floor"));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

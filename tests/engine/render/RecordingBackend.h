@@ -64,4 +64,4 @@ private:
     }
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -51,14 +51,13 @@ TEST_P(CameraConversions, WorldToScreenAndBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CameraConversions,
-    ::testing::Values(
-        ConversionCase{"CentreOfPortrait", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {0, 0, 0}, {540, 960}},
-        ConversionCase{"PortraitPoint", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {1, 2, 0}, {640, 1160}},
-        ConversionCase{"LowerLeftCorner", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {-5.4f, -9.6f, 0}, {0, 0}},
-        ConversionCase{"HalfSizeWindow", {540, 960}, {0, 0, -10}, 9.6f, 0, {1, 2, 0}, {320, 580}},
-        ConversionCase{"HalfSizeWindowMovedCamera", {540, 960}, {3, -2, -10}, 9.6f, 0, {3, -2, 0}, {270, 480}},
-        ConversionCase{"LandscapeWindow", {800, 600}, {0, 0, -10}, 5, 0, {1, 1, 2}, {460, 360}},
-        ConversionCase{"TurnedCamera", {800, 600}, {0, 0, -10}, 5, 90, {1, 0, 0}, {400, 240}}),
+    ::testing::Values(ConversionCase{"CentreOfPortrait", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {0, 0, 0}, {540, 960}},
+                      ConversionCase{"PortraitPoint", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {1, 2, 0}, {640, 1160}},
+                      ConversionCase{"LowerLeftCorner", {1080, 1920}, {0, 0, -10}, 9.6f, 0, {-5.4f, -9.6f, 0}, {0, 0}},
+                      ConversionCase{"HalfSizeWindow", {540, 960}, {0, 0, -10}, 9.6f, 0, {1, 2, 0}, {320, 580}},
+                      ConversionCase{"HalfSizeWindowMovedCamera", {540, 960}, {3, -2, -10}, 9.6f, 0, {3, -2, 0}, {270, 480}},
+                      ConversionCase{"LandscapeWindow", {800, 600}, {0, 0, -10}, 5, 0, {1, 1, 2}, {460, 360}},
+                      ConversionCase{"TurnedCamera", {800, 600}, {0, 0, -10}, 5, 90, {1, 0, 0}, {400, 240}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CameraConversions, HalfSizeWindowIsHalfThePixels) {
@@ -128,11 +127,11 @@ TEST_F(EngineTest, TapsOnCollidersUseTheMainCamera) {
     ASSERT_NE(engine->module<RenderSystem>().mainCamera(), nullptr);
     script->pointer(2, PointerAction::Down, Vec2{270 + 240, 480 + 240});  // (11, 1): 240 px a unit
     script->pointer(3, PointerAction::Up);
-    script->pointer(5, PointerAction::Down, Vec2{270, 480});              // (10, 0): nothing there
+    script->pointer(5, PointerAction::Down, Vec2{270, 480});  // (10, 0): nothing there
     script->pointer(6, PointerAction::Up);
     frames(7);
     EXPECT_EQ(engine->find("Box")->getComponent<TapCounter>()->taps, 1);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

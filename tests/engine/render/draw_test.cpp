@@ -157,5 +157,5 @@ TEST_F(DrawTest, TheOverlayOutlinesColliders) {
     EXPECT_NEAR(maxX, 740, 0.5f);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

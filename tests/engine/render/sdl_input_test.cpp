@@ -111,5 +111,5 @@ TEST_F(SdlInputTest, TheFirstFingerIsThePointerAndMouseCopiesOfTouchesAreSkipped
     EXPECT_EQ(state.pointerPosition(), (Vec2{50, 900}));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

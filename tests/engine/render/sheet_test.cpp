@@ -48,8 +48,8 @@ struct CellCase {
 
 TEST_F(Sheets, CellsByNumberNameAndRectangle) {
     const CellCase cases[] = {
-        {"0", {1, 1, 16, 16}},    {"slime0", {1, 1, 16, 16}}, {"slime1", {19, 1, 16, 16}}, {"2", {37, 1, 16, 16}},
-        {"3", {1, 19, 16, 16}},   {"4", {19, 19, 16, 16}},    {"flag", {40, 36, 14, 4}},   {"5", {40, 36, 14, 4}},
+        {"0", {1, 1, 16, 16}},  {"slime0", {1, 1, 16, 16}}, {"slime1", {19, 1, 16, 16}}, {"2", {37, 1, 16, 16}},
+        {"3", {1, 19, 16, 16}}, {"4", {19, 19, 16, 16}},    {"flag", {40, 36, 14, 4}},   {"5", {40, 36, 14, 4}},
     };
     for (const CellCase& c : cases) {
         const Sprite s = Sprite::named(std::string("sprites/critters.sheet.json#") + c.cell);
@@ -106,7 +106,8 @@ TEST_F(Sheets, TexturesLeaveWithTheSceneThatDrewThem) {
     RecordingBackend& backend = *b;
     engine->module<RenderSystem>().setBackend(std::move(b));
     auto loads = [&](const std::string& file) {
-        return std::count_if(backend.images.begin(), backend.images.end(), [&](const std::string& p) { return p.ends_with(file); });
+        return std::count_if(backend.images.begin(), backend.images.end(),
+                             [&](const std::string& p) { return p.ends_with(file); });
     };
 
     engine->loadSceneNow("one");
@@ -176,5 +177,5 @@ INSTANTIATE_TEST_SUITE_P(
                  "sprites/bad.sheet.json#0", "/cells: unknown key"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

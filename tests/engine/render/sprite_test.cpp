@@ -50,7 +50,8 @@ TEST_P(BadSprites, FailTheLoadNamingFileAndPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BadSprites,
                          ::testing::Values(BadSprite{"UnknownShape", R"("shape:blob")", "unknown shape \"shape:blob\""},
-                                           BadSprite{"MissingFile", R"("sprites/none.png")", "no sprite file assets/sprites/none.png"},
+                                           BadSprite{"MissingFile", R"("sprites/none.png")",
+                                                     "no sprite file assets/sprites/none.png"},
                                            BadSprite{"NotAPng", R"("sprites/fake.png")", "is not a PNG"},
                                            BadSprite{"OutsideAssets", R"("../secret.png")", "refused sprite name"},
                                            BadSprite{"NotText", "42", "a sprite name"}),
@@ -106,5 +107,5 @@ TEST(ShapeRaster, EveryShapeIsWhiteWithSomeCoverageAndClearCornersWhereItShould)
     EXPECT_EQ(Sprite::rasterShape("blob", 16), nullptr);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

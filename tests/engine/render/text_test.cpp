@@ -65,14 +65,13 @@ TEST_P(FontPerScript, TheTextsScriptPicksAFontThatHasEveryCharacter) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FontPerScript,
-    ::testing::Values(ScriptCase{"Latin", "Hello, world 123", TextScript::Latin, "DejaVu Sans"},
-                      ScriptCase{"Chinese", "你好，世界 Hello", TextScript::Han, "WenQuanYi"},
-                      ScriptCase{"Thai", "สวัสดีชาวโลก", TextScript::Thai, "Noto Sans Thai"},
-                      ScriptCase{"Arabic", "مرحبا بالعالم", TextScript::Arabic, "Noto Sans Arabic"},
-                      ScriptCase{"MixedFallsBackPerGlyph", "Score: 分数 ก", TextScript::Han, "WenQuanYi"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FontPerScript,
+                         ::testing::Values(ScriptCase{"Latin", "Hello, world 123", TextScript::Latin, "DejaVu Sans"},
+                                           ScriptCase{"Chinese", "你好，世界 Hello", TextScript::Han, "WenQuanYi"},
+                                           ScriptCase{"Thai", "สวัสดีชาวโลก", TextScript::Thai, "Noto Sans Thai"},
+                                           ScriptCase{"Arabic", "مرحبا بالعالم", TextScript::Arabic, "Noto Sans Arabic"},
+                                           ScriptCase{"MixedFallsBackPerGlyph", "Score: 分数 ก", TextScript::Han, "WenQuanYi"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextRaster, ChineseCharactersAreDistinctGlyphsNotBoxes) {
     // Missing glyphs all draw the same box; real glyphs differ from each other.
@@ -144,9 +143,11 @@ TEST(TextRaster, WrapsAtTheWidthAndKeepsNewlines) {
 TEST(TextRaster, Utf8RoundTripsAndBadBytesBecomeReplacements) {
     const std::string s = "aé你😀";
     EXPECT_EQ(encodeUtf8(decodeUtf8(s)), s);
-    EXPECT_EQ(decodeUtf8("a\xff" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    EXPECT_EQ(decodeUtf8("a\xff"
+                         "b"),
+              (std::u32string{U'a', 0xFFFD, U'b'}));
     EXPECT_EQ(decodeUtf8("\xe4\xbd"), (std::u32string{0xFFFD, 0xFFFD})) << "a cut-off sequence";
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

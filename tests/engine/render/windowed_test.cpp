@@ -128,8 +128,8 @@ struct OffscreenRun {
     std::string out, err;
     /// Whether nothing here opens an offscreen window (no EGL, or an SDL without the driver).
     bool unavailable() const {
-        return status != 0 && (err.find("cannot start SDL video") != std::string::npos ||
-                               err.find("cannot open a window") != std::string::npos);
+        return status != 0 &&
+               (err.find("cannot start SDL video") != std::string::npos || err.find("cannot open a window") != std::string::npos);
     }
 };
 
@@ -182,8 +182,8 @@ TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
     const fs::path dir = makeTempDir("tumblet-offscreen");
     auto peak = [&](int frames) {
         // Screenshot runs step their frames as fast as they can, unpaced.
-        return runOffscreen(dir, {"--scene", "start", "--frames", std::to_string(frames), "--screenshot",
-                                  (dir / "shot.png").string()});
+        return runOffscreen(
+            dir, {"--scene", "start", "--frames", std::to_string(frames), "--screenshot", (dir / "shot.png").string()});
     };
     const OffscreenRun few = peak(300);
     if (few.unavailable()) {
@@ -193,8 +193,8 @@ TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
     ASSERT_EQ(few.status, 0) << few.err;
     const OffscreenRun many = peak(2700);
     ASSERT_EQ(many.status, 0) << many.err;
-    EXPECT_LT(many.peakKb - few.peakKb, 96 * 1024) << "peak " << few.peakKb << " KB after 300 frames, " << many.peakKb
-                                                  << " KB after 2700";
+    EXPECT_LT(many.peakKb - few.peakKb, 96 * 1024)
+        << "peak " << few.peakKb << " KB after 300 frames, " << many.peakKb << " KB after 2700";
     fs::remove_all(dir);
 }
 
@@ -214,5 +214,5 @@ TEST(Windowed, OffscreenFramesArePacedByTheGame) {
 
 #endif
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -165,8 +165,8 @@ TEST_F(TiledTypes, ClassPropertiesAndObjectTemplatesLoadAsThePlainPropertiesThey
 
 TEST_F(TiledTypes, AnInstanceOverridesSomeMembersOfItsTemplatesClassProperty) {
     json typed = typedObjects();
-    typed[2]["properties"].push_back(json::parse(
-        R"({"name": "fields", "type": "class", "propertytype": "tt/Walker", "value": {"speed": 9}})"));
+    typed[2]["properties"].push_back(
+        json::parse(R"({"name": "fields", "type": "class", "propertytype": "tt/Walker", "value": {"speed": 9}})"));
     loadMap(mapWith(typed));
     const auto* spawned = at("Map/Things/Spawned").getComponent<TypedLink>();
     EXPECT_FLOAT_EQ(spawned->speed, 9);
@@ -186,7 +186,8 @@ TEST_P(BadTemplateReferences, AreListedByTheSceneCheckWithFileAndPlace) {
     json objs = typedObjects();
     GetParam().change(objs, [this](const std::string& n, const std::string& t) { writeAsset(n, t); });
     writeAsset("maps/level.tmj", mapWith(objs).dump(1));
-    writeAsset("scenes/level.json", R"({"objects": [{"name": "Map", "components": [{"type": "TileMap", "map": "maps/level.tmj"}]}]})");
+    writeAsset("scenes/level.json",
+               R"({"objects": [{"name": "Map", "components": [{"type": "TileMap", "map": "maps/level.tmj"}]}]})");
     const auto problems = SceneCheck::run(*engine, "level");
     ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
     EXPECT_THAT(problems[0], HasSubstr("assets/scenes/level.json: /objects/0/components/0/map: assets/maps/level.tmj: "));
@@ -208,25 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
                          o[2]["template"] = "broken.tx";
                      },
                      "/layers/0/objects/2/template: assets/maps/broken.tx: /: not a readable object template"},
-        BadReference{"TemplateValueThatDoesNotFit",
-                     [](json& o, const auto& write) {
-                         write("maps/bad.tx", R"(<template><object type="tt/Walker">
+        BadReference{
+            "TemplateValueThatDoesNotFit",
+            [](json& o, const auto& write) {
+                write("maps/bad.tx", R"(<template><object type="tt/Walker">
                            <properties><property name="count" type="int" value="lots"/></properties></object></template>)");
-                         o[2]["template"] = "bad.tx";
-                     },
-                     "/layers/0/objects/2/template: assets/maps/bad.tx: /object/properties/0: expected a whole number, found \"lots\""},
+                o[2]["template"] = "bad.tx";
+            },
+            "/layers/0/objects/2/template: assets/maps/bad.tx: /object/properties/0: expected a whole number, found \"lots\""},
         BadReference{"TemplatePropertyNamingNoField",
                      [](json& o, const auto& write) {
                          write("maps/bad.tx", R"(<template><object type="tt/Walker">
                            <properties><property name="sped" type="float" value="2"/></properties></object></template>)");
                          o[2]["template"] = "bad.tx";
                      },
-                     "/layers/0/objects/2, from assets/maps/bad.tx: /object/properties/0/value: the template \"tt/Walker\" has no field \"sped\""},
-        BadReference{"ClassMemberNamingNoField",
-                     [](json& o, const auto&) { o[1]["properties"][0]["value"]["sped"] = 2; },
+                     "/layers/0/objects/2, from assets/maps/bad.tx: /object/properties/0/value: the template \"tt/Walker\" has "
+                     "no field \"sped\""},
+        BadReference{"ClassMemberNamingNoField", [](json& o, const auto&) { o[1]["properties"][0]["value"]["sped"] = 2; },
                      "/layers/0/objects/1/properties/0/value/sped: the template \"tt/Walker\" has no field \"sped\""},
-        BadReference{"ClassOfAnotherTemplate",
-                     [](json& o, const auto&) { o[1]["type"] = "tt/Other"; },
+        BadReference{"ClassOfAnotherTemplate", [](json& o, const auto&) { o[1]["type"] = "tt/Other"; },
                      "/layers/0/objects/1/type: the class \"tt/Other\" names no usable template"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -325,6 +326,6 @@ TEST_F(TiledTypes, ATypedMapReSavedByTheEditorLoadsAsThePlainOne) {
     EXPECT_EQ(objects(), plain) << resaved;
 }
 
-} // namespace
-} // namespace test
-} // namespace tumblet
+}  // namespace
+}  // namespace test
+}  // namespace tumblet

@@ -127,7 +127,8 @@ protected:
         writeAsset("scenes/level.json", R"({"settings": {"referenceResolution": [96, 64]}, "objects": [
             {"name": "Camera", "tag": "MainCamera", "position": [13, 22, -10],
              "components": [{"type": "Camera", "orthographicSize": 2}]},
-            {"name": "Map", "position": [10, 20, 0], "components": [{"type": "TileMap", "map": ")" + map + R"("}]}]})");
+            {"name": "Map", "position": [10, 20, 0], "components": [{"type": "TileMap", "map": ")" +
+                                            map + R"("}]}]})");
         engine->loadSceneNow("level");
     }
 };
@@ -376,7 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
                "/layers/0/data/2: expected a tile number, found \"x\""},
         BadMap{"Isometric", [](json& m) { m["orientation"] = "isometric"; }, "/orientation: only orthogonal maps"},
         BadMap{"Infinite", [](json& m) { m["infinite"] = true; }, "/infinite: infinite maps are not supported"},
-        BadMap{"Compressed", [](json& m) {
+        BadMap{"Compressed",
+               [](json& m) {
                    m["layers"][0]["encoding"] = "base64";
                    m["layers"][0]["compression"] = "zlib";
                },
@@ -391,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                      "tileheight": 16, "tilecount": 8, "columns": 4})");
                },
                "assets/maps/bad.tmj: /tilesets/0/image: no image file assets/maps/none.png"},
-        BadMap{"PictureSmallerThanTheTileset", [](json& m) {
+        BadMap{"PictureSmallerThanTheTileset",
+               [](json& m) {
                    m["tilesets"][0] = json::parse(R"({"firstgid": 1, "name": "t", "image": "tiles.png", "tilewidth": 16,
                                                      "tileheight": 16, "tilecount": 12, "columns": 4})");
                },
@@ -400,24 +403,26 @@ INSTANTIATE_TEST_SUITE_P(
                "/layers/1/properties/0/value: unknown tile layer property \"Solid\""},
         BadMap{"PhysicsLayerOutOfRange", [](json& m) { m["layers"][1]["properties"][1]["value"] = 40; },
                "/layers/1/properties/1/value: physicsLayer: expected a layer number 0..31"},
-        BadMap{"UnknownMapProperty", [](json& m) { m["properties"][0]["name"] = "scale"; }, "/properties/0/value: unknown map property"},
+        BadMap{"UnknownMapProperty", [](json& m) { m["properties"][0]["name"] = "scale"; },
+               "/properties/0/value: unknown map property"},
         BadMap{"ClassWithoutTemplate", [](json& m) { m["layers"][2]["objects"][0]["type"] = "tm/Nothing"; },
                "/layers/2/objects/0/type: the class \"tm/Nothing\" names no usable template: "
                "assets/templates/tm/Nothing.json: no such template"},
-        BadMap{"PropertyNamingNoField",
-               [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "flipZ"; },
+        BadMap{"PropertyNamingNoField", [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "flipZ"; },
                "/layers/2/objects/1/properties/0/value: the template \"tm/Marker\" has no field \"flipZ\""},
         BadMap{"PropertyNamingAComponentWithoutTheField",
                [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "MapLink.flipX"; },
                "has no field \"MapLink.flipX\" on its components (no MapLink with that field)"},
         BadMap{"PropertyValueThatDoesNotFit",
-               [](json& m) { m["layers"][2]["objects"][1]["properties"][3] = json::parse(R"({"name": "speed", "type": "string", "value": "fast"})"); },
-               "/layers/2/objects/1/properties: assets/templates/tm/Marker.json: /components/1/speed: expected a number, found \"fast\""},
-        BadMap{"PropertyNamingNoChild",
-               [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "Nope/flipX"; },
+               [](json& m) {
+                   m["layers"][2]["objects"][1]["properties"][3] =
+                       json::parse(R"({"name": "speed", "type": "string", "value": "fast"})");
+               },
+               "/layers/2/objects/1/properties: assets/templates/tm/Marker.json: /components/1/speed: expected a number, found "
+               "\"fast\""},
+        BadMap{"PropertyNamingNoChild", [](json& m) { m["layers"][2]["objects"][1]["properties"][0]["name"] = "Nope/flipX"; },
                "/layers/2/objects/1/properties/0/value: the template \"tm/Marker\" has no child \"Nope\""},
-        BadMap{"ObjectPropertyNamingNoObject",
-               [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 77; },
+        BadMap{"ObjectPropertyNamingNoObject", [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 77; },
                "/layers/2/objects/2/properties/0/value: no object 77 in this map"},
         BadMap{"ObjectPropertyNamingAnObjectWithoutClass",
                [](json& m) { m["layers"][2]["objects"][2]["properties"][0]["value"] = 4; },
@@ -443,9 +448,14 @@ INSTANTIATE_TEST_SUITE_P(
                    for (json& l : m["layers"]) l["width"] = l["height"] = 40000;
                },
                "assets/maps/bad.tmj: /: the map is 40000 x 40000 tiles, more than 16777216 tiles"},
-        BadMap{"MapSideBeyondTheLimit", [](json& m) { m["width"] = 1 << 24; m["height"] = 1; },
+        BadMap{"MapSideBeyondTheLimit",
+               [](json& m) {
+                   m["width"] = 1 << 24;
+                   m["height"] = 1;
+               },
                "/: the map is 16777216 x 1 tiles, more than 65536 a side"},
-        BadMap{"TilesOfHugePixels", [](json& m) { m["tilewidth"] = 1 << 20; }, "/: tiles of 1048576 x 16 pixels, more than 8192 a side"},
+        BadMap{"TilesOfHugePixels", [](json& m) { m["tilewidth"] = 1 << 20; },
+               "/: tiles of 1048576 x 16 pixels, more than 8192 a side"},
         BadMap{"PictureHeaderOfHugeSides",
                [](json& m) {
                    m["tilesets"][0] = json::parse(R"({"firstgid": 1, "name": "t", "image": "huge.png", "tilewidth": 1,
@@ -569,6 +579,6 @@ TEST_F(EngineTest, TheDemoMapReSavedByTheEditorLoadsToTheSameScene) {
     EXPECT_EQ(sceneContent(*engine), before);
 }
 
-} // namespace
-} // namespace test
-} // namespace tumblet
+}  // namespace
+}  // namespace test
+}  // namespace tumblet

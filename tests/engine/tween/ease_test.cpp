@@ -33,25 +33,19 @@ INSTANTIATE_TEST_SUITE_P(
         EaseCase{"Linear_0_3", Ease::Linear, 0.3f, 0.3f},
         EaseCase{"InSine_0_5", Ease::InSine, 0.5f, 0.29289322f},          // 1 - cos(pi/4)
         EaseCase{"InOutSine_0_25", Ease::InOutSine, 0.25f, 0.14644661f},  // (1 - cos(pi/4)) / 2
-        EaseCase{"OutQuad_0_5", Ease::OutQuad, 0.5f, 0.75f},
-        EaseCase{"InOutQuad_0_25", Ease::InOutQuad, 0.25f, 0.125f},
-        EaseCase{"InOutQuad_0_75", Ease::InOutQuad, 0.75f, 0.875f},
-        EaseCase{"InCubic_0_5", Ease::InCubic, 0.5f, 0.125f},
-        EaseCase{"InOutCubic_0_75", Ease::InOutCubic, 0.75f, 0.9375f},
-        EaseCase{"InQuart_0_5", Ease::InQuart, 0.5f, 0.0625f},
+        EaseCase{"OutQuad_0_5", Ease::OutQuad, 0.5f, 0.75f}, EaseCase{"InOutQuad_0_25", Ease::InOutQuad, 0.25f, 0.125f},
+        EaseCase{"InOutQuad_0_75", Ease::InOutQuad, 0.75f, 0.875f}, EaseCase{"InCubic_0_5", Ease::InCubic, 0.5f, 0.125f},
+        EaseCase{"InOutCubic_0_75", Ease::InOutCubic, 0.75f, 0.9375f}, EaseCase{"InQuart_0_5", Ease::InQuart, 0.5f, 0.0625f},
         EaseCase{"OutQuart_0_1", Ease::OutQuart, 0.1f, 0.3439f},  // 1 - 0.9^4
-        EaseCase{"InOutQuint_0_25", Ease::InOutQuint, 0.25f, 0.015625f},
-        EaseCase{"InExpo_0_5", Ease::InExpo, 0.5f, 0.03125f},
+        EaseCase{"InOutQuint_0_25", Ease::InOutQuint, 0.25f, 0.015625f}, EaseCase{"InExpo_0_5", Ease::InExpo, 0.5f, 0.03125f},
         EaseCase{"OutExpo_0_5", Ease::OutExpo, 0.5f, 0.96875f},
         EaseCase{"InCirc_0_5", Ease::InCirc, 0.5f, 0.13397460f},  // 1 - sqrt(0.75)
         EaseCase{"InBack_0_5", Ease::InBack, 0.5f, -0.0876975f},  // overshoots below 0
         EaseCase{"InOutBack_0_25", Ease::InOutBack, 0.25f, -0.09968184f},
         EaseCase{"OutElastic_0_5", Ease::OutElastic, 0.5f, 1.015625f},  // 1 + 2^-5 * sin(150 deg)
-        EaseCase{"OutBounce_0_5", Ease::OutBounce, 0.5f, 0.765625f},
-        EaseCase{"OutBounce_0_9", Ease::OutBounce, 0.9f, 0.988125f},
+        EaseCase{"OutBounce_0_5", Ease::OutBounce, 0.5f, 0.765625f}, EaseCase{"OutBounce_0_9", Ease::OutBounce, 0.9f, 0.988125f},
         EaseCase{"InBounce_0_5", Ease::InBounce, 0.5f, 0.234375f},
-        EaseCase{"InOutBounce_0_25", Ease::InOutBounce, 0.25f, 0.1171875f},
-        EaseCase{"clamped_below", Ease::OutQuad, -0.5f, 0.0f},
+        EaseCase{"InOutBounce_0_25", Ease::InOutBounce, 0.25f, 0.1171875f}, EaseCase{"clamped_below", Ease::OutQuad, -0.5f, 0.0f},
         EaseCase{"clamped_above", Ease::InBack, 1.5f, 1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -116,5 +110,5 @@ TEST(Ease, EveryCurveStartsAtZeroEndsAtOneAndHasItsOwnName) {
     EXPECT_EQ(kDefaultEase, Ease::OutQuad);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

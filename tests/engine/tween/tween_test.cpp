@@ -79,23 +79,20 @@ TEST_P(DurationTable, CompletesInTheFirstFrameWhoseTimeReachesTheDuration) {
     bool done = false;
     tween::localMove(t, {2, 4, 0}, c.duration).setUnscaled(c.unscaled).onComplete([&] { done = true; });
     EXPECT_EQ(framesUntil([&] { return done; }, c.dt), c.expectedFrame);
-    if (c.expectedFrame > 0) {
-        EXPECT_EQ(t.localPosition(), (Vec3{2, 4, 0})) << "lands exactly on the target";
-    }
+    if (c.expectedFrame > 0) { EXPECT_EQ(t.localPosition(), (Vec3{2, 4, 0})) << "lands exactly on the target"; }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, DurationTable,
-    ::testing::Values(DurationCase{"open_0_45_at_60_fps", 0.45f, 1.0 / 60, 1, false, 27},
-                      DurationCase{"fifth_0_02_frame", 0.1f, 0.02, 1, false, 5},
-                      DurationCase{"long_frames_overrun", 0.45f, 0.1, 1, false, 5},
-                      DurationCase{"zero_duration_next_frame", 0.0f, 0.02, 1, false, 1},
-                      DurationCase{"negative_duration_next_frame", -1.0f, 0.02, 1, false, 1},
-                      DurationCase{"half_time_scale_doubles", 0.1f, 0.02, 0.5f, false, 10},
-                      DurationCase{"scaled_stands_at_scale_0", 0.1f, 0.02, 0, false, -1},
-                      DurationCase{"unscaled_runs_at_scale_0", 0.45f, 1.0 / 60, 0, true, 27},
-                      DurationCase{"unscaled_ignores_slow_motion", 0.1f, 0.02, 0.2f, true, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Frames, DurationTable,
+                         ::testing::Values(DurationCase{"open_0_45_at_60_fps", 0.45f, 1.0 / 60, 1, false, 27},
+                                           DurationCase{"fifth_0_02_frame", 0.1f, 0.02, 1, false, 5},
+                                           DurationCase{"long_frames_overrun", 0.45f, 0.1, 1, false, 5},
+                                           DurationCase{"zero_duration_next_frame", 0.0f, 0.02, 1, false, 1},
+                                           DurationCase{"negative_duration_next_frame", -1.0f, 0.02, 1, false, 1},
+                                           DurationCase{"half_time_scale_doubles", 0.1f, 0.02, 0.5f, false, 10},
+                                           DurationCase{"scaled_stands_at_scale_0", 0.1f, 0.02, 0, false, -1},
+                                           DurationCase{"unscaled_runs_at_scale_0", 0.45f, 1.0 / 60, 0, true, 27},
+                                           DurationCase{"unscaled_ignores_slow_motion", 0.1f, 0.02, 0.2f, true, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TweenTest, CompletesInTheSameFrameAsADelayedCallAskedForAtTheSameMoment) {
     Transform& t = makeObject("A");
@@ -126,8 +123,7 @@ TEST_P(SampleTable, ValueHalfwayFollowsTheEase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Eases, SampleTable,
-                         ::testing::Values(SampleCase{"Linear", Ease::Linear, 5.0f},
-                                           SampleCase{"OutQuad", Ease::OutQuad, 7.5f},
+                         ::testing::Values(SampleCase{"Linear", Ease::Linear, 5.0f}, SampleCase{"OutQuad", Ease::OutQuad, 7.5f},
                                            SampleCase{"InCubic", Ease::InCubic, 1.25f},
                                            SampleCase{"InBack", Ease::InBack, -0.876975f},
                                            SampleCase{"OutBounce", Ease::OutBounce, 7.65625f}),
@@ -325,7 +321,8 @@ TEST_F(TweenTest, KillingAStepKillsItsSequenceAndKillByTargetFindsSequences) {
     EXPECT_FALSE(s.isActive());
 
     tween::sequence().append(tween::scale(u, {2, 2, 2}, 1)).appendCallback([&] { events.push_back("cb"); });
-    tween::value(0, 1, 1, [](float) {}, Ref<Object>(&u.gameObject()));
+    tween::value(
+        0, 1, 1, [](float) {}, Ref<Object>(&u.gameObject()));
     EXPECT_EQ(tween::kill(u), 1) << "the sequence that scales B; the value tween's owner is B's object";
     EXPECT_EQ(tween::kill(u.gameObject()), 1);
     frames(60, 0.02);
@@ -340,13 +337,12 @@ TEST_F(TweenTest, AnimationsOfADestroyedTargetStopWithoutTouchingIt) {
     int updatesAfterDeath = 0;
     bool dead = false;
     tween::localMove(t, {5, 5, 0}, 1).onComplete([&] { events.push_back("move"); });
-    tween::sequence()
-        .append(tween::scale(keep, {2, 2, 2}, 0.1f))
-        .append(tween::scale(t, {3, 3, 3}, 0.1f))
-        .appendCallback([&] { events.push_back("seq-cb"); });
-    tween::value(0, 1, 1, [&](float) { updatesAfterDeath += dead; }, Ref<Object>(&owner)).onComplete([&] {
-        events.push_back("value");
+    tween::sequence().append(tween::scale(keep, {2, 2, 2}, 0.1f)).append(tween::scale(t, {3, 3, 3}, 0.1f)).appendCallback([&] {
+        events.push_back("seq-cb");
     });
+    tween::value(
+        0, 1, 1, [&](float) { updatesAfterDeath += dead; }, Ref<Object>(&owner))
+        .onComplete([&] { events.push_back("value"); });
     frames(2, 0.02);
     engine->destroy(t.gameObject());
     engine->destroy(owner);
@@ -371,14 +367,17 @@ TEST_F(TweenTest, UnownedValueTweenRunsAcrossASceneLoad) {
 TEST_F(TweenTest, AFaultInAnUpdateIsOneLogLineAndEndsThatAnimation) {
     Transform& t = makeObject("A");
     int calls = 0;
-    tween::value(0, 1, 1, [&](float) {
-        ++calls;
-        throw NullReferenceError("label is null");
-    }, Ref<Object>(&t)).onComplete([&] { events.push_back("value"); });
-    tween::sequence()
-        .appendCallback([] { throw IndexOutOfRangeError("index 3"); })
-        .appendInterval(0.1f)
-        .appendCallback([&] { events.push_back("after"); });
+    tween::value(
+        0, 1, 1,
+        [&](float) {
+            ++calls;
+            throw NullReferenceError("label is null");
+        },
+        Ref<Object>(&t))
+        .onComplete([&] { events.push_back("value"); });
+    tween::sequence().appendCallback([] { throw IndexOutOfRangeError("index 3"); }).appendInterval(0.1f).appendCallback([&] {
+        events.push_back("after");
+    });
     Tween healthy = tween::localMoveX(t, 1, 0.1f);
     frames(20, 0.02);
     EXPECT_EQ(calls, 1);
@@ -400,5 +399,5 @@ TEST_F(TweenTest, EmptyHandlesIgnoreEveryCall) {
     EXPECT_EQ(none.duration(), 0.0f);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

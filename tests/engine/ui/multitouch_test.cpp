@@ -66,10 +66,12 @@ std::string padScene(const char* leftComponent, const char* jumpComponent) {
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
           {"name": "Left", "components": [
             {"type": "RectTransform", "anchoredPosition": [-300, -300], "sizeDelta": [200, 200]},
-            {"type": "Image"}, )") + leftComponent + R"(]},
+            {"type": "Image"}, )") +
+           leftComponent + R"(]},
           {"name": "Jump", "components": [
             {"type": "RectTransform", "anchoredPosition": [300, -300], "sizeDelta": [200, 200]},
-            {"type": "Image"}, )" + jumpComponent + "]}]}]}";
+            {"type": "Image"}, )" +
+           jumpComponent + "]}]}]}";
 }
 constexpr Vec2 kLeft{200, 200}, kJump{800, 200};
 
@@ -99,11 +101,11 @@ TEST_F(MultiTouchTest, EachFingerHasItsOwnCapture) {
     EXPECT_EQ(engine->module<UiSystem>().captured(), engine->find("Left")) << "the first finger is the primary one";
     frames(4);
     EXPECT_THAT(FingerProbe::log(),
-                ElementsAre("Left:down:0",                                 // frame 2
-                            "Left:drag:0", "Jump:down:1",                  // frame 3
-                            "Jump:up:1", "Jump:click:1",                   // frame 4
+                ElementsAre("Left:down:0",                                              // frame 2
+                            "Left:drag:0", "Jump:down:1",                               // frame 3
+                            "Jump:up:1", "Jump:click:1",                                // frame 4
                             "Jump:down:1", "Jump:drag:1", "Jump:up:1", "Jump:click:1",  // frame 5
-                            "Left:drag:0", "Left:up:0"));                  // frame 6: released away, no click
+                            "Left:drag:0", "Left:up:0"));                               // frame 6: released away, no click
     EXPECT_EQ(engine->module<UiSystem>().captured(0), nullptr);
 }
 
@@ -111,12 +113,12 @@ TEST_F(MultiTouchTest, AKeyButtonHoldsItsKeyWhileAFingerHoldsIt) {
     writeAsset("scenes/pad.json", padScene(R"({"type": "KeyButton", "key": "Left"})", R"({"type": "KeyButton", "key": "J"})"));
     engine->loadSceneNow("pad");
     auto* left = engine->find("Left")->getComponent<KeyButton>();
-    script->pointer(2, PointerAction::Down, kLeft, 0);          // thumb on Left
-    script->pointer(3, PointerAction::Down, kJump, 1);          // tap Jump ...
-    script->pointer(3, PointerAction::Move, Vec2{500, 500}, 0); // (the thumb slides off: Left stays held)
-    script->pointer(4, PointerAction::Up, kJump, 1);            // ... and release it
-    script->pointer(5, PointerAction::Down, kLeft, 2);          // a second finger on Left too
-    script->pointer(6, PointerAction::Up, Vec2{500, 500}, 0);   // the thumb lifts: still held by finger 2
+    script->pointer(2, PointerAction::Down, kLeft, 0);           // thumb on Left
+    script->pointer(3, PointerAction::Down, kJump, 1);           // tap Jump ...
+    script->pointer(3, PointerAction::Move, Vec2{500, 500}, 0);  // (the thumb slides off: Left stays held)
+    script->pointer(4, PointerAction::Up, kJump, 1);             // ... and release it
+    script->pointer(5, PointerAction::Down, kLeft, 2);           // a second finger on Left too
+    script->pointer(6, PointerAction::Up, Vec2{500, 500}, 0);    // the thumb lifts: still held by finger 2
     frames(5);
     EXPECT_TRUE(left->held());
     EXPECT_TRUE(engine->input().key(Key::Left));
@@ -133,16 +135,15 @@ TEST_F(MultiTouchTest, AKeyButtonHoldsItsKeyWhileAFingerHoldsIt) {
 
     const auto dump = SceneDump::dump(*engine);
     for (const auto& o : dump["objects"]) {
-        if (o["path"] == "Canvas/Jump") {
-            EXPECT_EQ(o["components"][2]["fields"]["key"], "J");
-        }
+        if (o["path"] == "Canvas/Jump") { EXPECT_EQ(o["components"][2]["fields"]["key"], "J"); }
     }
 }
 
 TEST_F(MultiTouchTest, APressedLookLastsWhileAnyFingerHoldsAndIsUndoneByHiding) {
-    writeAsset("scenes/pad.json",
-               padScene(R"({"type": "PointerBindings"}, {"type": "PressLook", "pressedColor": "#8080ffff", "pressedScale": 0.9})",
-                        R"({"type": "KeyButton", "key": "J", "pressedColor": "#ff0000ff"}, {"type": "PressLook", "tint": false})"));
+    writeAsset(
+        "scenes/pad.json",
+        padScene(R"({"type": "PointerBindings"}, {"type": "PressLook", "pressedColor": "#8080ffff", "pressedScale": 0.9})",
+                 R"({"type": "KeyButton", "key": "J", "pressedColor": "#ff0000ff"}, {"type": "PressLook", "tint": false})"));
     engine->loadSceneNow("pad");
     GameObject& left = *engine->find("Left");
     GameObject& jump = *engine->find("Jump");
@@ -177,7 +178,7 @@ TEST_F(MultiTouchTest, AKeyButtonReleasesItsKeyWhenHiddenOrDestroyed) {
     frames(2);
     ASSERT_TRUE(engine->input().key(Key::Left));
     engine->find("Left")->setActive(false);  // between frames: the next frame sees the release
-    engine->destroy(*engine->find("Jump"));   // at the end of the next frame
+    engine->destroy(*engine->find("Jump"));  // at the end of the next frame
     frames(1);
     EXPECT_FALSE(engine->input().key(Key::Left));
     EXPECT_TRUE(engine->input().key(Key::J));
@@ -239,5 +240,5 @@ TEST_F(MultiTouchTest, AnUnknownKeyNameFailsTheLoad) {
     }
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -107,7 +107,8 @@ TEST_P(Layout, RectTransformsPlaceElementsInScreenPixels) {
     const LayoutCase& c = GetParam();
     writeAsset("scenes/l.json", std::string(R"({"settings": {"referenceResolution": [1080, 1920]}, "objects": [
         {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
-          {"name": "E", "components": [{"type": "RectTransform", )") + c.rect + R"(}]}]}]})");
+          {"name": "E", "components": [{"type": "RectTransform", )") +
+                                    c.rect + R"(}]}]}]})");
     engine->setHeadless(false);  // the window's size, not the scene's
     engine->setScreenSize(c.screen);
     engine->loadSceneNow("l");
@@ -123,14 +124,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Layout,
     ::testing::Values(
         LayoutCase{"CentredAtReferenceSize", {1080, 1920}, R"("sizeDelta": [200, 100])", {440, 910, 200, 100}},
-        LayoutCase{"CentredInHalfWindow", {540, 960}, R"("sizeDelta": [200, 100], "anchoredPosition": [100, -200])",
+        LayoutCase{"CentredInHalfWindow",
+                   {540, 960},
+                   R"("sizeDelta": [200, 100], "anchoredPosition": [100, -200])",
                    {270 - 50 + 50, 480 - 25 - 100, 100, 50}},
-        LayoutCase{"TopStretched", {540, 960},
-                   R"("anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -70], "sizeDelta": [-80, 150])",
-                   {20, 960 - 35 - 75, 500, 75}},
-        LayoutCase{"LowerLeftCorner", {540, 960}, R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [60, 40], "sizeDelta": [400, 100])",
-                   {30, 20, 200, 50}},
-        LayoutCase{"FullScreenInAWiderWindow", {1080, 1080}, R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0])",
+        LayoutCase{
+            "TopStretched",
+            {540, 960},
+            R"("anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "anchoredPosition": [0, -70], "sizeDelta": [-80, 150])",
+            {20, 960 - 35 - 75, 500, 75}},
+        LayoutCase{
+            "LowerLeftCorner",
+            {540, 960},
+            R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [60, 40], "sizeDelta": [400, 100])",
+            {30, 20, 200, 50}},
+        LayoutCase{"FullScreenInAWiderWindow",
+                   {1080, 1080},
+                   R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0])",
                    {0, 0, 1080, 1080}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -139,9 +149,7 @@ TEST_F(UiTest, CanvasScaleFollowsWidthHeightOrBoth) {
     Canvas& c = g.addComponent<Canvas>();
     c.referenceResolution = {1080, 1920};
     engine->setScreenSize({1080, 1080});  // a square window: width 1, height 0.5625
-    const struct {
-        float match, scale;
-    } rows[] = {{0, 1}, {1, 0.5625f}, {0.5f, 0.75f}};
+    const struct { float match, scale; } rows[] = {{0, 1}, {1, 0.5625f}, {0.5f, 0.75f}};
     for (const auto& row : rows) {
         c.matchWidthOrHeight = row.match;
         engine->module<UiSystem>().layout();
@@ -225,16 +233,14 @@ TEST_P(PlacedCopies, AgreeOnLocalAndAnchoredPosition) {
     engine->loadSceneNow("c");
     frames(1);
     Transform& field = at("Canvas/Field").transform();
-    const Vec3 local{-150, 380, 2};        // where the copy's pivot goes, in the field's units
-    const Vec2 anchorPoint{-400, -600};    // the field's lower left in its own units
+    const Vec3 local{-150, 380, 2};      // where the copy's pivot goes, in the field's units
+    const Vec2 anchorPoint{-400, -600};  // the field's lower left in its own units
     GameObject& copy = engine->instantiate(Template::named("PlacedCopyNote"), &field);
     auto* rt = copy.getComponent<RectTransform>();
     switch (c.by) {
     case CopyCase::Local: copy.transform().setLocalPosition(local); break;
     case CopyCase::World: copy.transform().setPosition(field.transformPoint(local)); break;
-    case CopyCase::Anchored:
-        rt->anchoredPosition = {local.x - anchorPoint.x, local.y - anchorPoint.y};
-        break;
+    case CopyCase::Anchored: rt->anchoredPosition = {local.x - anchorPoint.x, local.y - anchorPoint.y}; break;
     }
     for (int i = 0; i < 3; ++i) {
         frames(1);
@@ -255,15 +261,14 @@ TEST_P(PlacedCopies, AgreeOnLocalAndAnchoredPosition) {
     EXPECT_NEAR(rt->anchoredPosition.y, local.y - 100 - anchorPoint.y, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlacedCopies,
-    ::testing::Values(CopyCase{"LocalAtReferenceSize", {1080, 1920}, CopyCase::Local},
-                      CopyCase{"WorldAtReferenceSize", {1080, 1920}, CopyCase::World},
-                      CopyCase{"AnchoredAtReferenceSize", {1080, 1920}, CopyCase::Anchored},
-                      CopyCase{"LocalAtHalfScale", {540, 960}, CopyCase::Local},
-                      CopyCase{"WorldAtHalfScale", {540, 960}, CopyCase::World},
-                      CopyCase{"AnchoredAtHalfScale", {540, 960}, CopyCase::Anchored}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PlacedCopies,
+                         ::testing::Values(CopyCase{"LocalAtReferenceSize", {1080, 1920}, CopyCase::Local},
+                                           CopyCase{"WorldAtReferenceSize", {1080, 1920}, CopyCase::World},
+                                           CopyCase{"AnchoredAtReferenceSize", {1080, 1920}, CopyCase::Anchored},
+                                           CopyCase{"LocalAtHalfScale", {540, 960}, CopyCase::Local},
+                                           CopyCase{"WorldAtHalfScale", {540, 960}, CopyCase::World},
+                                           CopyCase{"AnchoredAtHalfScale", {540, 960}, CopyCase::Anchored}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- hit-testing and capture ----------------------------------------------------------------------
 
@@ -286,8 +291,8 @@ constexpr const char* kTwoPanels = R"({"settings": {"referenceResolution": [1000
 
 struct HitCase {
     const char* name;
-    Vec2 point;             // screen pixels (the screen is 1000 x 1000, the centre is 500, 500)
-    const char* expected;   // the object that takes the press, "" for none
+    Vec2 point;            // screen pixels (the screen is 1000 x 1000, the centre is 500, 500)
+    const char* expected;  // the object that takes the press, "" for none
 };
 
 class HitTesting : public UiTest, public ::testing::WithParamInterface<HitCase> {};
@@ -304,8 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HitTesting,
                                            HitCase{"OverlapGoesToTheLaterSibling", {500, 500}, "Above"},
                                            HitCase{"ALabelPassesThePressToItsParent", {600, 500}, "Above"},
                                            HitCase{"NotARaycastTargetIsSeeThrough", {780, 500}, "Above"},
-                                           HitCase{"AGroupThatDoesNotBlock", {500, 900}, ""},
-                                           HitCase{"Outside", {50, 50}, ""}),
+                                           HitCase{"AGroupThatDoesNotBlock", {500, 900}, ""}, HitCase{"Outside", {50, 50}, ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UiTest, DragAndReleaseGoToTheElementThatGotThePress) {
@@ -353,7 +357,8 @@ std::string buttonScene(const std::string& onClick, const std::string& extra = "
           {"name": "Panel", "children": [
             {"name": "Play", "components": [
               {"type": "RectTransform", "sizeDelta": [300, 100]}, {"type": "Image"},
-              {"type": "Button", "onClick": )" + onClick + "}" + extra + "]}]}]}]}";
+              {"type": "Button", "onClick": )" +
+           onClick + "}" + extra + "]}]}]}]}";
 }
 
 TEST_F(UiTest, AButtonBoundInTheSceneFileCallsMethodsWithTheirArguments) {
@@ -417,7 +422,8 @@ TEST_P(BadBindings, FailTheLoadNamingFileAndPlace) {
         engine->loadSceneNow("bad");
         FAIL() << "the scene loaded";
     } catch (const LoadError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("assets/scenes/bad.json: /objects/1/children/0/children/0/components/2/onClick: item 0: "));
+        EXPECT_THAT(e.what(),
+                    HasSubstr("assets/scenes/bad.json: /objects/1/children/0/children/0/components/2/onClick: item 0: "));
         EXPECT_THAT(e.what(), HasSubstr(GetParam().expected));
     }
 }
@@ -425,12 +431,18 @@ TEST_P(BadBindings, FailTheLoadNamingFileAndPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadBindings,
     ::testing::Values(
-        BadBinding{"UnknownMethod", R"([{"target": "Game", "component": "ClickProbe", "method": "nope"}])", "ClickProbe has no method \"nope\""},
+        BadBinding{"UnknownMethod", R"([{"target": "Game", "component": "ClickProbe", "method": "nope"}])",
+                   "ClickProbe has no method \"nope\""},
         BadBinding{"UnknownClass", R"([{"target": "Game", "component": "Nope", "method": "ping"}])", "unknown class \"Nope\""},
-        BadBinding{"ComponentNotOnTarget", R"([{"target": "Canvas", "component": "ClickProbe", "method": "ping"}])", "has no ClickProbe"},
-        BadBinding{"NoSuchObject", R"([{"target": "Gone", "component": "ClickProbe", "method": "ping"}])", "no object at path \"Gone\""},
-        BadBinding{"ArgumentOfTheWrongKind", R"([{"target": "Game", "component": "ClickProbe", "method": "setScore", "argument": "seven"}])", "expected an integer"},
-        BadBinding{"ArgumentForAMethodWithout", R"([{"target": "Game", "component": "ClickProbe", "method": "ping", "argument": 1}])", "takes no argument"},
+        BadBinding{"ComponentNotOnTarget", R"([{"target": "Canvas", "component": "ClickProbe", "method": "ping"}])",
+                   "has no ClickProbe"},
+        BadBinding{"NoSuchObject", R"([{"target": "Gone", "component": "ClickProbe", "method": "ping"}])",
+                   "no object at path \"Gone\""},
+        BadBinding{"ArgumentOfTheWrongKind",
+                   R"([{"target": "Game", "component": "ClickProbe", "method": "setScore", "argument": "seven"}])",
+                   "expected an integer"},
+        BadBinding{"ArgumentForAMethodWithout",
+                   R"([{"target": "Game", "component": "ClickProbe", "method": "ping", "argument": 1}])", "takes no argument"},
         BadBinding{"MissingMethod", R"([{"target": "Game", "component": "ClickProbe"}])", "needs \"method\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -482,9 +494,7 @@ TEST_F(UiTest, OpacityGroupsMultiplyDownTheTree) {
 }
 
 TEST_F(UiTest, FillAmountIsClampedAndDrawsTheLeftPart) {
-    const struct {
-        float set, expected;
-    } rows[] = {{-0.5f, 0}, {0, 0}, {0.3f, 0.3f}, {1, 1}, {1.7f, 1}, {std::nanf(""), 0}};
+    const struct { float set, expected; } rows[] = {{-0.5f, 0}, {0, 0}, {0.3f, 0.3f}, {1, 1}, {1.7f, 1}, {std::nanf(""), 0}};
     Image& img = engine->createObject("I").addComponent<Image>();
     for (const auto& row : rows) {
         img.setFillAmount(row.set);
@@ -544,12 +554,24 @@ TEST_F(UiTest, LabelsAreRasterisedOncePerChange) {
     } steps[] = {
         {"first frames", [] {}, 1},
         {"same text again", [&] { label->setText("分数 0"); }, 1},
-        {"colour and opacity", [&] { label->setColor({1, 0, 0, 0.3f}); }, 1},
-        {"a panel scale animation", [&] { engine->find("Score")->transform().setLocalScale({0.5f, 0.5f, 1}); }, 1},
+        {"colour and opacity",
+         [&] {
+             label->setColor({1, 0, 0, 0.3f});
+         },
+         1},
+        {"a panel scale animation",
+         [&] {
+             engine->find("Score")->transform().setLocalScale({0.5f, 0.5f, 1});
+         },
+         1},
         {"new text", [&] { label->setText("分数 1"); }, 2},
         {"font size", [&] { label->setFontSize(60); }, 3},
         {"alignment", [&] { label->alignment = TextAnchor::UpperLeft; }, 4},
-        {"window size", [&] { engine->setScreenSize({540, 960}); }, 5},
+        {"window size",
+         [&] {
+             engine->setScreenSize({540, 960});
+         },
+         5},
     };
     for (const auto& s : steps) {
         s.apply();
@@ -561,5 +583,5 @@ TEST_F(UiTest, LabelsAreRasterisedOncePerChange) {
     EXPECT_FLOAT_EQ(backend.quads[0].tint.a, 0.3f);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -56,5 +56,5 @@ TEST_F(AnimDemo, TheTouchButtonOnTheRightMakesTheBirdsDive) {
     EXPECT_EQ(animator("Level/Critters/Slime").currentStateName(), "jump");
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

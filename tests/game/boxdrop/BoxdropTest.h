@@ -74,4 +74,4 @@ protected:
     }
 };
 
-} // namespace boxdrop_test
+}  // namespace boxdrop_test

@@ -4,8 +4,8 @@
 #include "BoxdropTest.h"
 
 #include "engine/physics/Collider2D.h"
-#include "game/boxdrop/Box.h"
 #include "game/boxdrop/BofangYinxiao.h"
+#include "game/boxdrop/Box.h"
 
 #include <gmock/gmock.h>
 
@@ -145,5 +145,5 @@ TEST_F(TapTest, AnEmptySoundListFailsThatTapOnly) {
     EXPECT_FALSE(ball().isGameOver) << "the game goes on";
 }
 
-} // namespace
-} // namespace boxdrop_test
+}  // namespace
+}  // namespace boxdrop_test

@@ -267,5 +267,5 @@ TEST_F(FollowCameraTest, AFastCameraLandsOnTheTargetWithoutOvershooting) {
     EXPECT_EQ(cam(), (Vec3{6, -8, -10}));
 }
 
-} // namespace
-} // namespace boxdrop_test
+}  // namespace
+}  // namespace boxdrop_test

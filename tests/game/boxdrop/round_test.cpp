@@ -7,10 +7,10 @@
 
 #include "engine/assets/Template.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/SpriteRenderer.h"
 #include "game/boxdrop/Box.h"
 #include "game/boxdrop/BuffMsg.h"
 #include "game/boxdrop/DaojishiHuan.h"
-#include "engine/render/SpriteRenderer.h"
 
 #include <gmock/gmock.h>
 
@@ -63,12 +63,11 @@ TEST_P(RoundEndTest, TheTimerRunningOutShowsTheResultForTheScore) {
     EXPECT_FALSE(ball().isGameOver) << "the round end stops nothing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scores, RoundEndTest,
-    ::testing::Values(RoundEndCase{0, {"overShow", "overShowBtn", "overShowFs", "guoguan"}},
-                      RoundEndCase{149, {"overShow", "overShowBtn", "overShowFs", "guoguan"}},
-                      RoundEndCase{150, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}},
-                      RoundEndCase{151, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}}));
+INSTANTIATE_TEST_SUITE_P(Scores, RoundEndTest,
+                         ::testing::Values(RoundEndCase{0, {"overShow", "overShowBtn", "overShowFs", "guoguan"}},
+                                           RoundEndCase{149, {"overShow", "overShowBtn", "overShowFs", "guoguan"}},
+                                           RoundEndCase{150, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}},
+                                           RoundEndCase{151, {"overShowBtn", "overShowFs", "guoguan", "gongxi"}}));
 
 /// The ring of dots around the ball: how many are lit, and whether it is shown.
 struct RingState {
@@ -106,7 +105,8 @@ TEST_F(RoundTest, TheCountdownRingEmptiesFromWhateverTheTimerWasLastSetTo) {
     frames(100);  // 2 s of 3: a third left, in the warning colour
     r = ringOf(ring);
     EXPECT_NEAR(r.fraction, 1.0f / 3, 0.02f);
-    EXPECT_EQ(ring.transform().children().front()->gameObject().getComponent<SpriteRenderer>()->color(), ring.getComponent<DaojishiHuan>()->lowColor);
+    EXPECT_EQ(ring.transform().children().front()->gameObject().getComponent<SpriteRenderer>()->color(),
+              ring.getComponent<DaojishiHuan>()->lowColor);
 
     ball().tshijian = 6;  // a replay sets 6 s
     frames(150);
@@ -319,5 +319,5 @@ TEST_F(BoxdropTest, WithoutABodyOnTheBallTheHeavyPowerUpFailsThatCallOnly) {
     EXPECT_THAT(logLinesWith("NullReferenceError in BoxPlayer.chuliBuff"), ::testing::SizeIs(1));
 }
 
-} // namespace
-} // namespace boxdrop_test
+}  // namespace
+}  // namespace boxdrop_test

@@ -112,8 +112,7 @@ TEST_P(FragmentLifeTest, FragmentsLeaveTheListWhenTheirTimeIsUp) {
     EXPECT_EQ(field().xisa.count(), 0) << "each fragment took itself off the list";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, FragmentLifeTest,
-                         ::testing::Values(LifeCase{"150", 3, 5}, LifeCase{"1000", 1, 2}),
+INSTANTIATE_TEST_SUITE_P(Scenes, FragmentLifeTest, ::testing::Values(LifeCase{"150", 3, 5}, LifeCase{"1000", 1, 2}),
                          [](const auto& info) { return std::string("Level") + info.param.scene; });
 
 TEST_F(BoxdropTest, FragmentsFlyApartAndLeavingTheLevelLogsNothing) {
@@ -136,8 +135,7 @@ protected:
     void SetUp() override {
         BoxdropTest::SetUp();
         writeAsset("templates/Piece.json", R"({"name": "Piece", "components": [{"type": "Xisa"}]})");
-        writeAsset("templates/Gift.json",
-                   R"({"name": "Gift", "components": [{"type": "BuffMsg", "bufLeix": "bianxiao"}]})");
+        writeAsset("templates/Gift.json", R"({"name": "Gift", "components": [{"type": "BuffMsg", "bufLeix": "bianxiao"}]})");
         writeAsset("scenes/burst.json", R"({
           "objects": [
             {"name": "Field", "components": [{"type": "BoxShengcheng", "yuzhiti": "Piece", "geshu": 0}]},
@@ -236,8 +234,7 @@ TEST_P(BurstCapTest, TheCapIsTestedOnceWhenTheBurstBegins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LiveFragments, BurstCapTest,
-                         ::testing::Values(CapCase{0, true}, CapCase{119, true}, CapCase{120, false},
-                                           CapCase{128, false}));
+                         ::testing::Values(CapCase{0, true}, CapCase{119, true}, CapCase{120, false}, CapCase{128, false}));
 
 TEST_F(BurstTest, WithoutPowerUpTemplatesNothingDrops) {
     for (int i = 0; i < 500; ++i) {
@@ -261,5 +258,5 @@ TEST_F(BurstTest, AboutOneBurstInTenDropsAPowerUpEvenWhenFragmentsAreCapped) {
     }
 }
 
-} // namespace
-} // namespace boxdrop_test
+}  // namespace
+}  // namespace boxdrop_test

@@ -105,7 +105,7 @@ TEST_F(GameToolsTest, SpeedUpAndSlowDownVariantsChangeTheFractionFirst) {
     GameObject& far = objectAt({0, 0, 0});
     GameObject& nan = objectAt({0, 0, 0});
     probe.f = [&] {
-        tools.moveTigger(grow, Vec3{10, 0, 0}, 0.5f, true);  // 0.5 + (0.1 / 0.5) x 0.1 = 0.52
+        tools.moveTigger(grow, Vec3{10, 0, 0}, 0.5f, true);        // 0.5 + (0.1 / 0.5) x 0.1 = 0.52
         tools.moveTigger(near, Vec3{10, 0, 0}, 0.4f, 1.0f, 2.0f);  // chazhi < cha: halved to 0.2
         tools.moveTigger(far, Vec3{10, 0, 0}, 0.5f, 3.0f, 2.0f);   // otherwise it grows like isyunsu
         tools.moveTigger(nan, Vec3{10, 0, 0}, 0.5f, std::numeric_limits<float>::quiet_NaN(), 2.0f);
@@ -256,20 +256,20 @@ TEST_F(RaycastToolTest, ANegativeLengthCastsBackwardsAndDrawsTheRayThatWay) {
 }
 
 TEST_F(RaycastToolTest, TheHitRecordAndTheLayerMask) {
-    const RaycastHit2D up = tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {0, 1}, 2, LayerMask::all(),
-                                                    hitColour, missColour);
+    const RaycastHit2D up =
+        tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {0, 1}, 2, LayerMask::all(), hitColour, missColour);
     ASSERT_TRUE(up);
     EXPECT_EQ(&up.collider->gameObject(), engine->find("Above"));
     EXPECT_NEAR(up.distance, 0.5f, 1e-4);
     EXPECT_NEAR(up.point.y, 2.6f, 1e-4);
     EXPECT_NEAR(up.normal.y, -1, 1e-4);
 
-    const RaycastHit2D leftHit = tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {-1, 0}, 2,
-                                                         LayerMask::only(4), hitColour, missColour);
+    const RaycastHit2D leftHit =
+        tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {-1, 0}, 2, LayerMask::only(4), hitColour, missColour);
     ASSERT_TRUE(leftHit);
     EXPECT_EQ(&leftHit.collider->gameObject(), engine->find("Left"));
-    EXPECT_FALSE(tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {-1, 0}, 2, LayerMask::only(3), hitColour,
-                                         missColour))
+    EXPECT_FALSE(
+        tools.RaycastHit2d2Tool(origin->transform(), {0.5f, 0.1f}, {-1, 0}, 2, LayerMask::only(3), hitColour, missColour))
         << "the box on layer 4 is not in the mask";
 }
 
@@ -308,4 +308,4 @@ INSTANTIATE_TEST_SUITE_P(Signs, GravitySignTest,
                          ::testing::Values(GravityCase{true, 2, -2}, GravityCase{false, 2, 2}, GravityCase{true, -2, 2},
                                            GravityCase{false, -2, -2}));
 
-} // namespace
+}  // namespace

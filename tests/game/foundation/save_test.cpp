@@ -5,10 +5,10 @@
 #include "engine/assets/Assets.h"
 #include "engine/assets/DataFiles.h"
 #include "engine/assets/SyncDataStore.h"
+#include "engine/reflect/TypeBuilder.h"
 #include "game/foundation/NodeInstanceMono.h"
 #include "game/foundation/PlayerDataManager.h"
 #include "game/foundation/ReadWriteJson.h"
-#include "engine/reflect/TypeBuilder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -105,16 +105,15 @@ TEST_P(ReadTable, ReadsTheRecord) {
     EXPECT_EQ(readFile(file), c.bytes) << "reading does not rewrite the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadTable,
-    ::testing::Values(
-        ReadCase{"plain", R"({"currPos":2,"fenshu":17,"savelanguage":41})", 2, 17, 41},
-        ReadCase{"missing_language_reads_0", R"({"currPos":4,"fenshu":9})", 4, 9, 0},
-        ReadCase{"spaces_and_unknown_members", "{ \"fenshu\" : 5 , \"extra\": true }", 0, 5, 0},
-        ReadCase{"utf8_bom", "\xEF\xBB\xBF{\"fenshu\":8}", 0, 8, 0},
-        ReadCase{"utf16le_bom", utf16(R"({"fenshu":7})", false), 0, 7, 0},
-        ReadCase{"utf16be_bom", utf16(R"({"currPos":1})", true), 1, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, ReadTable,
+                         ::testing::Values(ReadCase{"plain", R"({"currPos":2,"fenshu":17,"savelanguage":41})", 2, 17, 41},
+                                           ReadCase{"missing_language_reads_0", R"({"currPos":4,"fenshu":9})", 4, 9, 0},
+                                           ReadCase{"spaces_and_unknown_members", "{ \"fenshu\" : 5 , \"extra\": true }", 0, 5,
+                                                    0},
+                                           ReadCase{"utf8_bom", "\xEF\xBB\xBF{\"fenshu\":8}", 0, 8, 0},
+                                           ReadCase{"utf16le_bom", utf16(R"({"fenshu":7})", false), 0, 7, 0},
+                                           ReadCase{"utf16be_bom", utf16(R"({"currPos":1})", true), 1, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SaveTest, OnlyTheExactFileNameIsRead) {
     writeFile(folder / "PlayerDataManager.Json", R"({"fenshu":99})");
@@ -251,4 +250,4 @@ TEST_F(SaveTest, BehaviourSingletonIsEmptyUntilCreatedAndLastCreatedWins) {
     (void)a;
 }
 
-} // namespace
+}  // namespace

@@ -4,9 +4,9 @@
 #include "tests/engine/net/room/RawRoomClient.h"
 #include "tests/support/EngineTest.h"
 
+#include "game/foundation/PlayerDataManager.h"
 #include "game/net/Lang.h"
 #include "game/net/WangluoTishi.h"
-#include "game/foundation/PlayerDataManager.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ class LangTest : public EngineTest {};
 
 TEST_F(LangTest, JoinsRoomsSpawnsAtTheSpawnPointAtZAndShowsTheRoom) {
     ServerThread server;
-    writeAsset("templates/PlayerSp.json", R"({"name": "PlayerSp", "position": [0, 0, 3], "components": [{"type": "NetworkView"}]})");
+    writeAsset("templates/PlayerSp.json",
+               R"({"name": "PlayerSp", "position": [0, 0, 3], "components": [{"type": "NetworkView"}]})");
     writeAsset("settings/room.json", fmt::format(R"({{"port": {}, "embeddedServer": false}})", server.port()));
     RawRoomClient other(server.port());
     other.join("rooms");
@@ -60,7 +61,8 @@ TEST_F(LangTest, ARoomServerThatCannotBeReachedIsShownOnTheErrorLabelInThePlayer
     }
     writeAsset("templates/PlayerSp.json", R"({"name": "PlayerSp", "components": [{"type": "NetworkView"}]})");
     writeAsset("settings/room.json", fmt::format(R"({{"port": {}, "embeddedServer": false}})", closedPort));
-    writeAsset("Resources/Xml/文本表.xml", R"(<root><item Type="UI" KEY="NetErrorConnect" English="No server" Spanish="Sin servidor" /></root>)");
+    writeAsset("Resources/Xml/文本表.xml",
+               R"(<root><item Type="UI" KEY="NetErrorConnect" English="No server" Spanish="Sin servidor" /></root>)");
     Text& label = engine->createObject("RoomLabel").addComponent<Text>();
     label.setText("当前房间:");
     GameObject& errors = engine->createObject("NetError");
@@ -83,5 +85,5 @@ TEST_F(LangTest, ARoomServerThatCannotBeReachedIsShownOnTheErrorLabelInThePlayer
     PlayerDataManager::ResetInstanceForTests();
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

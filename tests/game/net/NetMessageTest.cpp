@@ -8,12 +8,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/net/codec/FrameCodec.h"
+#include "engine/net/codec/Payload.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
 #include "game/net/NetSettings.h"
 #include "game/net/NetWork.h"
-#include "engine/net/codec/FrameCodec.h"
-#include "engine/net/codec/Payload.h"
 
 #include <asio.hpp>
 
@@ -53,10 +53,9 @@ bool eventually(const std::function<bool()>& pred) {
 
 class NetSceneTest : public test::EngineTest {
 protected:
-
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NetSceneTest, SendButtonSendsAndEachFrameListsEveryRecordOldestFirst) {
     if (NetWork::hasInstance()) GTEST_SKIP() << "the one client of this process was used by an earlier run";

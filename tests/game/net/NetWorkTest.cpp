@@ -4,13 +4,13 @@
 #include "tests/engine/net/SilentListener.h"
 
 #include "engine/core/Log.h"
-#include "game/net/NetSettings.h"
-#include "game/net/NetWork.h"
 #include "engine/net/codec/FrameCodec.h"
 #include "engine/net/codec/Payload.h"
+#include "game/net/NetSettings.h"
+#include "game/net/NetWork.h"
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -98,7 +98,7 @@ protected:
     tcp::acceptor acceptor{io, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(NetWorkTest, ConnectsAndQueuesTwoFramesOfOneReceiveInOrder) {
     NetWork nw(settings());
@@ -197,7 +197,8 @@ TEST_F(NetWorkTest, NoServerListeningLogsTheConnectErrorAndEachSend) {
     nw.write(1, 2, 3);
     nw.write(1, 2, 3, std::string("x"));
     const auto lines = Log::lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("网络错误，请重新登陆"); }), 2);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("网络错误，请重新登陆"); }), 2);
     std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(nw.smlist.empty());
 }
@@ -241,7 +242,8 @@ TEST_F(NetWorkTest, ConnectGivesUpAtTheTimeoutOfTheSettingsAndLogsTheError) {
     EXPECT_EQ(logCount("连接成功"), 0u);
     nw.write(1, 2, 3);
     const auto lines = Log::lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("网络错误，请重新登陆"); }), 1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("网络错误，请重新登陆"); }), 1);
     EXPECT_TRUE(nw.smlist.empty());
 }
 
@@ -336,9 +338,12 @@ TEST_F(NetWorkTest, AFloodTheGameDoesNotTakeStopsAtTheQueuesBoundAndNothingIsLos
     EXPECT_LE(queued, nw.smlist.capacity() + 1024 / 9 + 1) << "at most one receive past the bound";
     int next = 0;
     bool inOrder = true;
-    ASSERT_TRUE(eventually([&] {
-        nw.smlist.drain([&](SocketModle sm) { inOrder = inOrder && sm.are == next++; });
-        return next == kFrames;
-    }, 20000ms)) << next << " of " << kFrames;
+    ASSERT_TRUE(eventually(
+        [&] {
+            nw.smlist.drain([&](SocketModle sm) { inOrder = inOrder && sm.are == next++; });
+            return next == kFrames;
+        },
+        20000ms))
+        << next << " of " << kFrames;
     EXPECT_TRUE(inOrder);
 }

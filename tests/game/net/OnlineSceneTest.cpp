@@ -10,11 +10,11 @@
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
-#include "engine/net/RoomService.h"
 #include "engine/net/NetworkView.h"
+#include "engine/net/RoomService.h"
 #include "engine/render/SpriteRenderer.h"
-#include "game/net/ZaixianWanjia.h"
 #include "engine/ui/UiSystem.h"
+#include "game/net/ZaixianWanjia.h"
 #include "game/platformer/hero/PlayerAnimatornContorl.h"
 #include "game/platformer/hero/PlayerAtkManager.h"
 #include "game/platformer/hero/PlayerContorl.h"
@@ -46,7 +46,8 @@ std::vector<HeroCopy> heroes(const json& dump) {
     for (const auto& o : dump["objects"]) {
         if (o["name"] != "PlayerSp" || o["path"].get<std::string>().find('/') != std::string::npos) continue;
         for (const auto& c : o["components"])
-            if (c["type"] == "NetworkView") out.push_back({o, c["fields"]["isMine"].get<bool>(), c["fields"]["ownerId"].get<int>()});
+            if (c["type"] == "NetworkView")
+                out.push_back({o, c["fields"]["isMine"].get<bool>(), c["fields"]["ownerId"].get<int>()});
     }
     return out;
 }
@@ -87,12 +88,15 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     // The first game walks right for 80 frames, then turns left with a tap of A; both dump at frame
     // 270 and play on to 540, so that each is still in the room while the other dumps (4.5 s of
     // room for a slow start of the second).
-    std::ofstream(dir / "walk.json") << R"([{"frame": 90, "key": "D", "action": "down"}, {"frame": 170, "key": "D", "action": "up"},
+    std::ofstream(dir / "walk.json")
+        << R"([{"frame": 90, "key": "D", "action": "down"}, {"frame": 170, "key": "D", "action": "up"},
                                             {"frame": 180, "key": "A", "action": "down"}, {"frame": 182, "key": "A", "action": "up"}])";
-    const std::string common = "--headless --realtime --scene online --frames 540 --dump-frame 270 --room-server 127.0.0.1:" + std::to_string(port);
+    const std::string common =
+        "--headless --realtime --scene online --frames 540 --dump-frame 270 --room-server 127.0.0.1:" + std::to_string(port);
     int statusA = -1, statusB = -1;
     std::thread a([&] {
-        statusA = runGame(dir / "a", common + " --input " + (dir / "walk.json").string() + " --dump " + (dir / "a/dump.json").string());
+        statusA =
+            runGame(dir / "a", common + " --input " + (dir / "walk.json").string() + " --dump " + (dir / "a/dump.json").string());
     });
     // The second starts once the first is connected: without a server of the test's, the first
     // then serves the room.
@@ -107,7 +111,8 @@ TEST_P(OnlineScene, TwoGamesSeeBothHeroesAndTheOneThatWalks) {
     ASSERT_TRUE(connected) << readFile(dir / "a/err.txt");
     ASSERT_EQ(statusA, 0) << readFile(dir / "a/err.txt");
     ASSERT_EQ(statusB, 0) << readFile(dir / "b/err.txt");
-    EXPECT_EQ(readFile(dir / "a/err.txt").find("serving it in this game") != std::string::npos, !ownServer) << readFile(dir / "a/err.txt");
+    EXPECT_EQ(readFile(dir / "a/err.txt").find("serving it in this game") != std::string::npos, !ownServer)
+        << readFile(dir / "a/err.txt");
     EXPECT_EQ(readFile(dir / "b/err.txt").find("serving it in this game"), std::string::npos) << readFile(dir / "b/err.txt");
 
     const json walker = json::parse(readFile(dir / "a/dump.json"));
@@ -284,5 +289,5 @@ TEST_F(OnlineSceneHere, OnlyOurHeroTakesInputItsTouchControlsWalkJumpAndSwingItA
 INSTANTIATE_TEST_SUITE_P(Servers, OnlineScene, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "WithARoomServer" : "WithNoServerTheFirstGameServes"; });
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -33,4 +33,4 @@ protected:
     void settle(int n = 3) { frames(n); }
 };
 
-} // namespace phone_test
+}  // namespace phone_test

@@ -39,10 +39,11 @@ TEST_P(TileTest, EachTileOpensItsGame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, TileTest,
-                         ::testing::Values(TileCase{"Tiles/Tile_boxdrop", "start"}, TileCase{"Tiles/Tile_platformer", "platformer"},
-                                           TileCase{"Tiles/Tile_rooms", "rooms"}, TileCase{"Tiles/Tile_rhythm", "rhythm"},
-                                           TileCase{"Tiles/Tile_topdown", "topdown"}, TileCase{"Demos/Demo_ui", "ui"},
-                                           TileCase{"Demos/Demo_net", "net"}, TileCase{"Demos/Demo_animdemo", "animdemo"}));
+                         ::testing::Values(TileCase{"Tiles/Tile_boxdrop", "start"},
+                                           TileCase{"Tiles/Tile_platformer", "platformer"}, TileCase{"Tiles/Tile_rooms", "rooms"},
+                                           TileCase{"Tiles/Tile_rhythm", "rhythm"}, TileCase{"Tiles/Tile_topdown", "topdown"},
+                                           TileCase{"Demos/Demo_ui", "ui"}, TileCase{"Demos/Demo_net", "net"},
+                                           TileCase{"Demos/Demo_animdemo", "animdemo"}));
 
 TEST_F(PhoneTest, TheOnlineTileNamesTheOnlineRoom) {
     // Not opened here: the room would stand up its own server.
@@ -92,8 +93,8 @@ TEST_F(PhoneTest, TheListSpeaksTheDeviceLanguage) {
     EXPECT_EQ(label("Canvas/MoreGames/I18n_MoreGames"), "更多游戏");
 }
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test
 
 namespace phone_test {
 namespace {
@@ -137,5 +138,5 @@ TEST_F(TouchWalk, FromTheTitleMenuIntoAGamePauseResumeRestartAndBackByFingerOnly
     EXPECT_EQ(engine->activeSceneName(), "start");
 }
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test

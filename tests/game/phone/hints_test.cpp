@@ -28,7 +28,8 @@ TEST_F(PhoneTest, HintsSpeakOfTheOnScreenControlsUntilAKeyIsUsed) {
 
 TEST_F(PhoneTest, EachHintHasItsTouchTextInEveryLanguage) {
     for (const char* key : {"HintPlatformerTouch", "RoomsHintTouch", "TopdownHintTouch", "RhythmHintTouch"})
-        for (SystemLanguage l : {SystemLanguage::English, SystemLanguage::ChineseSimplified, SystemLanguage::Arabic, SystemLanguage::Thai})
+        for (SystemLanguage l :
+             {SystemLanguage::English, SystemLanguage::ChineseSimplified, SystemLanguage::Arabic, SystemLanguage::Thai})
             EXPECT_NE(DuoyuWenben::text("UI", key, l), key) << key;
 }
 
@@ -45,9 +46,7 @@ TEST_P(TurnTest, AWindowTurnedAwayFromTheSceneAsksToTurnThePhone) {
     load(GetParam().scene);
     frames(1);
     EXPECT_EQ(shown("PauseLayer/TurnHint"), GetParam().hint);
-    if (GetParam().hint) {
-        EXPECT_EQ(label("PauseLayer/TurnHint/I18n_TurnPhone"), "Turn your phone to see the whole game");
-    }
+    if (GetParam().hint) { EXPECT_EQ(label("PauseLayer/TurnHint/I18n_TurnPhone"), "Turn your phone to see the whole game"); }
 }
 
 TEST_F(PhoneTest, TheTurnHintLeavesAfterAWhileAndWhilePausedAndComesBackWhenTheWindowTurnsAgain) {
@@ -133,5 +132,5 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TurnTest,
                                            TurnCase{"150", 2400, 1080, true}, TurnCase{"150", 1080, 2400, false},
                                            TurnCase{"rhythm", 1536, 2048, false}, TurnCase{"topdown", 1536, 2048, true}));
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test

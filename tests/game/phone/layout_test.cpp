@@ -33,14 +33,13 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"9:16", 720, 1280},      {"9:16", 1080, 1920},     {"9:19.5", 1080, 2340}, {"9:20", 1080, 2400},
-    {"9:20", 1440, 3200},     {"3:4", 768, 1024},       {"3:4", 1536, 2048},    {"16:9", 1280, 720},
-    {"16:9", 1920, 1080},     {"19.5:9", 2340, 1080},   {"20:9", 2400, 1080},   {"20:9", 3200, 1440},
-    {"4:3", 1024, 768},       {"4:3", 2048, 1536},
+    {"9:16", 720, 1280},  {"9:16", 1080, 1920}, {"9:19.5", 1080, 2340}, {"9:20", 1080, 2400}, {"9:20", 1440, 3200},
+    {"3:4", 768, 1024},   {"3:4", 1536, 2048},  {"16:9", 1280, 720},    {"16:9", 1920, 1080}, {"19.5:9", 2340, 1080},
+    {"20:9", 2400, 1080}, {"20:9", 3200, 1440}, {"4:3", 1024, 768},     {"4:3", 2048, 1536},
 };
 
-const char* const kScenes[] = {"start", "games", "150", "300", "500", "1000", "platformer", "platformer2",
-                               "rooms", "rhythm", "topdown", "online", "ui", "net", "animdemo"};
+const char* const kScenes[] = {"start", "games",  "150",     "300",    "500", "1000", "platformer", "platformer2",
+                               "rooms", "rhythm", "topdown", "online", "ui",  "net",  "animdemo"};
 
 // Opened: as the scene opens; HintGone: after the time the turn-the-phone hint stays up; Paused:
 // with the pause layer open; Overlay: with a results panel or a menu's layer up.
@@ -166,14 +165,20 @@ protected:
         }
         const bool oneOrientation = std::any_of(std::begin(kOneOrientation), std::end(kOneOrientation),
                                                 [&](const char* s) { return std::string_view(s) == scene; });
-        const bool ownOrientation = !((mode == Mode::Opened && turnHintUp) || (mode == Mode::HintGone && oneOrientation && hintShown));
+        const bool ownOrientation =
+            !((mode == Mode::Opened && turnHintUp) || (mode == Mode::HintGone && oneOrientation && hintShown));
         const float shortSide = static_cast<float>(std::min(shape.w, shape.h));
         const float longSide = static_cast<float>(std::max(shape.w, shape.h));
         const float cssPx = shortSide / (longSide / shortSide >= 1.7f ? 432.0f : 768.0f);
         std::vector<std::string> out;
         auto fault = [&](const std::string& what) {
             std::ostringstream s;
-            s << scene << (pauseOpen ? std::string(" (paused)") : mode == Mode::Overlay ? " (with " + overlay->onTop.front() + ")" : mode == Mode::HintGone ? std::string(" (later)") : std::string()) << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
+            s << scene
+              << (pauseOpen                ? std::string(" (paused)")
+                  : mode == Mode::Overlay  ? " (with " + overlay->onTop.front() + ")"
+                  : mode == Mode::HintGone ? std::string(" (later)")
+                                           : std::string())
+              << " at " << shape.w << "x" << shape.h << " (" << shape.name << "): " << what;
             out.push_back(s.str());
         };
         for (const auto& path : hidden) fault(path + " is not shown");
@@ -238,8 +243,8 @@ TEST_F(OverlayLayoutTest, ResultPanelsAndMenuLayersFitEveryShape) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LayoutTest, ::testing::ValuesIn(kScenes));
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test
 
 namespace phone_test {
 namespace {
@@ -254,7 +259,8 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesBetweenTheButtonAndTheList) {
         const auto doc = SceneDump::dump(*engine);
         auto rect = [&](const std::string& path) {
             for (const auto& o : doc["objects"])
-                if (o["path"] == path) return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+                if (o["path"] == path)
+                    return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
             ADD_FAILURE() << path << " not in the scene";
             return std::array<float, 4>{};
         };
@@ -267,5 +273,5 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesBetweenTheButtonAndTheList) {
     }
 }
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test

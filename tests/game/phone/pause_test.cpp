@@ -46,8 +46,8 @@ TEST_P(EverySceneTest, EscapeAndTheBackKeyOpenThePauseAndCloseItAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, EverySceneTest,
-                         ::testing::Values("150", "300", "500", "1000", "platformer", "platformer2", "rooms", "rhythm",
-                                           "topdown", "ui", "net", "animdemo", "demo"));
+                         ::testing::Values("150", "300", "500", "1000", "platformer", "platformer2", "rooms", "rhythm", "topdown",
+                                           "ui", "net", "animdemo", "demo"));
 
 TEST_F(PauseTest, ATapOnPauseNeitherReleasesTheBallNorPlacesABox) {
     load("150");
@@ -132,5 +132,5 @@ TEST_F(PauseTest, ThePauseSpeaksThePlayersLanguage) {
     EXPECT_EQ(label("PauseLayer/Panel/BackButton/I18n_Back"), "رجوع");
 }
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test

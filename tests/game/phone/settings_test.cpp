@@ -120,5 +120,5 @@ TEST_F(SettingsTest, AFileThatIsNotJsonIsSetAsideAndTheDefaultsUsed) {
     EXPECT_TRUE(DataFiles::exists(AppSettings::kFileName + ".bad1"));
 }
 
-} // namespace
-} // namespace phone_test
+}  // namespace
+}  // namespace phone_test

@@ -143,4 +143,4 @@ protected:
     PlayerAtkSceneManager* sceneFx = nullptr;
 };
 
-} // namespace hero_test
+}  // namespace hero_test

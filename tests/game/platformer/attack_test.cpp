@@ -163,5 +163,5 @@ TEST_F(Attack, AShakeDuringAHitStopCountsScaledTime) {
     EXPECT_FALSE(sceneFx->getIsZhendong());
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

@@ -94,5 +94,5 @@ TEST_F(CameraFollow, AZoneRetargetsTheFollowCameraOnlyForThePlayer) {
     EXPECT_EQ(follow.mubiao.get(), &zone.transform());
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

@@ -199,5 +199,5 @@ TEST_F(Controller, OwnershipFollowsThePlayerNumber) {
     EXPECT_FALSE(NetworkView::ownedByOther(hero->gameObject()));  // no view at all
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

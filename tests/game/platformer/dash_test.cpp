@@ -63,7 +63,7 @@ TEST_F(Dash, StartVelocityAndImpulse) {
     struct Case {
         const char* name;
         float playerSc;
-        Key walk;  // a step of walking first, or Space for none
+        Key walk;        // a step of walking first, or Space for none
         float expected;  // velocity just after the press (before drag)
     };
     const Case cases[] = {
@@ -151,5 +151,5 @@ TEST_F(Dash, AGroundDashAfterAShortAirDashEndsWhenTheAirDashsWaitRunsOut) {
     EXPECT_FALSE(hero->isChongci);
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

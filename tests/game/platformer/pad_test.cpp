@@ -35,9 +35,19 @@ TEST_F(Pad, OnlyTheExactNamesLeftAndRightWalk) {
         {"zuoshang", [](AnjianManager& p) { p.zuoshang(); }, 0},
         {"youxia", [](AnjianManager& p) { p.youxia(); }, 0},
         {"zuoxia", [](AnjianManager& p) { p.zuoxia(); }, 0},
-        {"Left in another case", [](AnjianManager& p) { p.dakaiChangan(); p.leix = "Left"; }, 0},
+        {"Left in another case",
+         [](AnjianManager& p) {
+             p.dakaiChangan();
+             p.leix = "Left";
+         },
+         0},
         {"held before any direction: xx", [](AnjianManager& p) { p.dakaiChangan(); }, 0},
-        {"empty name", [](AnjianManager& p) { p.dakaiChangan(); p.leix = ""; }, 0},
+        {"empty name",
+         [](AnjianManager& p) {
+             p.dakaiChangan();
+             p.leix = "";
+         },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,5 +155,5 @@ TEST_F(Driver, TrailPiecesSwitchTogether) {
     EXPECT_TRUE(trail->weibaList.empty());
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

@@ -90,14 +90,14 @@ TEST_F(PadFingers, OneFingerWalksWhileAnotherJumps) {
     script->pointer(nextFrame(), PointerAction::Down, jump, 1);
     script->pointer(nextFrame() + 1, PointerAction::Up, std::nullopt, 1);
     steps(3);
-    EXPECT_GT(velocity().y, 5);   // the second finger jumped
+    EXPECT_GT(velocity().y, 5);  // the second finger jumped
     steps(3);
-    EXPECT_GT(velocity().x, 3);   // the first still walks
+    EXPECT_GT(velocity().x, 3);  // the first still walks
     EXPECT_TRUE(pad.changan);
     script->pointer(nextFrame(), PointerAction::Up, std::nullopt, 0);
     steps(1);
     EXPECT_FALSE(pad.changan);
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

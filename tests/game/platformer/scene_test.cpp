@@ -55,8 +55,7 @@ TEST_F(PlatformerScene, TheHeroStartsOnFlatGroundWithRoomToMove) {
     // Flat: both foot rays and a probe a unit either side find the ground just below.
     for (float dx : {-1.0f, -0.25f, 0.25f, 1.0f, 2.0f})
         EXPECT_TRUE(Physics2D::raycast(feet + Vec2{dx, 0.1f}, {0, -1}, 0.2f, solid)) << dx;
-    for (float y : {0.2f, 0.5f, 0.9f})
-        EXPECT_FALSE(Physics2D::raycast(feet + Vec2{0.3f, y}, {1, 0}, 2, solid)) << y;
+    for (float y : {0.2f, 0.5f, 0.9f}) EXPECT_FALSE(Physics2D::raycast(feet + Vec2{0.3f, y}, {1, 0}, 2, solid)) << y;
     for (float dx : {-0.3f, 0.0f, 0.3f})
         EXPECT_FALSE(Physics2D::raycast(feet + Vec2{dx, 1.1f}, {0, 1}, 4, LayerMask::all())) << dx;  // above its head
     const auto* weapon = at("PlayerSp2/Weapon").getComponent<Collider2D>();
@@ -122,8 +121,8 @@ protected:
     int run(const std::string& dump) {
         // Each run starts from a new save (checkpoints are saved): runGame makes the data folder afresh.
         const fs::path input = fs::path(__FILE__).parent_path() / "walkthrough.json";
-        return test::runGame(dir, "--headless --scene platformer --frames 1320 --input " + input.string() + " --dump " +
-                                          (dir / dump).string());
+        return test::runGame(
+            dir, "--headless --scene platformer --frames 1320 --input " + input.string() + " --dump " + (dir / dump).string());
     }
     std::string read(const std::string& name) { return test::readFile(dir / name); }
     fs::path dir;
@@ -144,14 +143,12 @@ TEST_F(Walkthrough, CrossesTheLevelTheSameWayTwice) {
                 EXPECT_EQ(c["fields"]["isGround"], true);
                 EXPECT_EQ(c["fields"]["changeZhongli"], false);
             }
-            if (c["type"] == "PlayerAtkManager") {
-                EXPECT_EQ(c["fields"]["isAtk"], false);
-            }
+            if (c["type"] == "PlayerAtkManager") { EXPECT_EQ(c["fields"]["isAtk"], false); }
         }
         return;
     }
     ADD_FAILURE() << "no hero in the dump";
 }
 
-} // namespace
-} // namespace hero_test
+}  // namespace
+}  // namespace hero_test

@@ -18,8 +18,10 @@ TEST(RhythmReplay, ARecordedPlayReplaysToTheSameResults) {
     const fs::path dir = tumblet::test::makeTempDir("tumblet-rhythm");
     const std::string script = (tumblet::test::EngineTest::fixtures() / "rhythm/play.json").string();
     const std::string common = "--headless --scene rhythm --frames 1800 --input " + script;
-    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "a.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
-    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "b.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "a.json").string()), 0)
+        << tumblet::test::readFile(dir / "err.txt");
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "b.json").string()), 0)
+        << tumblet::test::readFile(dir / "err.txt");
     const std::string a = tumblet::test::readFile(dir / "a.json");
     EXPECT_EQ(a, tumblet::test::readFile(dir / "b.json"));
     const auto best = nlohmann::json::parse(tumblet::test::readFile(dir / "data/rhythm-best.json"), nullptr, false);
@@ -62,12 +64,11 @@ TEST(RhythmReplay, PerNoteLinesReachTheConsoleOnlyWhenVerbose) {
     EXPECT_EQ(tumblet::test::readFile(dir / "err.txt").find("当前类型"), std::string::npos);
     int kept = 0;
     const auto doc = nlohmann::json::parse(tumblet::test::readFile(dir / "d.json"));
-    for (const auto& line : doc["log"])
-        kept += line.get<std::string>().rfind("当前类型 ", 0) == 0;
+    for (const auto& line : doc["log"]) kept += line.get<std::string>().rfind("当前类型 ", 0) == 0;
     EXPECT_GT(kept, 0);
     ASSERT_EQ(tumblet::test::runGame(dir, common + " --verbose"), 0);
     EXPECT_NE(tumblet::test::readFile(dir / "err.txt").find("当前类型"), std::string::npos);
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

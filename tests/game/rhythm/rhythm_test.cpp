@@ -60,17 +60,23 @@ protected:
             const std::string x = std::to_string(i * 100 - 300);
             field += R"({"name": "Start)" + std::to_string(i) + R"(", "position": [)" + x + R"(, 800, 0]},)";
             field += R"({"name": "End)" + std::to_string(i) + R"(", "position": [)" + x + R"(, -700, 0]},)";
-            field += R"({"name": "Lane)" + std::to_string(i) + R"(", "components": [{"type": "Animator", "controller": "anim/flash.json"}]},)";
+            field += R"({"name": "Lane)" + std::to_string(i) +
+                     R"(", "components": [{"type": "Animator", "controller": "anim/flash.json"}]},)";
         }
         field += R"({"name": "Notes"})";
         writeAsset("scenes/chart.json", R"({"objects": [
-            {"name": "Field", "children": [)" + field + R"(]},
+            {"name": "Field", "children": [)" +
+                                            field + R"(]},
             {"name": "Chart", "components": [{"type": "YinyouContorl",
-                "donghua": )" + lanes("Lane") + R"(, "fuleiJihe": )" + lanes("Start") + R"(,
-                "jieshudian": )" + c.jieshudian + R"(, "fulei": "Field/Notes", "yuzhiti": "Note",
-                "str": )" + c.str + R"(, "timeList": )" + c.timeList + R"(, "speed": )" + c.speed + R"(,
-                "kaichangdaojishi": )" + std::to_string(c.kaichangdaojishi) + R"(})" +
-                                           (c.keeper ? R"(, {"type": "YinyouJifen", "kongzhi": "Chart"})" : "") + "]}]}");
+                "donghua": )" + lanes("Lane") +
+                                            R"(, "fuleiJihe": )" + lanes("Start") + R"(,
+                "jieshudian": )" + c.jieshudian +
+                                            R"(, "fulei": "Field/Notes", "yuzhiti": "Note",
+                "str": )" + c.str + R"(, "timeList": )" +
+                                            c.timeList + R"(, "speed": )" + c.speed + R"(,
+                "kaichangdaojishi": )" + std::to_string(c.kaichangdaojishi) +
+                                            R"(})" + (c.keeper ? R"(, {"type": "YinyouJifen", "kongzhi": "Chart"})" : "") +
+                                            "]}]}");
         engine->loadSceneNow("chart");
     }
 
@@ -279,4 +285,4 @@ TEST_F(RhythmTest, TheScoreKeeperCountsHitsAndMissesAndKeepsTheBestScore) {
     }
 }
 
-} // namespace
+}  // namespace

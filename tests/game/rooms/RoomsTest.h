@@ -103,11 +103,21 @@ protected:
 /// the wall-template table read the other way round.
 inline std::string wallNameFor(bool px, bool nx, bool py, bool ny) {
     static const std::map<std::string, std::string> byOpenSides = {
-        {"W", "qiang_L"},           {"E", "qiang_R"},           {"S", "qiang_bot"},
-        {"N", "qiang_top"},         {"WS", "qiang_Zuoxia"},     {"WN", "qiang_Zuoshang"},
-        {"WE", "qiang_zuoyou"},     {"ES", "qiang_Youxia"},     {"EN", "qiang_Youshang"},
-        {"WNS", "qiang_ZuoShangxia"}, {"WES", "qiang_Zuoyouxia"}, {"ENS", "qiang_Youshangxia"},
-        {"WEN", "qiang_Shangzuoyou"}, {"NS", "qiang_shangxia"},   {"WENS", "qiang_Zhong"},
+        {"W", "qiang_L"},
+        {"E", "qiang_R"},
+        {"S", "qiang_bot"},
+        {"N", "qiang_top"},
+        {"WS", "qiang_Zuoxia"},
+        {"WN", "qiang_Zuoshang"},
+        {"WE", "qiang_zuoyou"},
+        {"ES", "qiang_Youxia"},
+        {"EN", "qiang_Youshang"},
+        {"WNS", "qiang_ZuoShangxia"},
+        {"WES", "qiang_Zuoyouxia"},
+        {"ENS", "qiang_Youshangxia"},
+        {"WEN", "qiang_Shangzuoyou"},
+        {"NS", "qiang_shangxia"},
+        {"WENS", "qiang_Zhong"},
     };
     std::string key;
     if (nx) key += "W";
@@ -118,4 +128,4 @@ inline std::string wallNameFor(bool px, bool nx, bool py, bool ny) {
     return it == byOpenSides.end() ? std::string() : it->second;
 }
 
-} // namespace rooms_test
+}  // namespace rooms_test

@@ -246,8 +246,8 @@ TEST_F(FinishingTest, AMaxStepAboveEveryRoomLeavesTheEndOnTheFirstRoomUncoloured
     EXPECT_EQ(colourOf(a), kStart);
 }
 
-} // namespace
-} // namespace rooms_test
+}  // namespace
+}  // namespace rooms_test
 
 namespace rooms_test {
 namespace {
@@ -278,5 +278,5 @@ TEST_F(FinishingTest, AMissingWallTemplateEndsThePassAtThatRoom) {
     EXPECT_EQ(colourOf(a), kStart);
 }
 
-} // namespace
-} // namespace rooms_test
+}  // namespace
+}  // namespace rooms_test

@@ -117,7 +117,8 @@ TEST_F(RoomSceneTest, TheHeroWalksThroughAnOpenDoorAndTheCameraFollowsToThatRoom
         hold(s.key, 80);  // 1.6 s at 4.5 units a second: well into the next room
         EXPECT_EQ(heroCell(), s.offset);
         int doors = 0;
-        for (std::size_t i = mark; i < AudioSystem::playLog().size(); ++i) doors += AudioSystem::playLog()[i].clip == "sounds/door.wav";
+        for (std::size_t i = mark; i < AudioSystem::playLog().size(); ++i)
+            doors += AudioSystem::playLog()[i].clip == "sounds/door.wav";
         EXPECT_EQ(doors, 1) << "one door sound for the doorway walked through";
         const Room* there = cells(m).at(s.offset);
         EXPECT_EQ(CameraPmManager::instance->mubiao.get(), &there->transform());
@@ -223,5 +224,5 @@ TEST_F(RoomSceneTest, TheMapViewShowsEveryRoomAndGivesTheCameraBack) {
     EXPECT_NEAR(cameraAt().y, 0, 1e-3f);
 }
 
-} // namespace
-} // namespace rooms_test
+}  // namespace
+}  // namespace rooms_test

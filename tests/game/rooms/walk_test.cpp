@@ -191,9 +191,7 @@ TEST_F(WalkTest, EveryLayoutOfAThousandSeedsIsASoundMap) {
             ASSERT_EQ(end.biaoshi, maxRing);
         }
         ASSERT_EQ(colourOf(end), m.jieshu);
-        if (&end != m.roomList[0].get()) {
-            ASSERT_EQ(colourOf(*m.roomList[0]), m.kaishi);
-        }
+        if (&end != m.roomList[0].get()) { ASSERT_EQ(colourOf(*m.roomList[0]), m.kaishi); }
         ASSERT_EQ(m.walkGaveUp(), false);
     }
     EXPECT_GT(layouts.size(), 990u) << "seeds pick different layouts";
@@ -233,5 +231,5 @@ TEST_F(WalkTest, KRebuildsTheMapWithNewDraws) {
     EXPECT_EQ(engine->findObjectsOfType<Room>().size(), 15u) << "the old map is gone";
 }
 
-} // namespace
-} // namespace rooms_test
+}  // namespace
+}  // namespace rooms_test

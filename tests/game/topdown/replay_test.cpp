@@ -14,8 +14,10 @@ TEST(TopdownReplay, AStickDragReplaysToTheSameDumpAndGathersAChain) {
     const fs::path dir = tumblet::test::makeTempDir("tumblet-topdown");
     const std::string script = (tumblet::test::EngineTest::fixtures() / "topdown/play.json").string();
     const std::string common = "--headless --scene topdown --frames 450 --input " + script;
-    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "a.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
-    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "b.json").string()), 0) << tumblet::test::readFile(dir / "err.txt");
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "a.json").string()), 0)
+        << tumblet::test::readFile(dir / "err.txt");
+    ASSERT_EQ(tumblet::test::runGame(dir, common + " --dump " + (dir / "b.json").string()), 0)
+        << tumblet::test::readFile(dir / "err.txt");
     const std::string a = tumblet::test::readFile(dir / "a.json");
     EXPECT_EQ(a, tumblet::test::readFile(dir / "b.json"));
 
@@ -37,4 +39,4 @@ TEST(TopdownReplay, AStickDragReplaysToTheSameDumpAndGathersAChain) {
     fs::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -63,7 +63,7 @@ TEST_F(StickTest, EachDragCasePlacesTheKnobAndSetsItsAxes) {
         const char* name;
         Vec2 offset;
         Vec3 knob;
-        float x, y;        // from x = y = 0.5 before the drag (speed 0.1)
+        float x, y;  // from x = y = 0.5 before the drag (speed 0.1)
         Vec3 direction;
     } cases[] = {
         {"upper right", {150, 150}, {80, 80, 0}, 0.1f, 0.1f, {1, 1, 0}},
@@ -289,9 +289,14 @@ TEST_F(TopdownSceneTest, TheHeadingArrowPointsAwayFromTheBodyInEveryDirection) {
         Vec2 dir;
     };
     const float d = 0.70710678f;
-    const Way ways[] = {{{Key::Left}, {-1, 0}},         {{Key::Right}, {1, 0}},          {{Key::Up}, {0, 1}},
-                        {{Key::Down}, {0, -1}},         {{Key::Left, Key::Up}, {-d, d}}, {{Key::Right, Key::Up}, {d, d}},
-                        {{Key::Left, Key::Down}, {-d, -d}}, {{Key::Right, Key::Down}, {d, -d}}};
+    const Way ways[] = {{{Key::Left}, {-1, 0}},
+                        {{Key::Right}, {1, 0}},
+                        {{Key::Up}, {0, 1}},
+                        {{Key::Down}, {0, -1}},
+                        {{Key::Left, Key::Up}, {-d, d}},
+                        {{Key::Right, Key::Up}, {d, d}},
+                        {{Key::Left, Key::Down}, {-d, -d}},
+                        {{Key::Right, Key::Down}, {d, -d}}};
     for (const Way& w : ways) {
         SCOPED_TRACE(::testing::Message() << w.dir.x << "," << w.dir.y);
         hero.transform().setPosition({0, 0, 0});  // room to walk each way
@@ -327,4 +332,4 @@ TEST_F(TopdownSceneTest, TheMarkerStaysOnTheArenaFloor) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -44,7 +44,8 @@ protected:
 
     void writeNotice(const std::string& name, float zihui) {
         writeAsset("templates/" + name + ".json", R"({"name": ")" + name + R"(", "position": [0, 120, 0],
-            "components": [{"type": "ErrorContorl", "zihui": )" + std::to_string(zihui) + R"(, "lab": ")" + name + R"(/Label"}],
+            "components": [{"type": "ErrorContorl", "zihui": )" +
+                                                      std::to_string(zihui) + R"(, "lab": ")" + name + R"(/Label"}],
             "children": [{"name": "Label", "components": [{"type": "Text"}]}]})");
     }
 
@@ -72,7 +73,7 @@ TEST_F(ErrorNoticeTest, ANoticeShowsItsMessageUnderTheParentAndLeavesAfterZihuiS
     EXPECT_EQ(shown[0]->transform().localPosition(), (tumblet::Vec3{0, 120, 0})) << "the template's placement";
     frames(14);  // 0.28 s
     EXPECT_EQ(alive(shown), 1);
-    frames(1);   // 0.30 s
+    frames(1);  // 0.30 s
     EXPECT_EQ(alive(shown), 0);
 }
 
@@ -152,4 +153,4 @@ TEST_F(ErrorNoticeTest, APanelPairOpensShadeFirstAndEitherSideCanCloseIt) {
     EXPECT_TRUE(shade.activeSelf());
 }
 
-} // namespace
+}  // namespace

@@ -31,9 +31,9 @@ public:
     using UIBase::SetMovePositon;
 };
 
-constexpr double kDt = 0.01;         // frame length of every timeline
+constexpr double kDt = 0.01;  // frame length of every timeline
 constexpr double kTolerance = kDt + 1e-6;
-constexpr float kNever = -1;         // "does not happen within the timeline"
+constexpr float kNever = -1;  // "does not happen within the timeline"
 constexpr Vec2 kSlideFrom{-600, 40};
 constexpr Vec2 kSlideTo{0, 0};
 
@@ -136,17 +136,17 @@ struct TimelineCase {
 // opacity at 0 (0.24 s). Fade-in from 0: ten steps of 0.1 and the final check (0.2 s).
 const TimelineCase kTimelines[] = {
     // name                                    kind               mask   close  action closed panelHidden maskHidden
-    {"None opens at once",                     LayerType::None,  true,  false, {0,     kNever, kNever, kNever}},
-    {"None closes at once",                    LayerType::None,  true,  true,  {0,     0,      0,      0}},
-    {"None without a mask",                    LayerType::None,  false, true,  {0,     0,      0,      0}},
-    {"Scale opens with its sequence (0.45 s)", LayerType::Scale, true,  false, {0.45f, kNever, kNever, kNever}},
-    {"Scale open without a mask",              LayerType::Scale, false, false, {0.45f, kNever, kNever, 0}},
-    {"Scale close: mask faded at 0.2 s",       LayerType::Scale, true,  true,  {0.24f, 0.2f,   0.24f,  0.2f}},
-    {"Scale close without a mask: at 0.27 s",  LayerType::Scale, false, true,  {0.24f, 0.27f,  0.24f,  0}},
-    {"Fade opens when the fade-in ends",       LayerType::Fade,  true,  false, {0.2f,  kNever, kNever, 0}},
-    {"Fade closes when the fade-out ends",     LayerType::Fade,  true,  true,  {0.24f, 0.24f,  0.24f,  0}},
-    {"Move opens when the slide ends",         LayerType::Move,  true,  false, {0.3f,  kNever, kNever, 0}},
-    {"Move closes when the slide ends",        LayerType::Move,  true,  true,  {0.3f,  0.3f,   0.3f,   0}},
+    {"None opens at once", LayerType::None, true, false, {0, kNever, kNever, kNever}},
+    {"None closes at once", LayerType::None, true, true, {0, 0, 0, 0}},
+    {"None without a mask", LayerType::None, false, true, {0, 0, 0, 0}},
+    {"Scale opens with its sequence (0.45 s)", LayerType::Scale, true, false, {0.45f, kNever, kNever, kNever}},
+    {"Scale open without a mask", LayerType::Scale, false, false, {0.45f, kNever, kNever, 0}},
+    {"Scale close: mask faded at 0.2 s", LayerType::Scale, true, true, {0.24f, 0.2f, 0.24f, 0.2f}},
+    {"Scale close without a mask: at 0.27 s", LayerType::Scale, false, true, {0.24f, 0.27f, 0.24f, 0}},
+    {"Fade opens when the fade-in ends", LayerType::Fade, true, false, {0.2f, kNever, kNever, 0}},
+    {"Fade closes when the fade-out ends", LayerType::Fade, true, true, {0.24f, 0.24f, 0.24f, 0}},
+    {"Move opens when the slide ends", LayerType::Move, true, false, {0.3f, kNever, kNever, 0}},
+    {"Move closes when the slide ends", LayerType::Move, true, true, {0.3f, 0.3f, 0.3f, 0}},
 };
 
 TEST_F(LayerTest, OpenAndCloseTimelinesAtTimeScaleOneAndZero) {
@@ -174,9 +174,7 @@ TEST_F(LayerTest, OpenAndCloseTimelinesAtTimeScaleOneAndZero) {
             } else {
                 expectAt(t.maskHidden, c.expected.maskHidden, "the mask's deactivation");
                 // The mask ends dimmed after a Scale opening, clear after a Scale closing.
-                if (c.type == LayerType::Scale && c.withMask) {
-                    EXPECT_NEAR(r.mask->color().a, c.close ? 0.0f : 0.78f, 1e-4);
-                }
+                if (c.type == LayerType::Scale && c.withMask) { EXPECT_NEAR(r.mask->color().a, c.close ? 0.0f : 0.78f, 1e-4); }
             }
             // Nothing in a layer changes the time scale unless the layer pauses the game.
             EXPECT_EQ(tumblet::Time::timeScale(), timeScale);
@@ -329,7 +327,8 @@ TEST_F(LayerTest, AKindOutsideTheFourOnlySetsAndClearsIsOpen) {
         EXPECT_FALSE(r.maskObject->activeSelf());
         EXPECT_EQ(tumblet::Time::timeScale(), 0.0f);
 
-        const Timeline closed = record(r, [&](UIBase::Action a) { r.layer->CloseLayer(std::move(a)); }, 0.1);
+        const Timeline closed = record(
+            r, [&](UIBase::Action a) { r.layer->CloseLayer(std::move(a)); }, 0.1);
         EXPECT_EQ(closed.closed, 0.0f);
         EXPECT_EQ(closed.actionRuns, 0);
         EXPECT_EQ(tumblet::Time::timeScale(), 1.0f);
@@ -377,4 +376,4 @@ TEST_F(LayerTest, AMissingPanelIsANullReferenceOnOpen) {
     EXPECT_THROW(layer.CloseLayer(), tumblet::NullReferenceError);
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,8 @@
 namespace tumblet::test {
 namespace {
 
-const char* const kColumns[] = {"Arab", "Chiese", "English", "Indonesian", "Jap", "Portugal", "Spanish", "Thai", "Turkey", "Vietnamese"};
+const char* const kColumns[] = {"Arab",     "Chiese",  "English", "Indonesian", "Jap",
+                                "Portugal", "Spanish", "Thai",    "Turkey",     "Vietnamese"};
 
 std::set<std::string> tableKeys() {
     const auto xml = Assets::tryReadText("Resources/Xml/文本表.xml");
@@ -102,5 +103,5 @@ TEST_F(LocalisedLabelTest, ALabelReadsThePlayersLanguageAndFollowsItsChange) {
     EXPECT_EQ(DuoyuWenben::text("UI", "NetErrorLost", SystemLanguage::Thai), "การเชื่อมต่อกับเซิร์ฟเวอร์ขาดหาย");
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

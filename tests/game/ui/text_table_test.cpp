@@ -22,13 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 using tumblet::GameObject;
 using tumblet::SystemLanguage;
 using tumblet::Text;
-using ::testing::HasSubstr;
 
-const char* const kColumns[] = {"Arab", "Chiese", "English", "Indonesian", "Jap",
-                                "Portugal", "Spanish", "Thai", "Turkey", "Vietnamese"};
+const char* const kColumns[] = {"Arab",     "Chiese",  "English", "Indonesian", "Jap",
+                                "Portugal", "Spanish", "Thai",    "Turkey",     "Vietnamese"};
 
 /// A row whose text in each column names the column: <item Type="UI" KEY="Probe" Arab="col:Arab" .../>
 std::string probeRow(const std::string& type, const std::string& key) {
@@ -124,8 +124,8 @@ TEST_F(TextTableTest, TheStartLanguageIsTheSceneValueNotTheDeviceLanguage) {
 
 TEST_F(TextTableTest, CityIsTheRegionOfTheDeviceLocale) {
     const std::pair<const char*, const char*> cases[] = {
-        {"zh-CN", "CN"}, {"en_US.UTF-8", "US"}, {"zh-Hant-TW", "TW"}, {"es-419", "419"},
-        {"pt_BR@euro", "BR"}, {"th", ""}, {"", ""}, {"sr-Latn", ""},
+        {"zh-CN", "CN"}, {"en_US.UTF-8", "US"}, {"zh-Hant-TW", "TW"}, {"es-419", "419"}, {"pt_BR@euro", "BR"}, {"th", ""},
+        {"", ""},        {"sr-Latn", ""},
     };
     for (const auto& [tag, region] : cases) EXPECT_EQ(ReadTextConfig::RegionOf(tag), region) << tag;
 }
@@ -313,10 +313,14 @@ TEST_F(TextTableTest, AFailedLoadLogsTheResourceAndTheFaultAndKeepsTheRowsReadBe
         {"not XML", std::string("<root><item Type=\"UI\" KEY=\"A\" English=\"a\"></root>"), "not an XML document", {}},
         {"no root", std::string("<table><item Type=\"UI\" KEY=\"A\" English=\"a\"/></table>"), "no \"root\" element", {}},
         {"a text child after one row",
-         std::string("<root><item Type=\"UI\" KEY=\"A\" English=\"a\"/>stray text<item Type=\"UI\" KEY=\"B\" English=\"b\"/></root>"),
-         "child 1 of \"root\" is not an element", {"A"}},
-        {"a CDATA child first", std::string("<root><![CDATA[x]]><item Type=\"UI\" KEY=\"A\" English=\"a\"/></root>"),
-         "child 0 of \"root\" is not an element", {}},
+         std::string(
+             "<root><item Type=\"UI\" KEY=\"A\" English=\"a\"/>stray text<item Type=\"UI\" KEY=\"B\" English=\"b\"/></root>"),
+         "child 1 of \"root\" is not an element",
+         {"A"}},
+        {"a CDATA child first",
+         std::string("<root><![CDATA[x]]><item Type=\"UI\" KEY=\"A\" English=\"a\"/></root>"),
+         "child 0 of \"root\" is not an element",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,4 +382,4 @@ TEST_F(TextTableTest, TheShippedTableHasTheResultAndMenuTextsOfTheBoxDropGame) {
     for (const auto& [key, text] : rows) EXPECT_EQ(table.GetText("UI", key), text) << key;
 }
 
-} // namespace
+}  // namespace

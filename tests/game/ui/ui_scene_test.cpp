@@ -44,8 +44,6 @@ protected:
         frames(2);
     }
 
-
-
     std::vector<Text*> localisedLabels() {
         std::vector<Text*> out;
         for (GameObject* r : engine->roots())
@@ -66,8 +64,7 @@ TEST_F(UiSceneTest, EveryLocalisedLabelIsFoundInTheTableInEachLanguage) {
         SCOPED_TRACE(index);
         click("Canvas/Language" + std::to_string(index));
         for (Text* t : labels) {
-            EXPECT_THAT(t->text(), ::testing::Not(::testing::StartsWith(ReadTextConfig::kErrorText)))
-                << t->gameObject().name();
+            EXPECT_THAT(t->text(), ::testing::Not(::testing::StartsWith(ReadTextConfig::kErrorText))) << t->gameObject().name();
             EXPECT_FALSE(t->text().empty()) << t->gameObject().name();
         }
     }
@@ -172,8 +169,8 @@ TEST_F(UiSceneTest, TheErrorButtonShowsANoticeInTheCurrentLanguageForZihuiSecond
     EXPECT_EQ(notices.getChild(0).getChild(0).gameObject().getComponent<Text>()->text(), "เครือข่ายผิดพลาด โปรดลองอีกครั้ง");
     frames(14);  // 0.28 s
     EXPECT_EQ(notices.childCount(), 1);
-    frames(1);   // 0.30 s
+    frames(1);  // 0.30 s
     EXPECT_EQ(notices.childCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -25,12 +25,25 @@ TEST(ByteArray, EveryWriteHasItsLittleEndianLayout) {
     const std::vector<Case> cases = {
         {"int", [](ByteArray& b) { b.write(std::int32_t{-2}); }, {0xFE, 0xFF, 0xFF, 0xFF}},
         {"byte", [](ByteArray& b) { b.write(std::uint8_t{0xAB}); }, {0xAB}},
-        {"bool", [](ByteArray& b) { b.write(true); b.write(false); }, {1, 0}},
+        {"bool",
+         [](ByteArray& b) {
+             b.write(true);
+             b.write(false);
+         },
+         {1, 0}},
         {"empty string", [](ByteArray& b) { b.write(""); }, {0}},
         {"UTF-8 string counts bytes", [](ByteArray& b) { b.write("你好"); }, {6, 0xE4, 0xBD, 0xA0, 0xE5, 0xA5, 0xBD}},
         {"200-byte string has a 2-byte prefix", [](ByteArray& b) { b.write(std::string(200, 'a')); },
-         [] { Bytes v{0xC8, 0x01}; v.insert(v.end(), 200, 'a'); return v; }()},
-        {"bytes without prefix", [](ByteArray& b) { b.write(Bytes{1, 2, 3}); }, {1, 2, 3}},
+         [] {
+             Bytes v{0xC8, 0x01};
+             v.insert(v.end(), 200, 'a');
+             return v;
+         }()},
+        {"bytes without prefix",
+         [](ByteArray& b) {
+             b.write(Bytes{1, 2, 3});
+         },
+         {1, 2, 3}},
         {"double", [](ByteArray& b) { b.write(5.6); }, {0x66, 0x66, 0x66, 0x66, 0x66, 0x66, 0x16, 0x40}},
         {"float", [](ByteArray& b) { b.write(7.8f); }, {0x9A, 0x99, 0xF9, 0x40}},
         {"long", [](ByteArray& b) { b.write(std::int64_t{-1} << 32); }, {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},

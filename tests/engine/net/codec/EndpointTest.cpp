@@ -67,5 +67,5 @@ TEST(Endpoint, HostsAloneKeepTheirTextAndLoseIPv6Brackets) {
     for (const char* bad : {"", "::1", "[]", "[name]", "a b", "tab\t"}) EXPECT_EQ(parseHost(bad), std::nullopt) << bad;
 }
 
-} // namespace
-} // namespace tumblet::net
+}  // namespace
+}  // namespace tumblet::net

@@ -25,7 +25,8 @@ const std::filesystem::path kVectors = std::filesystem::path(__FILE__).parent_pa
 
 Bytes fromHex(std::string_view hex) {
     Bytes out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(hex.substr(i, 2)), nullptr, 16)));
     return out;
 }
 
@@ -68,11 +69,10 @@ void expectReadFailsCleanly(const Bytes& bytes) {
     try {
         readGraph(bytes, inspector());
         SerializeUtil::decode(bytes);
-    } catch (const NrbfError&) {
-    }
+    } catch (const NrbfError&) {}
 }
 
-} // namespace
+}  // namespace
 
 TEST(NrbfVectors, EveryVectorReadsToItsGraph) {
     ASSERT_EQ(vectors().size(), 12u);
@@ -118,7 +118,8 @@ TEST(NrbfVectors, RegisteredVectorsBindToTheirValues) {
 }
 
 TEST(NrbfVectors, UnregisteredClassesAreRefused) {
-    for (const char* name : {"exception_nested_refs", "point_array_classwithid", "tuple_int_string", "tuple6_primitive_members"}) {
+    for (const char* name :
+         {"exception_nested_refs", "point_array_classwithid", "tuple_int_string", "tuple6_primitive_members"}) {
         SCOPED_TRACE(name);
         try {
             SerializeUtil::decode(vec(name).bytes);
@@ -250,7 +251,7 @@ struct BadCase {
     const char* message;
 };
 
-} // namespace
+}  // namespace
 
 TEST(NrbfMalformed, HostileStreamsNameTheFault) {
     const std::vector<BadCase> cases = {
@@ -264,10 +265,22 @@ TEST(NrbfMalformed, HostileStreamsNameTheFault) {
         {"huge primitive array", "0f01000000ffffff7f080b", "the input holds fewer"},
         {"huge object array of nulls", "1001000000ffffff7f0effffff7f0b", "larger than this input can hold"},
         {"negative array length", "1001000000ffffffff0b", "0 or more"},
-        {"null run past the end", "11010000000200000006020000000161" "0d020b", "null run of 1 to 1"},
-        {"dangling reference", "1101000000010000000902000000" "0b", "found id 2"},
-        {"reference of the wrong kind", "11010000000100000009020000000f020000000000000008" "0b", "reference to a String value"},
-        {"duplicate id", "1101000000010000000601000000016" "10b", "used twice"},
+        {"null run past the end",
+         "11010000000200000006020000000161"
+         "0d020b",
+         "null run of 1 to 1"},
+        {"dangling reference",
+         "1101000000010000000902000000"
+         "0b",
+         "found id 2"},
+        {"reference of the wrong kind",
+         "11010000000100000009020000000f020000000000000008"
+         "0b",
+         "reference to a String value"},
+        {"duplicate id",
+         "1101000000010000000601000000016"
+         "10b",
+         "used twice"},
         {"trailing bytes", "060100000001630b00", "end of the input"},
         {"class without member types", "0201000000014301000000017600", "without member types"},
         {"unknown record type", "1301000000", "unknown record type 0x13"},
@@ -277,9 +290,15 @@ TEST(NrbfMalformed, HostileStreamsNameTheFault) {
         {"unknown library", "0501000000014301000000017600080700000001000000", "library read earlier"},
         {"ClassWithId to unknown metadata", "01010000000900000001", "class record read earlier"},
         {"offset array kind", "07010000000301000000", "Single, Jagged or Rectangular"},
-        {"Boolean of 2", "04010000000143010000000176000102" "0b", "0 or 1"},
+        {"Boolean of 2",
+         "04010000000143010000000176000102"
+         "0b",
+         "0 or 1"},
         {"root names no object", "", "root id"},
-        {"MemberReference to a negative id", "1001000000010000000" "9feffffff0b", "positive reference id"},
+        {"MemberReference to a negative id",
+         "1001000000010000000"
+         "9feffffff0b",
+         "positive reference id"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,16 +334,14 @@ Bytes nested(int depth) {
     return writeGraph(g);
 }
 
-} // namespace
+}  // namespace
 
 TEST(NrbfMalformed, DeepNestingIsRefusedWithoutExhaustingTheStack) {
     EXPECT_NO_THROW(readGraph(nested(60)));
     try {
         readGraph(nested(200));
         FAIL();
-    } catch (const NrbfError& e) {
-        EXPECT_NE(std::string(e.what()).find("nested deeper"), std::string::npos) << e.what();
-    }
+    } catch (const NrbfError& e) { EXPECT_NE(std::string(e.what()).find("nested deeper"), std::string::npos) << e.what(); }
 }
 
 TEST(NrbfMalformed, CyclesAndSharedBlowUpsAreRefusedByTheBinder) {
@@ -338,9 +355,16 @@ TEST(NrbfMalformed, CyclesAndSharedBlowUpsAreRefusedByTheBinder) {
     for (int i = 1; i <= 40; ++i) {
         char buf[64];
         if (i < 40)
-            std::snprintf(buf, sizeof buf, "10%02x00000002000000" "09%02x000000" "09%02x000000", i, i + 1, i + 1);
+            std::snprintf(buf, sizeof buf,
+                          "10%02x00000002000000"
+                          "09%02x000000"
+                          "09%02x000000",
+                          i, i + 1, i + 1);
         else
-            std::snprintf(buf, sizeof buf, "10%02x000000000000" "00", i);
+            std::snprintf(buf, sizeof buf,
+                          "10%02x000000000000"
+                          "00",
+                          i);
         hex += buf;
     }
     hex += "0b";
@@ -349,7 +373,5 @@ TEST(NrbfMalformed, CyclesAndSharedBlowUpsAreRefusedByTheBinder) {
     try {
         SerializeUtil::decode(bomb);
         FAIL();
-    } catch (const NrbfError& e) {
-        EXPECT_NE(std::string(e.what()).find("more values than"), std::string::npos) << e.what();
-    }
+    } catch (const NrbfError& e) { EXPECT_NE(std::string(e.what()).find("more values than"), std::string::npos) << e.what(); }
 }

@@ -14,8 +14,8 @@
 namespace tumblet::test {
 namespace {
 
-using room::Kind;
 using redis::RedisRoomDirectory;
+using room::Kind;
 
 /// A port free on loopback just now (the system picks it; the caller binds it soon after).
 std::uint16_t freePort() {
@@ -42,9 +42,7 @@ public:
     void pause() { m_process->signal(SIGSTOP); }
     void resume() { m_process->signal(SIGCONT); }
     /// Kills it; start() brings up an empty one on the same port.
-    void kill() {
-        m_process.reset();
-    }
+    void kill() { m_process.reset(); }
     void restart() {
         kill();
         for (int attempt = 0; attempt < 20 && !m_process; ++attempt) {
@@ -65,8 +63,8 @@ public:
 
 private:
     static std::unique_ptr<ChildProcess> start(std::uint16_t port) {
-        auto p = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "", "--appendonly", "no"});
+        auto p = std::make_unique<ChildProcess>(std::vector<std::string>{"redis-server", "--port", std::to_string(port), "--bind",
+                                                                         "127.0.0.1", "--save", "", "--appendonly", "no"});
         if (!p->waitForLine("Ready to accept connections", 3000ms)) return nullptr;
         return p;
     }
@@ -74,7 +72,8 @@ private:
     std::uint16_t m_port = 0;
 };
 
-std::shared_ptr<RedisRoomDirectory> directoryFor(std::uint16_t redisPort, std::uint16_t serverPort, std::chrono::milliseconds ttl) {
+std::shared_ptr<RedisRoomDirectory> directoryFor(std::uint16_t redisPort, std::uint16_t serverPort,
+                                                 std::chrono::milliseconds ttl) {
     RedisRoomDirectory::Options o;
     o.host = "127.0.0.1";
     o.port = redisPort;
@@ -106,8 +105,9 @@ TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTi
     if (::access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "tumblet-roomserver is not built";
     // Server one: the executable, with a time to live of 1.5 s.
     const std::uint16_t onePort = freePort();
-    ChildProcess one({binary, "--port", std::to_string(onePort), "--ws-port", "0", "--redis", fmt::format("127.0.0.1:{}", m_redis->port()),
-                      "--public-address", fmt::format("127.0.0.1:{}", onePort), "--directory-ttl", "1.5"});
+    ChildProcess one({binary, "--port", std::to_string(onePort), "--ws-port", "0", "--redis",
+                      fmt::format("127.0.0.1:{}", m_redis->port()), "--public-address", fmt::format("127.0.0.1:{}", onePort),
+                      "--directory-ttl", "1.5"});
     ASSERT_TRUE(one.waitForLine("room directory: Redis")) << ::testing::PrintToString(one.lines());
     const auto wsLine = one.waitForLine("listening for WebSocket on 127.0.0.1:");
     ASSERT_TRUE(wsLine);
@@ -125,7 +125,7 @@ TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTi
     ASSERT_EQ(m->kind, Kind::Redirect);
     EXPECT_EQ(m->fields["port"], onePort);
     EXPECT_EQ(m->fields["wsPort"], oneWsPort);  // where a browser goes
-    m = askFor(onePort, second);  // followed
+    m = askFor(onePort, second);                // followed
     ASSERT_TRUE(m);
     ASSERT_EQ(m->kind, Kind::Joined);
     EXPECT_EQ(m->fields["description"], "rooms 2/4");
@@ -157,7 +157,8 @@ TEST_F(RedisDirectory, TheRoomsOfAServerThatDiedAreMadeAfreshElsewhereAfterTheTi
 
 TEST_F(RedisDirectory, TwoServersClaimingOneRoomAtOnceGetItForOne) {
     ServerThread a, b;
-    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 5000ms)); });
+    for (ServerThread* s : {&a, &b})
+        s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 5000ms)); });
     // Clients ask both servers at the same moment, many times over: each time exactly one server
     // makes the room and the other sends its client there.
     for (int round = 0; round < 20; ++round) {
@@ -240,7 +241,8 @@ TEST_F(RedisDirectory, AHolderThatFindsItsRoomTakenSendsItsPlayersToTheNewHolder
     // players in it: within one heartbeat A sends them to B, where three fit and one is refused as
     // from a full room. The room is one again.
     ServerThread a, b;
-    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 1500ms)); });
+    for (ServerThread* s : {&a, &b})
+        s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 1500ms)); });
     std::vector<std::unique_ptr<RawRoomClient>> onA;
     for (int i = 0; i < 4; ++i) {
         onA.push_back(std::make_unique<RawRoomClient>(a.port()));
@@ -249,8 +251,8 @@ TEST_F(RedisDirectory, AHolderThatFindsItsRoomTakenSendsItsPlayersToTheNewHolder
     }
     m_redis->restart();
     // B's claim wins the race with A's next renewal (set by hand, so that the test need not race).
-    m_redis->cli({"SET", RedisRoomDirectory::keyOf("rooms"), fmt::format(R"({{"host":"127.0.0.1","port":{},"wsPort":0}})", b.port()), "PX",
-                  "10000"});
+    m_redis->cli({"SET", RedisRoomDirectory::keyOf("rooms"),
+                  fmt::format(R"({{"host":"127.0.0.1","port":{},"wsPort":0}})", b.port()), "PX", "10000"});
     RawRoomClient onB(b.port());
     onB.join("rooms");
     const auto made = onB.expect(Kind::Joined);
@@ -282,7 +284,9 @@ TEST_F(RedisDirectory, AHolderThatFindsItsRoomTakenSendsItsPlayersToTheNewHolder
     std::size_t roomsOnA = 1;
     a.onServerThread([&] { roomsOnA = a.server().roomCount(); });
     EXPECT_EQ(roomsOnA, 0u);
-    EXPECT_EQ(a.logCount("room \"rooms\" is held by 127.0.0.1:" + std::to_string(b.port()) + " now; its 4 players here are sent there"), 1u)
+    EXPECT_EQ(
+        a.logCount("room \"rooms\" is held by 127.0.0.1:" + std::to_string(b.port()) + " now; its 4 players here are sent there"),
+        1u)
         << ::testing::PrintToString(a.log());
 }
 
@@ -291,7 +295,8 @@ TEST_F(RedisDirectory, AHolderClaimsItsRoomsAgainAsSoonAsRedisAnswers) {
     // quarter second while it fails, has its room's entry back well before its next heartbeat,
     // so a join through another server is sent to it rather than making a second room.
     ServerThread a, b;
-    for (ServerThread* s : {&a, &b}) s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 6000ms)); });
+    for (ServerThread* s : {&a, &b})
+        s->onServerThread([&] { s->server().useDirectory(directoryFor(m_redis->port(), s->port(), 6000ms)); });
     std::unique_ptr<RawRoomClient> first, second;
     auto m = askFor(a.port(), first);
     ASSERT_TRUE(m);
@@ -301,7 +306,8 @@ TEST_F(RedisDirectory, AHolderClaimsItsRoomsAgainAsSoonAsRedisAnswers) {
     m_redis->restart();
     const auto back = std::chrono::steady_clock::now();
     std::string entry;
-    while (std::chrono::steady_clock::now() - back < 3s && (entry = m_redis->cli({"GET", RedisRoomDirectory::keyOf("rooms")})).empty())
+    while (std::chrono::steady_clock::now() - back < 3s &&
+           (entry = m_redis->cli({"GET", RedisRoomDirectory::keyOf("rooms")})).empty())
         std::this_thread::sleep_for(50ms);
     const auto took = std::chrono::steady_clock::now() - back;
     EXPECT_NE(entry.find(fmt::format("\"port\":{}", a.port())), std::string::npos) << entry;
@@ -327,5 +333,5 @@ TEST(RedisDirectoryDown, AJoinIsRefusedAtOnceWhenRedisIsNotThere) {
     EXPECT_EQ(server.logCount("room directory: Redis 127.0.0.1:"), 1u) << ::testing::PrintToString(server.log());
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -32,8 +32,9 @@ public:
         sendBytes(room::frame(room::Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", name}, {"maxPlayers", maxPlayers}}));
     }
     void spawn(std::int32_t viewId, const std::string& templateName = "PlayerSp", float x = 0, float y = 0) {
-        sendBytes(room::frame(room::Kind::Spawn, viewId, 0,
-                              nlohmann::json{{"template", templateName}, {"x", x}, {"y", y}, {"z", 0}, {"rotation", 0}, {"group", 0}}));
+        sendBytes(
+            room::frame(room::Kind::Spawn, viewId, 0,
+                        nlohmann::json{{"template", templateName}, {"x", x}, {"y", y}, {"z", 0}, {"rotation", 0}, {"group", 0}}));
     }
     void move(std::int32_t viewId, float x, float y) {
         sendBytes(room::frame(room::Kind::Transform, viewId, 0, std::vector<float>{x, y, 0, 0}));
@@ -101,4 +102,4 @@ inline std::size_t countKind(const std::vector<room::Message>& all, room::Kind k
     return n;
 }
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -23,7 +23,8 @@ public:
         }
     };
 
-    MemoryDirectory(std::shared_ptr<Shared> shared, room::ServerAddress self) : m_shared(std::move(shared)), m_self(std::move(self)) {}
+    MemoryDirectory(std::shared_ptr<Shared> shared, room::ServerAddress self)
+        : m_shared(std::move(shared)), m_self(std::move(self)) {}
 
     const room::ServerAddress& self() const override { return m_self; }
     std::chrono::milliseconds timeToLive() const override { return std::chrono::milliseconds(300); }
@@ -64,4 +65,4 @@ private:
     room::ServerAddress m_self;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

@@ -131,4 +131,4 @@ private:
     asio::ip::tcp::socket m_socket;
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

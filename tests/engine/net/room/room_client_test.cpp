@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <asio.hpp>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 
 #include <array>
 #include <atomic>
@@ -54,7 +54,8 @@ class RoomClient : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        writeAsset("templates/PlayerSp.json", R"({"name": "PlayerSp", "components": [{"type": "NetworkView"}, {"type": "Rigidbody2D"}]})");
+        writeAsset("templates/PlayerSp.json",
+                   R"({"name": "PlayerSp", "components": [{"type": "NetworkView"}, {"type": "Rigidbody2D"}]})");
     }
     template <typename Pred>
     bool framesUntil(Pred pred, int max = 300) {
@@ -186,7 +187,7 @@ TEST_F(RoomClient, ACopysFacingAndAnimationTravelWithItsTransform) {
     ASSERT_TRUE(moved);
     ASSERT_EQ(moved->floats.size(), 10u);
     EXPECT_EQ(std::vector<float>(moved->floats.begin() + 4, moved->floats.begin() + 6), (std::vector<float>{-1, 1}));
-    EXPECT_EQ(moved->floats[6], 1);  // "walk"
+    EXPECT_EQ(moved->floats[6], 1);                                                                             // "walk"
     EXPECT_EQ(std::vector<float>(moved->floats.begin() + 8, moved->floats.end()), (std::vector<float>{1, 0}));  // speed, jump
 
     // The other player's copy: its controls are off here, ours stay on.
@@ -253,7 +254,9 @@ TEST_F(RoomClient, ARedirectIsFollowedToTheServerThatHoldsTheRoom) {
     std::vector<std::unique_ptr<ServerThread>> servers;
     for (int i = 0; i < 2; ++i) {
         auto& s = *servers.emplace_back(std::make_unique<ServerThread>());
-        s.onServerThread([&] { s.server().useDirectory(std::make_shared<MemoryDirectory>(shared, room::ServerAddress{"127.0.0.1", s.port(), 0})); });
+        s.onServerThread([&] {
+            s.server().useDirectory(std::make_shared<MemoryDirectory>(shared, room::ServerAddress{"127.0.0.1", s.port(), 0}));
+        });
     }
     RawRoomClient holder(servers[1]->port());
     holder.join("rooms");
@@ -288,7 +291,8 @@ TEST_F(RoomClient, WhatTheOldServerSentAfterItsRedirectIsNotApplied) {
         std::vector<std::uint8_t> all;
         auto add = [&all](const std::vector<std::uint8_t>& f) { all.insert(all.end(), f.begin(), f.end()); };
         add(room::frame(Kind::Welcome, 7, 0));
-        add(room::frame(Kind::Redirect, 0, 0, nlohmann::json{{"room", "rooms"}, {"host", "127.0.0.1"}, {"port", holder.port()}, {"wsPort", 0}}));
+        add(room::frame(Kind::Redirect, 0, 0,
+                        nlohmann::json{{"room", "rooms"}, {"host", "127.0.0.1"}, {"port", holder.port()}, {"wsPort", 0}}));
         add(room::frame(Kind::Spawned, 9001, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 5}, {"y", 0}, {"z", 0}}));
         asio::write(socket, asio::buffer(all));
         // Until the client hangs up (it leaves for the holder).
@@ -411,9 +415,10 @@ class BadServerMessages : public RoomClient, public ::testing::WithParamInterfac
 TEST_P(BadServerMessages, AreDroppedWithOneLineOrCloseTheConnectionButNeverEndTheGame) {
     const BadServerMessage& c = GetParam();
     const nlohmann::json room{{"room", "rooms"}, {"description", "rooms 2/4"}, {"maxPlayers", 4}, {"players", {7, 9}}};
-    ScriptedServer server(joined({room::frame(Kind::Welcome, 7, 0), room::frame(Kind::Joined, 7, 0, room),
-                                  room::frame(Kind::Spawned, 9001, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 1}, {"y", 2}}),
-                                  c.message, room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", "rooms after"}})}));
+    ScriptedServer server(
+        joined({room::frame(Kind::Welcome, 7, 0), room::frame(Kind::Joined, 7, 0, room),
+                room::frame(Kind::Spawned, 9001, 9, nlohmann::json{{"template", "PlayerSp"}, {"x", 1}, {"y", 2}}), c.message,
+                room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", "rooms after"}})}));
     engine->createObject("Lang").addComponent<Joiner>();
     RoomSettings settings;
     settings.port = server.port();
@@ -442,8 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadServerMessage{"PlayersOfTheWrongKind", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"players", "all"}}), true,
                          "a message of kind 107 cannot be trusted; closing the connection: \"players\" is not a list of players"},
-        BadServerMessage{"PlayerNumberBeyondAnInt", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"players", {1e12}}}), true,
-                         "\"players\" lists something that is not a player's number"},
+        BadServerMessage{"PlayerNumberBeyondAnInt", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"players", {1e12}}}),
+                         true, "\"players\" lists something that is not a player's number"},
         BadServerMessage{"DescriptionNotAText", room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", 5}}), true,
                          "\"description\" is not a text"},
         BadServerMessage{"ASecondWelcomeWithoutViewIds", room::frame(Kind::Welcome, 2147483, 0), true,
@@ -454,10 +459,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadServerMessage{"SpawnedTemplateNotAText", room::frame(Kind::Spawned, 9002, 9, nlohmann::json{{"template", 7}}), false,
                          "\"template\" is not a text"},
         BadServerMessage{"MovedToInfinity",
-                         room::frame(Kind::Moved, 9001, 9, std::vector<float>{std::numeric_limits<float>::infinity(), 0, 0, 0}), false,
-                         "a message of kind 105 dropped: a number of the update is not finite"},
-        BadServerMessage{"MovedToNotANumber", room::frame(Kind::Moved, 9001, 9, std::vector<float>{0, std::nanf(""), 0, 0, 1, 1}), false,
-                         "a number of the update is not finite"},
+                         room::frame(Kind::Moved, 9001, 9, std::vector<float>{std::numeric_limits<float>::infinity(), 0, 0, 0}),
+                         false, "a message of kind 105 dropped: a number of the update is not finite"},
+        BadServerMessage{"MovedToNotANumber", room::frame(Kind::Moved, 9001, 9, std::vector<float>{0, std::nanf(""), 0, 0, 1, 1}),
+                         false, "a number of the update is not finite"},
         BadServerMessage{"RefusalReasonNotAText", room::frame(Kind::JoinRefused, 0, 0, nlohmann::json{{"reason", {1, 2}}}), false,
                          "a message of kind 103 dropped: \"reason\" is not a text"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -466,7 +471,8 @@ TEST_F(RoomClient, ARedirectIsFollowedOnlyToTheSameHostOrTheServersTheSettingsLi
     ServerThread holder;
     auto redirect = [&](const std::string& host) {
         return joined({room::frame(Kind::Welcome, 7, 0),
-                       room::frame(Kind::Redirect, 0, 0, nlohmann::json{{"room", "rooms"}, {"host", host}, {"port", holder.port()}, {"wsPort", 0}})});
+                       room::frame(Kind::Redirect, 0, 0,
+                                   nlohmann::json{{"room", "rooms"}, {"host", host}, {"port", holder.port()}, {"wsPort", 0}})});
     };
     // By default only the host the game connected to: "localhost" is another name.
     {
@@ -477,7 +483,10 @@ TEST_F(RoomClient, ARedirectIsFollowedOnlyToTheSameHostOrTheServersTheSettingsLi
         settings.embeddedServer = false;
         ASSERT_TRUE(RoomService::get().connect(settings));
         ASSERT_TRUE(framesUntil([&] { return !logLinesWith("not followed").empty(); }));
-        EXPECT_EQ(logLinesWith(fmt::format("room \"rooms\": a redirect to localhost:{} not followed: not an allowed server", holder.port())).size(), 1u);
+        EXPECT_EQ(logLinesWith(fmt::format("room \"rooms\": a redirect to localhost:{} not followed: not an allowed server",
+                                           holder.port()))
+                      .size(),
+                  1u);
         EXPECT_EQ(RoomService::currentRoom(), nullptr);
         EXPECT_EQ(joiner.calls, (std::vector<std::string>{"connected"}));
         RoomService::get().disconnect();
@@ -507,15 +516,16 @@ TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThe
     // 60,000 room updates of 1000 bytes (60 MB) while no frame runs (a page in the background):
     // the client stops reading at its inbox bound, so the server cannot hand it the whole flood;
     // once frames run again every update is applied, the last one last.
-    std::vector<std::vector<std::uint8_t>> messages{room::frame(Kind::Welcome, 7, 0),
-                                                   room::frame(Kind::Joined, 7, 0, nlohmann::json{{"room", "rooms"}, {"players", {7}}})};
+    std::vector<std::vector<std::uint8_t>> messages{
+        room::frame(Kind::Welcome, 7, 0), room::frame(Kind::Joined, 7, 0, nlohmann::json{{"room", "rooms"}, {"players", {7}}})};
     const std::string filler(1000, 'x');
     constexpr int kUpdates = 60000;
     // A bound of wall time, generous for a sanitized build: the test ends as soon as the last
     // update is applied.
     constexpr auto kFloodLimit = 120s;
     for (int i = 0; i < kUpdates; ++i)
-        messages.push_back(room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", i + 1 == kUpdates ? "last" : filler}}));
+        messages.push_back(
+            room::frame(Kind::RoomChanged, 0, 0, nlohmann::json{{"description", i + 1 == kUpdates ? "last" : filler}}));
     const std::vector<std::uint8_t> all = joined(std::move(messages));
     asio::io_context io;
     asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
@@ -553,11 +563,12 @@ TEST_F(RoomClient, AFloodWhileTheGameRunsNoFramesIsHeldBackAtTheInboxBoundAndThe
     ASSERT_TRUE(RoomService::get().connect(settings));
     std::this_thread::sleep_for(1500ms);  // no frame runs
     EXPECT_LT(written.load(), all.size() / 2) << "the client read the flood without bound";
-    ASSERT_TRUE(framesWithin([&] { return RoomService::currentRoom() && RoomService::currentRoom()->description == "last"; }, kFloodLimit))
+    ASSERT_TRUE(framesWithin([&] { return RoomService::currentRoom() && RoomService::currentRoom()->description == "last"; },
+                             kFloodLimit))
         << written.load() << " of " << all.size() << " bytes written; " << ::testing::PrintToString(logLinesWith("room"));
     EXPECT_EQ(written.load(), all.size());
     RoomService::get().disconnect();
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

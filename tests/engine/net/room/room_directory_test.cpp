@@ -21,7 +21,8 @@ using room::Kind;
 std::unique_ptr<ServerThread> sharingServer(const std::shared_ptr<MemoryDirectory::Shared>& shared) {
     auto server = std::make_unique<ServerThread>();
     server->onServerThread([&] {
-        server->server().useDirectory(std::make_shared<MemoryDirectory>(shared, room::ServerAddress{"127.0.0.1", server->port(), 0}));
+        server->server().useDirectory(
+            std::make_shared<MemoryDirectory>(shared, room::ServerAddress{"127.0.0.1", server->port(), 0}));
     });
     return server;
 }
@@ -118,5 +119,5 @@ TEST(RoomDirectory, AJoinIsRefusedWhenTheDirectoryCannotBeAskedAndRoomsHereStayS
     EXPECT_EQ(second.answer->fields["description"], "rooms 2/4");
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -27,13 +27,16 @@ std::vector<std::uint32_t> bitsOf(const std::vector<float>& floats) {
 /// Numbers whose bits a careless copy would change: signed zero, the smallest subnormal, the
 /// largest float, a fraction.
 std::vector<float> awkward(std::size_t n) {
-    const float special[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), -1.0f / 3.0f, 1e-30f};
+    const float special[] = {-0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(), -1.0f / 3.0f,
+                             1e-30f};
     std::vector<float> out;
     for (std::size_t i = 0; i < n; ++i) out.push_back(special[i % std::size(special)] * static_cast<float>(i % 3 == 0 ? 1 : -1));
     return out;
 }
 
-std::span<const std::uint8_t> bodyOf(const std::vector<std::uint8_t>& frame) { return std::span<const std::uint8_t>(frame).subspan(4); }
+std::span<const std::uint8_t> bodyOf(const std::vector<std::uint8_t>& frame) {
+    return std::span<const std::uint8_t>(frame).subspan(4);
+}
 
 TEST(RoomProtocol, TheEncodersFloatArraysAreReadInPlaceAndNothingElseIs) {
     for (const std::size_t n : {0u, 1u, 4u, 13u, 64u, 300u}) {
@@ -48,7 +51,8 @@ TEST(RoomProtocol, TheEncodersFloatArraysAreReadInPlaceAndNothingElseIs) {
         EXPECT_TRUE(read->allFinite());
     }
     // Not finite: infinity and NaN of either sign, anywhere.
-    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::nanf(""), -std::nanf("")}) {
+    for (const float bad :
+         {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(), std::nanf(""), -std::nanf("")}) {
         const auto f = room::frame(Kind::Transform, 7001, 0, std::vector<float>{1, 2, 3, 4, bad, 6});
         const auto read = room::floatsInPlace(bodyOf(f));
         ASSERT_TRUE(read);
@@ -109,5 +113,5 @@ TEST(RoomProtocol, AnUpdatesNumbersReachTheOthersBitForBit) {
     EXPECT_EQ(bitsOf(last->floats), bitsOf(awkward(64)));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -242,7 +242,8 @@ TEST(RoomServerHostile, ATrickleOfTinyReadsIsChargedAsAFlood) {
         if (ec) break;
         std::this_thread::sleep_for(1ms);
     }
-    EXPECT_TRUE(waitFor([&] { return server.logCount("dropped (flood") == 1; }, 3000ms)) << ::testing::PrintToString(server.log());
+    EXPECT_TRUE(waitFor([&] { return server.logCount("dropped (flood") == 1; }, 3000ms))
+        << ::testing::PrintToString(server.log());
 }
 
 TEST(RoomServerHostile, WhatPeersSendCannotForgeOrCutLogLines) {
@@ -257,7 +258,8 @@ TEST(RoomServerHostile, WhatPeersSendCannotForgeOrCutLogLines) {
     const auto log = server.log();
     for (const std::string& line : log)
         for (unsigned char ch : line) EXPECT_FALSE(ch < 0x20 || ch == 0x7f) << ::testing::PrintToString(line);
-    EXPECT_EQ(server.logCount("joined room \"a\\nb 127.0.0.1:1 player 9 dropped (forged)\""), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(server.logCount("joined room \"a\\nb 127.0.0.1:1 player 9 dropped (forged)\""), 1u)
+        << ::testing::PrintToString(log);
     EXPECT_EQ(server.logCount("joined room \"cut\\x00here\""), 1u) << ::testing::PrintToString(log);
     EXPECT_EQ(server.logCount("template \"Boss\\r\\x1b[2J\" is not allowed"), 1u) << ::testing::PrintToString(log);
 }
@@ -397,7 +399,8 @@ TEST(RoomServerHostile, ALogPipeNobodyReadsDoesNotStopTheRelay) {
         noisy.push_back(std::make_unique<RawRoomClient>(port));
         std::vector<std::uint8_t> joins;
         for (int j = 0; j < 150; ++j) {
-            const auto f = room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", std::string(100, 'n')}, {"maxPlayers", 4}});
+            const auto f =
+                room::frame(Kind::JoinOrCreate, 0, 0, nlohmann::json{{"room", std::string(100, 'n')}, {"maxPlayers", 4}});
             joins.insert(joins.end(), f.begin(), f.end());
         }
         noisy.back()->sendBytes(joins);
@@ -416,5 +419,5 @@ TEST(RoomServerHostile, ALogPipeNobodyReadsDoesNotStopTheRelay) {
     EXPECT_TRUE(server.waitForLine("log lines dropped"));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

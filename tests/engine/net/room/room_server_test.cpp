@@ -55,7 +55,8 @@ TEST(RoomServer, FourPlayersShareARoomTheFifthIsRefusedAndStaysConnected) {
             if (j != i) others.push_back(clients[j]->viewId());
         EXPECT_EQ(seen, others) << "client " << i;
         if (i == 3) {
-            const auto moved = std::find_if(all.begin(), all.end(), [&](const room::Message& m) { return m.kind == Kind::Moved; });
+            const auto moved =
+                std::find_if(all.begin(), all.end(), [&](const room::Message& m) { return m.kind == Kind::Moved; });
             ASSERT_NE(moved, all.end());
             EXPECT_EQ(moved->are, clients[0]->viewId());
             EXPECT_EQ(moved->floats, (std::vector<float>{7.5f, -2.0f, 0, 0}));
@@ -150,34 +151,57 @@ TEST(RoomServer, BadInputDropsOnlyItsSender) {
         const char* logged;
     };
     const std::vector<Case> cases{
-        {"negative length", [](RawRoomClient& c) { c.sendBytes(rawFrame(-5, {1, 2, 3})); }, "malformed input: a frame length of -5"},
-        {"short body", [](RawRoomClient& c) { c.sendBytes(rawFrame(3, {1, 0, 0})); }, "malformed input: a frame length of 3"},
-        {"huge length", [](RawRoomClient& c) { c.sendBytes(rawFrame(1 << 30, {1})); }, "malformed input: a frame length of 1073741824"},
-        {"unknown kind", [](RawRoomClient& c) { c.sendBytes(room::frame(static_cast<Kind>(77), 0, 0)); }, "an unknown message kind 77"},
-        {"server's own kind", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Moved, 0, 0)); }, "an unknown message kind 105"},
-        {"bad payload", [&](RawRoomClient& c) {
+        {"negative length",
+         [](RawRoomClient& c) {
+             c.sendBytes(rawFrame(-5, {1, 2, 3}));
+         },
+         "malformed input: a frame length of -5"},
+        {"short body",
+         [](RawRoomClient& c) {
+             c.sendBytes(rawFrame(3, {1, 0, 0}));
+         },
+         "malformed input: a frame length of 3"},
+        {"huge length", [](RawRoomClient& c) { c.sendBytes(rawFrame(1 << 30, {1})); },
+         "malformed input: a frame length of 1073741824"},
+        {"unknown kind", [](RawRoomClient& c) { c.sendBytes(room::frame(static_cast<Kind>(77), 0, 0)); },
+         "an unknown message kind 77"},
+        {"server's own kind", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Moved, 0, 0)); },
+         "an unknown message kind 105"},
+        {"bad payload",
+         [&](RawRoomClient& c) {
              auto body = header9;
              body.insert(body.end(), {0, 1, 0, 0, 0, 0xff, 0xff});
              c.sendBytes(rawFrame(static_cast<std::int32_t>(body.size()), body));
-         }, "malformed input: a bad payload"},
-        {"not JSON", [](RawRoomClient& c) {
+         },
+         "malformed input: a bad payload"},
+        {"not JSON",
+         [](RawRoomClient& c) {
              c.sendBytes(net::frameBytes(static_cast<std::uint8_t>(Kind::JoinOrCreate), 0, 0, std::any(std::string("rooms"))));
-         }, "not one JSON object"},
-        {"short transform", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 3})); },
+         },
+         "not one JSON object"},
+        {"short transform",
+         [](RawRoomClient& c) {
+             c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 3}));
+         },
          "a transform of 3 numbers, not 4 to 64"},
-        {"long transform", [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>(65, 1.0f))); },
+        {"long transform",
+         [](RawRoomClient& c) { c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>(65, 1.0f))); },
          "a transform of 65 numbers, not 4 to 64"},
-        {"not finite", [](RawRoomClient& c) {
+        {"not finite",
+         [](RawRoomClient& c) {
              c.sendBytes(room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0, std::nanf("")}));
-         }, "a transform with a number that is not finite"},
-        {"flood", [](RawRoomClient& c) {
+         },
+         "a transform with a number that is not finite"},
+        {"flood",
+         [](RawRoomClient& c) {
              std::vector<std::uint8_t> many;
              for (int i = 0; i < 300; ++i) {
                  const auto f = room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
                  many.insert(many.end(), f.begin(), f.end());
              }
              c.sendBytes(many);
-         }, "flood: more than 200 messages in a second"},
+         },
+         "flood: more than 200 messages in a second"},
     };
     ServerThread server;
     RawRoomClient bystander(server.port());
@@ -222,8 +246,8 @@ TEST(RoomServer, RequestsOutOfBoundsAreRefusedWithoutADrop) {
     EXPECT_EQ(refused->fields["reason"], "a player limit must be 1 to 16");
     a.join("rooms", 2);
     ASSERT_TRUE(a.expect(Kind::Joined));
-    a.sendBytes(room::frame(Kind::Spawn, a.viewId(), 0,
-                            nlohmann::json{{"template", "PlayerSp"}, {"data", std::string(2000, 'x')}}));
+    a.sendBytes(
+        room::frame(Kind::Spawn, a.viewId(), 0, nlohmann::json{{"template", "PlayerSp"}, {"data", std::string(2000, 'x')}}));
     refused = a.expect(Kind::Refused);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->fields["reason"], "extra data longer than 1024 bytes");
@@ -236,5 +260,5 @@ TEST(RoomServer, RequestsOutOfBoundsAreRefusedWithoutADrop) {
     EXPECT_FALSE(a.closedByServer(100ms));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -5,8 +5,8 @@
 
 #include "engine/net/room/TcpLink.h"
 
-#include <asio.hpp>
 #include <gtest/gtest.h>
+#include <asio.hpp>
 
 #include <chrono>
 #include <future>
@@ -21,7 +21,9 @@ struct Recorder : room::ByteLink::Receiver {
     std::vector<std::uint8_t> received;
     std::size_t sent = 0;
     std::vector<std::string> ended;
-    void linkReceived(std::span<const std::uint8_t> bytes) override { received.insert(received.end(), bytes.begin(), bytes.end()); }
+    void linkReceived(std::span<const std::uint8_t> bytes) override {
+        received.insert(received.end(), bytes.begin(), bytes.end());
+    }
     void linkSent(std::size_t n) override { sent += n; }
     void linkEnded(std::string_view reason) override { ended.emplace_back(reason); }
 };
@@ -117,7 +119,8 @@ TEST(TcpLink, WhatIsSentWhileThePeerDoesNotReadGoesOutInOrderOnceItReads) {
     std::vector<std::uint8_t> got(queued);
     asio::read(pair.peer(), asio::buffer(got));
     EXPECT_TRUE(got == pattern(queued)) << "the bytes arrived out of order";
-    EXPECT_TRUE(pair.waitUntil([&] { return pair.recorder.sent == queued; })) << pair.onLinkThread([&] { return pair.recorder.sent; });
+    EXPECT_TRUE(pair.waitUntil([&] { return pair.recorder.sent == queued; }))
+        << pair.onLinkThread([&] { return pair.recorder.sent; });
     EXPECT_TRUE(pair.onLinkThread([&] { return pair.recorder.ended.empty(); }));
 }
 
@@ -130,5 +133,5 @@ TEST(TcpLink, APeerThatClosesEndsTheLinkOnce) {
     EXPECT_EQ(pair.onLinkThread([&] { return pair.recorder.received.size(); }), 100u);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -92,4 +92,4 @@ std::optional<std::vector<std::uint8_t>> WsRoomClient::nextBody(std::chrono::mil
     }
 }
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

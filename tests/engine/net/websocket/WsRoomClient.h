@@ -34,4 +34,4 @@ private:
     net::ByteList m_raw;  // nextBody()'s own cache
 };
 
-} // namespace tumblet::test
+}  // namespace tumblet::test

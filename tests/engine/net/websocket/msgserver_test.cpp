@@ -60,12 +60,14 @@ class MsgServer {
 public:
     explicit MsgServer(std::vector<std::string> extra = {}, std::vector<std::string> wrapper = {}) {
         std::vector<std::string> argv = std::move(wrapper);
-        for (std::string a : {TUMBLET_BINARY_DIR "/app/msgserver/tumblet-msgserver", "--port", "0", "--ws-port", "0"}) argv.push_back(a);
+        for (std::string a : {TUMBLET_BINARY_DIR "/app/msgserver/tumblet-msgserver", "--port", "0", "--ws-port", "0"})
+            argv.push_back(a);
         argv.insert(argv.end(), extra.begin(), extra.end());
         m_process = std::make_unique<ChildProcess>(argv);
         const auto ws = m_process->waitForLine("listening for WebSocket on 127.0.0.1:");
         const auto tcp = m_process->waitForLine("listening on 127.0.0.1:");
-        if (!ws || !tcp) throw std::runtime_error("the message server did not start: " + ::testing::PrintToString(m_process->lines()));
+        if (!ws || !tcp)
+            throw std::runtime_error("the message server did not start: " + ::testing::PrintToString(m_process->lines()));
         m_tcp = portOf(*tcp);
         m_ws = portOf(*ws);
     }
@@ -83,11 +85,15 @@ public:
         for (const auto& l : m_process->lines()) n += l.find(part) != std::string::npos;
         return n;
     }
-    bool waitFor(const std::string& part, std::chrono::milliseconds timeout = 5000ms) { return m_process->waitForLine(part, timeout).has_value(); }
+    bool waitFor(const std::string& part, std::chrono::milliseconds timeout = 5000ms) {
+        return m_process->waitForLine(part, timeout).has_value();
+    }
     std::string log() const { return ::testing::PrintToString(m_process->lines()); }
 
 private:
-    static std::uint16_t portOf(const std::string& line) { return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))); }
+    static std::uint16_t portOf(const std::string& line) {
+        return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    }
     std::unique_ptr<ChildProcess> m_process;
     std::uint16_t m_tcp = 0, m_ws = 0;
 };
@@ -269,7 +275,7 @@ TEST(MessageServer, BudgetsAreTokenBucketsThatAllowABurstOfOneSecond) {
         int framesPerBurst;
         std::size_t frameBody;
         std::chrono::milliseconds every;
-        bool web;  // each frame its own WebSocket message
+        bool web;             // each frame its own WebSocket message
         const char* dropped;  // nullptr: within the budget, every frame echoed
     };
     const std::vector<Case> cases{
@@ -278,7 +284,8 @@ TEST(MessageServer, BudgetsAreTokenBucketsThatAllowABurstOfOneSecond) {
         {"300 at once", 1, 300, 9, 0ms, false, "flood: more than 200 messages in a second"},
         {"70 KiB at once", 1, 7, 10240, 0ms, false, "flood: more than 65536 bytes in a second"},
         {"tiny WebSocket messages, each counted as 128 bytes", 1, 190, 9, 0ms, true, nullptr},
-        {"frames a byte a message, more messages than 64 KiB of 128 bytes", 1, 600, 0, 0ms, true, "flood: more than 65536 bytes in a second"},
+        {"frames a byte a message, more messages than 64 KiB of 128 bytes", 1, 600, 0, 0ms, true,
+         "flood: more than 65536 bytes in a second"},
     };
     MsgServer server;
     for (const Case& c : cases) {
@@ -315,9 +322,7 @@ TEST(MessageServer, BudgetsAreTokenBucketsThatAllowABurstOfOneSecond) {
         if (!c.dropped) {
             for (int i = 0; i < sent; ++i) ASSERT_TRUE(tcp ? tcp->nextBody() : web->nextBody()) << i << server.log();
         } else {
-            if (tcp) {
-                EXPECT_TRUE(tcp->closedByServer());
-            }
+            if (tcp) { EXPECT_TRUE(tcp->closedByServer()); }
             if (web) {
                 while (web->nextBody(2000ms)) {}
             }
@@ -348,8 +353,8 @@ TEST(MessageServer, AClientThatDoesNotReadIsDroppedBeforeItsEchoesPileUp) {
     }
     EXPECT_TRUE(dropped) << server.log();
     const std::size_t after = ProcessStats::kib(server.pid(), "VmHWM");
-    std::printf("[ memory ] resident %zu KiB before, largest %zu KiB after two clients that do not read (%.1f s)\n", before, after,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    std::printf("[ memory ] resident %zu KiB before, largest %zu KiB after two clients that do not read (%.1f s)\n", before,
+                after, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     EXPECT_TRUE(deaf.closedByServer(3000ms));
     expectServed(server);
 }
@@ -418,5 +423,5 @@ TEST(MsgServerLog, AStandardOutputNobodyReadsDoesNotStopTheEchoes) {
     EXPECT_TRUE(server.waitFor("log lines dropped"));
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -25,17 +25,19 @@ using websocket::WebSocketListener;
 /// A room server on a thread of its own with a WebSocket port beside its TCP port.
 class WsServer {
 public:
-    explicit WsServer(std::size_t maxMessageBytes = 64 * 1024) : WsServer([&] {
-        WebSocketListener::Options o;
-        o.maxMessageBytes = maxMessageBytes;
-        return o;
-    }()) {}
+    explicit WsServer(std::size_t maxMessageBytes = 64 * 1024)
+        : WsServer([&] {
+              WebSocketListener::Options o;
+              o.maxMessageBytes = maxMessageBytes;
+              return o;
+          }()) {}
     explicit WsServer(WebSocketListener::Options options) {
         m_server.onServerThread([&] {
             options.log = [this](std::string_view line) { m_server.record(line); };
-            m_ws = std::make_unique<WebSocketListener>([io = &m_server.io()](std::function<void()> f) { asio::post(*io, std::move(f)); },
-                                                       options);
-            if (m_ws->listen([server = &m_server.server()](std::shared_ptr<room::ByteLink> link) { server->adopt(std::move(link)); }))
+            m_ws = std::make_unique<WebSocketListener>(
+                [io = &m_server.io()](std::function<void()> f) { asio::post(*io, std::move(f)); }, options);
+            if (m_ws->listen(
+                    [server = &m_server.server()](std::shared_ptr<room::ByteLink> link) { server->adopt(std::move(link)); }))
                 throw std::runtime_error("the WebSocket port cannot listen");
         });
         m_server.atStop([this] { m_ws->stop(); });
@@ -49,8 +51,12 @@ public:
     /// Waits until the server's thread has run what was handed to it so far. The listener hands
     /// its log lines to that thread and goes on: a line about a connection it closed may not be
     /// in the log yet when the peer sees the close.
-    void settle() { m_server.onServerThread([] {}); }
-    void holdServerThread(std::chrono::milliseconds d) { asio::post(m_server.io(), [d] { std::this_thread::sleep_for(d); }); }
+    void settle() {
+        m_server.onServerThread([] {});
+    }
+    void holdServerThread(std::chrono::milliseconds d) {
+        asio::post(m_server.io(), [d] { std::this_thread::sleep_for(d); });
+    }
 
 private:
     ServerThread m_server;
@@ -128,24 +134,38 @@ TEST(WebSocketPort, BadInputOverWebSocketDropsOnlyItsSender) {
         return bytes + body;
     };
     const std::vector<Case> cases{
-        {"negative length", [&](WsRoomClient& c) { c.sendBytes(rawFrame(-5, {1, 2, 3})); }, "malformed input: a frame length of -5"},
-        {"unknown kind", [](WsRoomClient& c) { c.sendBytes(room::frame(static_cast<Kind>(77), 0, 0)); }, "an unknown message kind 77"},
+        {"negative length",
+         [&](WsRoomClient& c) {
+             c.sendBytes(rawFrame(-5, {1, 2, 3}));
+         },
+         "malformed input: a frame length of -5"},
+        {"unknown kind", [](WsRoomClient& c) { c.sendBytes(room::frame(static_cast<Kind>(77), 0, 0)); },
+         "an unknown message kind 77"},
         {"text message", [](WsRoomClient& c) { c.text(R"({"room": "rooms"})"); }, "a text message"},
-        {"message over the limit", [](WsRoomClient& c) { c.sendBytes(std::vector<std::uint8_t>(5000, 0)); }, "dropped (a message over 4096 bytes)"},
-        {"flood", [](WsRoomClient& c) {
+        {"message over the limit", [](WsRoomClient& c) { c.sendBytes(std::vector<std::uint8_t>(5000, 0)); },
+         "dropped (a message over 4096 bytes)"},
+        {"flood",
+         [](WsRoomClient& c) {
              std::vector<std::uint8_t> many;
-             for (int i = 0; i < 300; ++i) many = many + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
+             for (int i = 0; i < 300; ++i)
+                 many = many + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
              for (std::size_t at = 0; at < many.size(); at += 2000)
                  c.sendBytes(std::vector<std::uint8_t>(many.begin() + at, many.begin() + std::min(many.size(), at + 2000)));
-         }, "flood: more than 200 messages in a second"},
-        {"spawn beyond float range", [](WsRoomClient& c) {
+         },
+         "flood: more than 200 messages in a second"},
+        {"spawn beyond float range",
+         [](WsRoomClient& c) {
              c.sendBytes(room::frame(Kind::Spawn, c.viewId() + 1, 0, nlohmann::json{{"template", "PlayerSp"}, {"x", 1e39}}));
-         }, "a spawn with x = 1e+39 outside float range"},
-        {"trickle of one-byte messages", [](WsRoomClient& c) {
+         },
+         "a spawn with x = 1e+39 outside float range"},
+        {"trickle of one-byte messages",
+         [](WsRoomClient& c) {
              std::vector<std::uint8_t> moves;
-             while (moves.size() < 600) moves = moves + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
+             while (moves.size() < 600)
+                 moves = moves + room::frame(Kind::Transform, c.viewId(), 0, std::vector<float>{1, 2, 0, 0});
              for (std::uint8_t byte : moves) c.sendBytes({byte});
-         }, "flood: more than 65536 bytes in a second"},
+         },
+         "flood: more than 65536 bytes in a second"},
     };
     WsServer server(4096);
     RawRoomClient bystander(server.tcpPort());
@@ -234,7 +254,8 @@ TEST(WebSocketPort, ALinkThatEndsWhileAPeerDoesNotReadIsCutWithinTheCloseTimeout
         EXPECT_GE(took, closeTimeout - 50ms);  // the write under way was given its time
         asio::post(io, [&] { link.reset(); });
         EXPECT_TRUE(within(1000ms, [&] { return lastBlock.expired(); }));
-        std::printf("[ memory ] %.1f of 64 MiB went out before the cut; the rest was freed\n", static_cast<double>(receiver.sent) / (1 << 20));
+        std::printf("[ memory ] %.1f of 64 MiB went out before the cut; the rest was freed\n",
+                    static_cast<double>(receiver.sent) / (1 << 20));
         listener.stop();
         work.reset();
         owner.join();
@@ -288,7 +309,8 @@ TEST(WebSocketPort, ConnectionsBeyondTheLimitAreClosedAtOnce) {
         EXPECT_TRUE(ec);
     }
     server.settle();
-    EXPECT_EQ(server.logCount("WebSocket connections refused: 3 are open, the limit"), 1u) << ::testing::PrintToString(server.log());
+    EXPECT_EQ(server.logCount("WebSocket connections refused: 3 are open, the limit"), 1u)
+        << ::testing::PrintToString(server.log());
     // One goes; the next is served.
     clients.front()->close();
     EXPECT_TRUE(within(2000ms, [&] { return server.openConnections() == 2; }));
@@ -304,7 +326,9 @@ TEST(WebSocketPort, TheMessageServerEchoesFramesOverWebSocketAndTcp) {
     ASSERT_TRUE(wsLine) << ::testing::PrintToString(server.lines());
     const auto tcpLine = server.waitForLine("listening on 127.0.0.1:");
     ASSERT_TRUE(tcpLine);
-    const auto portOf = [](const std::string& line) { return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1))); };
+    const auto portOf = [](const std::string& line) {
+        return static_cast<std::uint16_t>(std::stoi(line.substr(line.rfind(':') + 1)));
+    };
 
     WsRoomClient web(portOf(*wsLine), false);
     const auto frame = room::frame(Kind::Spawn, 7, 9, nlohmann::json{{"template", "PlayerSp"}});
@@ -335,5 +359,5 @@ TEST(WebSocketPort, TheMessageServerEchoesFramesOverWebSocketAndTcp) {
     EXPECT_EQ(server.wait(), 0);
 }
 
-} // namespace
-} // namespace tumblet::test
+}  // namespace
+}  // namespace tumblet::test

@@ -41,7 +41,8 @@ TEST_F(LevelCheck, BadLevelDataIsListedAndASoundLevelIsNot) {
 }
 
 TEST_F(LevelCheck, TheShippedLevelsPass) {
-    for (const char* level : {"platformer", "platformer2"}) EXPECT_THAT(SceneCheck::run(*engine, level), testing::IsEmpty()) << level;
+    for (const char* level : {"platformer", "platformer2"})
+        EXPECT_THAT(SceneCheck::run(*engine, level), testing::IsEmpty()) << level;
 }
 
-} // namespace
+}  // namespace

@@ -52,7 +52,8 @@ protected:
         for (int i = 0; i < checkpoints; ++i) {
             points += R"({"name": "C)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 5) +
                       R"(, 3, 0], "components": [{"type": "BoxCollider2D", "size": [1, 1], "isTrigger": true},
-                          {"type": "Cundang", "suoyin": )" + std::to_string(i) + "}]},";
+                          {"type": "Cundang", "suoyin": )" +
+                      std::to_string(i) + "}]},";
             list += std::string(i ? ", " : "") + "\"C" + std::to_string(i) + "\"";
         }
         writeAsset("scenes/" + name + ".json", R"({"settings": {"physics": {"gravity": [0, 0]}}, "objects": [)" + points + R"(
@@ -60,8 +61,10 @@ protected:
                 {"type": "Rigidbody2D", "gravityScale": 0}, {"type": "BoxCollider2D", "size": [0.6, 1]}],
              "children": [{"name": "Hurt", "layer": 11, "components": [
                 {"type": "BoxCollider2D", "size": [0.5, 0.8], "isTrigger": true}, {"type": "PlayerDeadManager"}]}]},
-            {"name": "Places", "components": [{"type": "CundangGuanli", "player": "PlayerSp2", "cundangList": [)" + list + R"(]}]},
-            {"name": "Replay", "components": [{"type": "CundangManager", "changjingName": ")" + next + R"(", "v2": [1, 2, 3]}]},
+            {"name": "Places", "components": [{"type": "CundangGuanli", "player": "PlayerSp2", "cundangList": [)" +
+                                                   list + R"(]}]},
+            {"name": "Replay", "components": [{"type": "CundangManager", "changjingName": ")" +
+                                                   next + R"(", "v2": [1, 2, 3]}]},
             {"name": "Gap", "tag": "dead", "position": [20, 0, 0], "components": [{"type": "BoxCollider2D", "size": [2, 2], "isTrigger": true}]}]})");
     }
 
@@ -363,7 +366,7 @@ TEST_F(MechanismTest, ThePictureTurnsByItsParentsTiltOnlyAndAddsUp) {
     EXPECT_NEAR(got.w, expected.w, 1e-5);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 using namespace tumblet;
@@ -389,4 +392,4 @@ TEST_F(MechanismTest, FeetWithFrictionLetAFrictionlessHeroRideAPlatform) {
     }
     EXPECT_GT(heroObject->transform().position().x, 0.5f);
 }
-} // namespace
+}  // namespace

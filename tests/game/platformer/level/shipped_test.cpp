@@ -9,11 +9,11 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Application.h"
 #include "engine/core/Transform.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
-#include "game/platformer/level/ChongshengTishi.h"
-#include "engine/render/SpriteRenderer.h"
 #include "game/foundation/PlayerDataManager.h"
+#include "game/platformer/level/ChongshengTishi.h"
 #include "game/platformer/level/DuihuaDialogContorl.h"
 #include "game/platformer/level/TansheBox.h"
 #include "game/platformer/monsters/GuaiwuJilei.h"
@@ -170,4 +170,4 @@ TEST_P(ShippedLevel, TheHeroIsHeardJumpingSwingingStrikingBeingHurtPickingUpAndA
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::Values("platformer", "platformer2"),
                          [](const auto& info) { return std::string(info.param); });
 
-} // namespace
+}  // namespace

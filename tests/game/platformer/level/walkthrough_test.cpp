@@ -73,4 +73,4 @@ TEST_F(LevelWalkthrough, OnTheWayTheSignTalksTheMonsterFallsTheHeroRidesAndBounc
     EXPECT_GT(object(bounce, "PlayerSp2")["position"][1].get<float>(), 3);
 }
 
-} // namespace
+}  // namespace

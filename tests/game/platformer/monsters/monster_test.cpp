@@ -133,7 +133,11 @@ TEST_F(MonsterTest, ArrivalIsWithinStrictlyPointThreeAndUpDownModeStays) {
     FeixingGuaiwu& m = monster("M", {0, 0, 0});
     m.xingwei = MoshiMeiju::shangxia;
     steps(1);
-    struct Case { const char* name; Vec2 offset; bool arrived; } cases[] = {
+    struct Case {
+        const char* name;
+        Vec2 offset;
+        bool arrived;
+    } cases[] = {
         {"0.3 away in x is not there", {0.3f, 0}, false},
         {"0.29 in x and y is there", {0.29f, 0.29f}, true},
     };
@@ -151,7 +155,10 @@ TEST_F(MonsterTest, TheChaseAimsAboveTheHeroWithAClampedFractionAndAttacksWithin
     FeixingGuaiwu& m = monster("M", {0, 0, 0});
     steps(1);
     hero->transform().setPosition({4, -2, 0});
-    struct Case { float speed; float expectedX; } cases[] = {{0.5f, 2.6f}, {0.8f, 4.0f}};
+    struct Case {
+        float speed;
+        float expectedX;
+    } cases[] = {{0.5f, 2.6f}, {0.8f, 4.0f}};
     for (const auto& c : cases) {
         m.transform().setLocalPosition({0, 0, 0});
         m.speed = c.speed;
@@ -307,7 +314,12 @@ protected:
 };
 
 TEST_F(HitTest, AWeaponHitLowersLifeShowsItAndKnocksTheMonsterAwayFromTheHero) {
-    struct Case { const char* name; float heroScale; float facing; float push; } cases[] = {
+    struct Case {
+        const char* name;
+        float heroScale;
+        float facing;
+        float push;
+    } cases[] = {
         {"a hero facing +x", 1, -3, 1},
         {"a hero facing -x", -1, 3, -1},
         {"a hero of scale 0: no knock-back", 0, 3, 0},
@@ -472,4 +484,4 @@ TEST_F(BeatTest, BeatingEitherOfTwoMonstersLeavesTheOtherChasingAndAttacking) {
     }
 }
 
-} // namespace
+}  // namespace
