@@ -47,13 +47,8 @@ trap cleanup EXIT
 
 if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null 2>&1 || { echo "measure-memory.sh: needs Xvfb (package xvfb)" >&2; exit 2; }
-  # A free display number: the first without a lock file.
-  n=90
-  while [ -e "/tmp/.X$n-lock" ] && [ "$n" -lt 190 ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1200x2000x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  . "$(dirname "$0")/xvfb.sh"
+  start_xvfb 1200x2000x24
 fi
 
 kb() { awk -v k="$1" '$1 == k":" {print $2; exit}' "$2" 2>/dev/null || true; }

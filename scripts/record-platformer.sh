@@ -16,12 +16,11 @@ for tool in Xvfb xdotool; do
 done
 mkdir -p "$out"
 work="$(mktemp -d)"
-display=":$(( 150 + RANDOM % 40 ))"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
-export DISPLAY="$display" SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
+xvfb_pid=
+trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/scripts/xvfb.sh"
+start_xvfb 1280x800x24
+export SDL_AUDIODRIVER=dummy SDL_FRAMEBUFFER_ACCELERATION=0
 
 frames=$(( seconds * 60 ))
 "$exe" --scene platformer --frames "$frames" --data-dir "$work/data" \

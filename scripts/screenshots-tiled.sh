@@ -17,19 +17,17 @@ done
 mkdir -p "$out"
 
 work="$(mktemp -d)"
-display=":$(( 150 + RANDOM % 40 ))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-tiled_pid=
+tiled_pid= xvfb_pid=
 cleanup() {
   [ -n "$tiled_pid" ] && kill "$tiled_pid" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_RUNTIME_DIR="$work/home"
+. "$here/scripts/xvfb.sh"
+start_xvfb 1600x1000x24
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home" XDG_RUNTIME_DIR="$work/home"
 mkdir -p "$HOME" && chmod 700 "$HOME"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 
 # A copy of the assets, with the project beside its maps.
 cp -r "$here/assets" "$work/assets"
