@@ -22,8 +22,19 @@ public:
         // The renderer frees its textures itself when it goes; never touch one after that.
         if (*m_alive) SDL_DestroyTexture(texture);
     }
+    /// Sets the colour and alpha modulation; an unchanged tint costs no SDL call.
+    void modulate(Uint8 red, Uint8 green, Uint8 blue, Uint8 alpha) {
+        if (r != red || g != green || b != blue) {
+            SDL_SetTextureColorMod(texture, red, green, blue);
+            r = red, g = green, b = blue;
+        }
+        if (a != alpha) {
+            SDL_SetTextureAlphaMod(texture, alpha);
+            a = alpha;
+        }
+    }
     SDL_Texture* texture;
-    // Last colour and alpha modulation set, so that unchanged tints cost no SDL call.
+    // Last colour and alpha modulation set.
     Uint8 r = 255, g = 255, b = 255, a = 255;
 
 private:
@@ -155,14 +166,7 @@ void SdlDrawBackend::drawQuad(const DrawQuad& q) {
         return;
     }
     auto& t = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(*q.texture));
-    if (t.r != r || t.g != g || t.b != b) {
-        SDL_SetTextureColorMod(t.texture, r, g, b);
-        t.r = r, t.g = g, t.b = b;
-    }
-    if (t.a != a) {
-        SDL_SetTextureAlphaMod(t.texture, a);
-        t.a = a;
-    }
+    t.modulate(r, g, b, a);
     const bool fullUv = q.uv.u0 == 0 && q.uv.v0 == 0 && q.uv.u1 == 1 && q.uv.v1 == 1;
     SDL_Rect src;
     if (!fullUv) {
@@ -187,14 +191,7 @@ void SdlDrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQu
     if (tint.a <= 0.0f || count == 0) return;
     auto& t = const_cast<SdlTexture&>(static_cast<const SdlTexture&>(texture));
     const Uint8 r = channel(tint.r), g = channel(tint.g), b = channel(tint.b), a = channel(tint.a);
-    if (t.r != r || t.g != g || t.b != b) {
-        SDL_SetTextureColorMod(t.texture, r, g, b);
-        t.r = r, t.g = g, t.b = b;
-    }
-    if (t.a != a) {
-        SDL_SetTextureAlphaMod(t.texture, a);
-        t.a = a;
-    }
+    t.modulate(r, g, b, a);
     for (std::size_t i = 0; i < count; ++i) {
         const BatchQuad& q = quads[i];
         const SDL_Rect src{q.srcX, q.srcY, q.srcW, q.srcH};
