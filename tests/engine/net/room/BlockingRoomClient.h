@@ -7,6 +7,7 @@
 #include "engine/net/room/RoomProtocol.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -95,6 +96,16 @@ private:
     std::int32_t m_id = 0;
     std::vector<room::Message> m_skipped;
 };
+
+/// Each client joins the room NAME and then spawns its own copy; false when a join is not answered.
+inline bool joinWithCopies(std::initializer_list<BlockingRoomClient*> clients, const std::string& name) {
+    for (BlockingRoomClient* c : clients) {
+        c->join(name);
+        if (!c->expect(room::Kind::Joined)) return false;
+        c->spawn(c->viewId());
+    }
+    return true;
+}
 
 inline std::size_t countKind(const std::vector<room::Message>& all, room::Kind kind) {
     std::size_t n = 0;

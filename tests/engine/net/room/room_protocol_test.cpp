@@ -90,11 +90,7 @@ TEST(RoomProtocol, TheEncodersFloatArraysAreReadInPlaceAndNothingElseIs) {
 TEST(RoomProtocol, AnUpdatesNumbersReachTheOthersBitForBit) {
     ServerThread server;
     RawRoomClient a(server.port()), b(server.port());
-    for (RawRoomClient* c : {&a, &b}) {
-        c->join("rooms");
-        ASSERT_TRUE(c->expect(Kind::Joined));
-        c->spawn(c->viewId());
-    }
+    ASSERT_TRUE(joinWithCopies({&a, &b}, "rooms"));
     ASSERT_TRUE(a.expect(Kind::Spawned));
     for (const std::size_t n : {4u, 11u, 64u}) {
         const std::vector<float> floats = awkward(n);

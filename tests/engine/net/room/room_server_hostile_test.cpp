@@ -74,11 +74,7 @@ TEST(RoomServerHostile, AMemberThatStopsReadingIsDroppedWhileTheRelayGoesOn) {
     // The stalled member joins first, so that the relay to it comes before the others'.
     const auto stalled = stalledMember(server, "r");
     RawRoomClient a(server.port()), b(server.port());
-    for (RawRoomClient* c : {&a, &b}) {
-        c->join("r");
-        ASSERT_TRUE(c->expect(Kind::Joined));
-        c->spawn(c->viewId());
-    }
+    ASSERT_TRUE(joinWithCopies({&a, &b}, "r"));
     // Paced a little, so that only the stalled member has bytes piling up.
     for (int i = 0; i < 150; ++i) {
         a.move(a.viewId(), float(i), 0);

@@ -72,11 +72,7 @@ TEST(RoomServer, FourPlayersShareARoomTheFifthIsRefusedAndStaysConnected) {
 TEST(RoomServer, MovesAreRelayedAndAnUpdateOfAnothersCopyIsRefused) {
     ServerThread server;
     RawRoomClient a(server.port()), b(server.port());
-    for (RawRoomClient* c : {&a, &b}) {
-        c->join("rooms");
-        ASSERT_TRUE(c->expect(Kind::Joined));
-        c->spawn(c->viewId());
-    }
+    ASSERT_TRUE(joinWithCopies({&a, &b}, "rooms"));
     ASSERT_TRUE(a.expect(Kind::Spawned));
     a.move(a.viewId(), 3, 4);
     const auto moved = b.expect(Kind::Moved);
