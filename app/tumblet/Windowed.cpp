@@ -107,11 +107,9 @@ public:
         }
         m_sdl = std::make_unique<SdlSession>();
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        // SDL's OpenGL renderer compiles a dozen shader programs when it starts (most for video
-        // formats the game never draws); the game's tinted, blended pictures need none of them.
-        // Without a GPU (Mesa's llvmpipe) the compiled programs are about 9 MB of the process's
-        // own memory. The environment variable of the same name still overrides this.
-        SDL_SetHint(SDL_HINT_RENDER_OPENGL_SHADERS, "0");
+        // SDL's OpenGL renderer keeps its shader programs (about 9 MB of the process's own memory
+        // under Mesa's llvmpipe): without them every picture of a scene loaded after the first drew
+        // as a plain box of its tint.
         // Pictures are drawn in order, never depth-tested: a window-sized depth buffer (SDL asks
         // for one by default; 8 MB at 1080 x 1920 in the process without a GPU) would go unused.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
