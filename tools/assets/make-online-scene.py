@@ -79,15 +79,19 @@ def template():
 
 def scene():
     sprite = platformer.sprite
-    room_label = {"name": "RoomLabel", "components": [
+    # Upright, the room label and the error sit below the hero's hint and zoom keys, which take the
+    # top row there (the hero's controls, tools/assets/make-platformer-scene.py).
+    room_label = platformer.portrait({"name": "RoomLabel", "components": [
         platformer.rect((0, 1), (30, -105), (1100, 60), (0, 0.5)),
-        {"type": "Text", "text": "当前房间:", "fontSize": 40, "color": "#fff6c8", "alignment": "MiddleLeft", "raycastTarget": False}]}
+        {"type": "Text", "text": "当前房间:", "fontSize": 40, "color": "#fff6c8", "alignment": "MiddleLeft", "raycastTarget": False}]},
+        (0, 1), (30, -300), (1020, 60), (0, 0.5))
     # What went wrong with the room, in the player's language, under the room label (which keeps
-    # its last text).
-    net_error = {"name": "NetError", "components": [
+    # its last text); upright it has room for two lines.
+    net_error = platformer.portrait({"name": "NetError", "components": [
         platformer.rect((0, 1), (30, -165), (1400, 60), (0, 0.5)),
         {"type": "Text", "text": "", "fontSize": 36, "color": "#ff8c80", "alignment": "MiddleLeft", "raycastTarget": False},
-        {"type": "WangluoTishi", "label": "RoomCanvas/NetError", "room": True}]}
+        {"type": "WangluoTishi", "label": "RoomCanvas/NetError", "room": True}]},
+        (0, 1), (30, -400), (1020, 120), (0, 0.5))
     objects = [
         {"name": "Main Camera", "tag": "MainCamera", "position": [SPAWN[0], SPAWN[1] + 2, -10], "components": [
             {"type": "Camera", "orthographicSize": 4.5, "backgroundColor": "#79b4ea"},
@@ -102,7 +106,10 @@ def scene():
         {"name": "Level", "position": [MAP_ORIGIN[0], MAP_ORIGIN[1], 0],
          "components": [{"type": "TileMap", "map": "maps/online.tmj"}]},
         {"name": "SpawnPoint", "position": [SPAWN[0], SPAWN[1], 0]},
-        {"name": "RoomCanvas", "components": [{"type": "Canvas", "screenMatchMode": "Expand", "sortingOrder": 1}], "children": [room_label, net_error]},
+        # Like the hero's controls, upright on a portrait reference of the same short side.
+        {"name": "RoomCanvas", "components": [{"type": "Canvas", "screenMatchMode": "Expand", "sortingOrder": 1, "referenceResolution": [1080, 1920]},
+                                              {"type": "LandscapeCanvas", "referenceResolution": [1920, 1080]}],
+         "children": [room_label, net_error]},
         {"name": "Lang", "components": [{"type": "Lang", "shengcdian": "SpawnPoint", "z": -10, "text": "RoomCanvas/RoomLabel"}]},
         # A chime when this game gets into the room and whenever another player comes in.
         {"name": "Sounds", "components": [{"type": "JiaruYinxiao", "sound": "Sounds/Join"}], "children": [

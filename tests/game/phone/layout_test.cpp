@@ -47,7 +47,7 @@ enum class Mode { Opened, HintGone, Paused, Overlay };
 
 // Games whose controls are not yet laid out for the other orientation: played sideways after the
 // hint has gone they are still only checked for cuts.
-const char* const kOneOrientation[] = {"rooms", "rhythm", "topdown", "online", "ui", "net", "animdemo"};
+const char* const kOneOrientation[] = {"rooms", "rhythm", "ui"};
 
 // A panel over a scene: a results panel as the game shows it at the end of a round (the objects it
 // shows, a text the game fills in there) or a layer opened over a menu; and which parts are on top
@@ -250,8 +250,9 @@ namespace phone_test {
 namespace {
 
 // The net scene's error line wraps to two lines in most languages: its box holds two lines of its
-// font, and neither the Send button above nor the message list below covers it, upright or sideways.
-TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesBetweenTheButtonAndTheList) {
+// font, and neither the Send button above it nor the message list (below it upright, beside it
+// sideways) covers it.
+TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesClearOfTheButtonAndTheList) {
     for (const Shape& shape : {kShapes[3], kShapes[6], kShapes[10]}) {
         engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
         load("net");
@@ -264,11 +265,14 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesBetweenTheButtonAndTheList) {
             ADD_FAILURE() << path << " not in the scene";
             return std::array<float, 4>{};
         };
+        auto apart = [](const std::array<float, 4>& a, const std::array<float, 4>& b) {
+            return a[0] + a[2] <= b[0] || b[0] + b[2] <= a[0] || a[1] + a[3] <= b[1] || b[1] + b[3] <= a[1];
+        };
         const auto error = rect("Canvas/NetError"), list = rect("Canvas/ListPanel"), send = rect("Canvas/SendButton");
-        const float scale = error[2] / 1000;  // the box is 1000 reference pixels wide
+        const float scale = error[2] / at("Canvas/NetError").getComponent<RectTransform>()->sizeDelta.x;
         const int font = at("Canvas/NetError").getComponent<Text>()->fontSize();
         EXPECT_GE(error[3], 2 * 1.5f * font * scale) << shape.w << "x" << shape.h;
-        EXPECT_GE(error[1], list[1] + list[3]) << "the list covers the error at " << shape.w << "x" << shape.h;
+        EXPECT_TRUE(apart(error, list)) << "the list covers the error at " << shape.w << "x" << shape.h;
         EXPECT_LE(error[1] + error[3], send[1]) << "the button covers the error at " << shape.w << "x" << shape.h;
     }
 }
