@@ -355,14 +355,60 @@ constexpr const char* kUsage =
     "  --max-held BYTES           bytes of partial frames held for all clients (default 4194304)\n"
     "  --max-connections N        clients at once; more are closed at once (default 1000)\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    tumblet::Log::setOutput(1);
+/// What the command line asks for.
+struct Config {
     std::string host = "127.0.0.1";
     std::uint16_t port = 300;
     std::optional<std::uint16_t> wsPort;
     Limits limits;
+};
+
+enum class OptionRead { Taken, BadValue, Unknown };
+
+/// Reads one option's value into `config`; a bad value is named on standard error.
+OptionRead readOption(Config& config, const std::string& a, const std::string& v) {
+    Limits& limits = config.limits;
+    double d = 0;
+    bool ok = true;
+    constexpr double kBytes = 1024.0 * 1024 * 1024;
+    if (a == "--host") {
+        config.host = v;
+    } else if (a == "--port" || a == "--ws-port") {
+        const auto p = tumblet::net::parsePort(v, /*allowZero=*/true);
+        ok = p.has_value();
+        if (!ok)
+            std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", a.c_str(),
+                         v.c_str());
+        else (a == "--port" ? config.port : config.wsPort.emplace()) = *p;
+    } else if (a == "--max-frame") {
+        ok = parseNumber(a, v, 9, tumblet::net::kMaxFrameBody, d);
+        limits.maxFrameBytes = static_cast<std::size_t>(d);
+    } else if (a == "--messages-per-second") {
+        ok = parseNumber(a, v, 1, 1e6, limits.messagesPerSecond);
+    } else if (a == "--bytes-per-second") {
+        ok = parseNumber(a, v, 1024, kBytes, limits.bytesPerSecond);
+    } else if (a == "--max-pending") {
+        ok = parseNumber(a, v, 1024, kBytes, d);
+        limits.maxPendingBytes = static_cast<std::size_t>(d);
+    } else if (a == "--frame-timeout") {
+        ok = parseNumber(a, v, 0.1, 3600, limits.frameTimeout);
+    } else if (a == "--idle-timeout") {
+        ok = parseNumber(a, v, 0.1, 86400, limits.idleTimeout);
+    } else if (a == "--max-held") {
+        ok = parseNumber(a, v, 1024, kBytes, d);
+        limits.maxHeldBytes = static_cast<std::size_t>(d);
+    } else if (a == "--max-connections") {
+        ok = parseNumber(a, v, 1, 1e6, d);
+        limits.maxConnections = static_cast<std::size_t>(d);
+    } else {
+        return OptionRead::Unknown;
+    }
+    return ok ? OptionRead::Taken : OptionRead::BadValue;
+}
+
+/// The command line into `config`; the exit status when the program is to stop here (--help, or a
+/// usage error on standard error).
+std::optional<int> parseArguments(int argc, char** argv, Config& config) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -373,69 +419,58 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stderr);
             return 2;
         }
-        const std::string v = argv[++i];
-        double d = 0;
-        bool ok = true;
-        constexpr double kBytes = 1024.0 * 1024 * 1024;
-        if (a == "--host") {
-            host = v;
-        } else if (a == "--port" || a == "--ws-port") {
-            const auto p = tumblet::net::parsePort(v, /*allowZero=*/true);
-            ok = p.has_value();
-            if (!ok)
-                std::fprintf(stderr, "tumblet-msgserver: %s: expected a number from 0 to 65535, found \"%s\"\n", a.c_str(),
-                             v.c_str());
-            else (a == "--port" ? port : wsPort.emplace()) = *p;
-        } else if (a == "--max-frame") {
-            ok = parseNumber(a, v, 9, tumblet::net::kMaxFrameBody, d);
-            limits.maxFrameBytes = static_cast<std::size_t>(d);
-        } else if (a == "--messages-per-second") {
-            ok = parseNumber(a, v, 1, 1e6, limits.messagesPerSecond);
-        } else if (a == "--bytes-per-second") {
-            ok = parseNumber(a, v, 1024, kBytes, limits.bytesPerSecond);
-        } else if (a == "--max-pending") {
-            ok = parseNumber(a, v, 1024, kBytes, d);
-            limits.maxPendingBytes = static_cast<std::size_t>(d);
-        } else if (a == "--frame-timeout") {
-            ok = parseNumber(a, v, 0.1, 3600, limits.frameTimeout);
-        } else if (a == "--idle-timeout") {
-            ok = parseNumber(a, v, 0.1, 86400, limits.idleTimeout);
-        } else if (a == "--max-held") {
-            ok = parseNumber(a, v, 1024, kBytes, d);
-            limits.maxHeldBytes = static_cast<std::size_t>(d);
-        } else if (a == "--max-connections") {
-            ok = parseNumber(a, v, 1, 1e6, d);
-            limits.maxConnections = static_cast<std::size_t>(d);
-        } else {
+        switch (readOption(config, a, argv[++i])) {
+        case OptionRead::Taken: break;
+        case OptionRead::BadValue: return 2;
+        case OptionRead::Unknown:
             std::fprintf(stderr, "tumblet-msgserver: unknown option \"%s\"\n%s", a.c_str(), kUsage);
             return 2;
         }
-        if (!ok) return 2;
     }
+    return std::nullopt;
+}
+
+/// Binds and opens the server's TCP port (throws what asio throws when it cannot).
+void listenTcp(Server& server, const Config& config) {
+    const tcp::endpoint endpoint(asio::ip::make_address_v4(config.host), config.port);
+    server.acceptor.open(endpoint.protocol());
+    // A restart binds again at once, whatever connections of the last run are still closing.
+    server.acceptor.set_option(asio::socket_base::reuse_address(true));
+    server.acceptor.bind(endpoint);
+    server.acceptor.listen(asio::socket_base::max_listen_connections);
+    say(fmt::format("listening on {}:{}", config.host, server.acceptor.local_endpoint().port()));
+}
+
+/// The WebSocket port beside the TCP one, serving its clients as the TCP ones; false (the reason
+/// on standard error) when it cannot listen.
+bool listenWebSocket(asio::io_context& io, Server& server, const Config& config,
+                     std::optional<tumblet::websocket::WebSocketListener>& ws) {
+    tumblet::websocket::WebSocketListener::Options options;
+    options.host = config.host;
+    options.port = *config.wsPort;
+    options.log = [](std::string_view line) { say(std::string(line)); };
+    ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
+    if (std::error_code ec = ws->listen([&server](std::shared_ptr<ByteLink> link) { server.serve(std::move(link)); })) {
+        std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", config.host.c_str(), unsigned{*config.wsPort},
+                     ec.message().c_str());
+        return false;
+    }
+    say(fmt::format("listening for WebSocket on {}:{}", config.host, ws->port()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tumblet::Log::setOutput(1);
+    Config config;
+    if (const auto status = parseArguments(argc, argv, config)) return *status;
     try {
         asio::io_context io;
-        Server server(io, limits);
-        const tcp::endpoint endpoint(asio::ip::make_address_v4(host), port);
-        server.acceptor.open(endpoint.protocol());
-        // A restart binds again at once, whatever connections of the last run are still closing.
-        server.acceptor.set_option(asio::socket_base::reuse_address(true));
-        server.acceptor.bind(endpoint);
-        server.acceptor.listen(asio::socket_base::max_listen_connections);
-        say(fmt::format("listening on {}:{}", host, server.acceptor.local_endpoint().port()));
+        Server server(io, config.limits);
+        listenTcp(server, config);
         std::optional<tumblet::websocket::WebSocketListener> ws;
-        if (wsPort) {
-            tumblet::websocket::WebSocketListener::Options options;
-            options.host = host;
-            options.port = *wsPort;
-            options.log = [](std::string_view line) { say(std::string(line)); };
-            ws.emplace([&io](std::function<void()> f) { asio::post(io, std::move(f)); }, options);
-            if (std::error_code ec = ws->listen([&server](std::shared_ptr<ByteLink> link) { server.serve(std::move(link)); })) {
-                std::fprintf(stderr, "tumblet-msgserver: WebSocket %s:%u: %s\n", host.c_str(), unsigned{*wsPort},
-                             ec.message().c_str());
-                return 1;
-            }
-            say(fmt::format("listening for WebSocket on {}:{}", host, ws->port()));
-        }
+        if (config.wsPort && !listenWebSocket(io, server, config, ws)) return 1;
         std::fflush(stdout);
         asio::signal_set signals(io, SIGINT, SIGTERM);
         signals.async_wait([&](std::error_code, int) {
@@ -448,7 +483,7 @@ int main(int argc, char** argv) {
         io.run();
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tumblet-msgserver: %s:%u: %s\n", host.c_str(), unsigned{port}, e.what());
+        std::fprintf(stderr, "tumblet-msgserver: %s:%u: %s\n", config.host.c_str(), unsigned{config.port}, e.what());
         return 1;
     }
 }

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -203,16 +204,16 @@ bool number(const std::string& v, int& out, int low, int high) {
     return ec == std::errc() && end == v.data() + v.size() && out >= low && out <= high;
 }
 
-}  // namespace
+constexpr const char* kUsage =
+    "usage: tumblet-roomload [--host H] --port P [--rooms 50] [--players 4] [--rate 20] [--seconds 30] [--threads 4]";
 
-int main(int argc, char** argv) {
-    Settings s;
+/// The command line into `s`; the exit status when the program is to stop here (--help, or a bad
+/// option on standard error).
+std::optional<int> parseArguments(int argc, char** argv, Settings& s) {
     for (int i = 1; i + 1 < argc || (i < argc && std::string(argv[i]) == "--help"); i += 2) {
         const std::string a = argv[i];
         if (a == "--help") {
-            std::puts(
-                "usage: tumblet-roomload [--host H] --port P [--rooms 50] [--players 4] [--rate 20] [--seconds 30] [--threads "
-                "4]");
+            std::puts(kUsage);
             return 0;
         }
         const std::string v = argv[i + 1];
@@ -239,49 +240,79 @@ int main(int argc, char** argv) {
         std::fputs("tumblet-roomload: --port is needed\n", stderr);
         return 2;
     }
-    const tcp::endpoint endpoint(asio::ip::make_address(s.host), s.port);
+    return std::nullopt;
+}
+
+/// Every client, spread over the worker threads.
+struct Load {
     std::vector<std::unique_ptr<Worker>> workers;
-    for (int t = 0; t < s.threads; ++t) workers.push_back(std::make_unique<Worker>());
     std::vector<std::shared_ptr<Client>> clients;
-    const int total = s.rooms * s.players;
-    for (int c = 0; c < total; ++c) {
-        Worker& w = *workers[static_cast<std::size_t>(c) % workers.size()];
-        clients.push_back(std::make_shared<Client>(w, s, c / s.players));
-    }
     std::vector<std::thread> threads;
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
-    for (auto& w : workers) guards.push_back(asio::make_work_guard(w->io));
-    for (std::size_t c = 0; c < clients.size(); ++c)
-        asio::post(workers[c % workers.size()]->io, [client = clients[c], endpoint] { client->start(endpoint); });
-    for (auto& w : workers) threads.emplace_back([&io = w->io] { io.run(); });
+};
 
+/// Makes the workers and the clients (`s.players` to a room) and has each client connect to
+/// `endpoint` on its worker's thread.
+void startClients(Load& load, const Settings& s, const tcp::endpoint& endpoint) {
+    for (int t = 0; t < s.threads; ++t) load.workers.push_back(std::make_unique<Worker>());
+    const int total = s.rooms * s.players;
+    for (int c = 0; c < total; ++c) {
+        Worker& w = *load.workers[static_cast<std::size_t>(c) % load.workers.size()];
+        load.clients.push_back(std::make_shared<Client>(w, s, c / s.players));
+    }
+    for (auto& w : load.workers) load.guards.push_back(asio::make_work_guard(w->io));
+    for (std::size_t c = 0; c < load.clients.size(); ++c)
+        asio::post(load.workers[c % load.workers.size()]->io, [client = load.clients[c], endpoint] { client->start(endpoint); });
+    for (auto& w : load.workers) load.threads.emplace_back([&io = w->io] { io.run(); });
+}
+
+/// Waits up to 10 s for `total` clients to join; true when they all did.
+bool waitForJoins(int total) {
     const auto joinDeadline = Clock::now() + std::chrono::seconds(10);
     while (g_joined < total && Clock::now() < joinDeadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const bool allJoined = g_joined == total;
     std::printf("joined %d clients\n", g_joined.load());
     std::fflush(stdout);
+    return allJoined;
+}
+
+/// The timed run: its bounds and the server's CPU seconds at each (-1 when not measured).
+struct TimedRun {
     double cpuBefore = -1, cpuAfter = -1;
-    Clock::time_point sendStart, sendEnd;
+    Clock::time_point start, end;
+};
+
+/// With every client joined, has them send for `s.seconds`; then stops every send.
+TimedRun sendFor(const Settings& s, bool allJoined) {
+    TimedRun run;
     if (allJoined) {
-        cpuBefore = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
-        sendStart = Clock::now();
+        run.cpuBefore = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
+        run.start = Clock::now();
         g_sending = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<std::int64_t>(s.seconds * 1000)));
     }
     g_stop = true;
     if (allJoined) {
-        sendEnd = Clock::now();
-        cpuAfter = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
+        run.end = Clock::now();
+        run.cpuAfter = s.cpuOf ? cpuSeconds(s.cpuOf) : -1;
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // the last updates on their way
-    for (std::size_t c = 0; c < clients.size(); ++c)
-        asio::post(workers[c % workers.size()]->io, [client = clients[c]] { client->close(); });
-    guards.clear();
-    for (auto& t : threads) t.join();
+    return run;
+}
 
+/// Lets the last updates arrive, closes every client and ends the worker threads.
+void stopClients(Load& load) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // the last updates on their way
+    for (std::size_t c = 0; c < load.clients.size(); ++c)
+        asio::post(load.workers[c % load.workers.size()]->io, [client = load.clients[c]] { client->close(); });
+    load.guards.clear();
+    for (auto& t : load.threads) t.join();
+}
+
+/// The report's lines: updates sent and received, their delays, and the server's CPU.
+void report(const Load& load, const Settings& s, const TimedRun& run) {
     std::vector<std::int64_t> delays;
     std::int64_t sent = 0, received = 0;
-    for (auto& w : workers) {
+    for (auto& w : load.workers) {
         delays.insert(delays.end(), w->delays.begin(), w->delays.end());
         sent += w->sent;
         received += w->received;
@@ -296,11 +327,25 @@ int main(int argc, char** argv) {
         };
         std::printf("delay median %.3f ms p99 %.3f ms max %.3f ms\n", at(0.5), at(0.99), delays.back() / 1000.0);
     }
-    if (cpuBefore >= 0 && cpuAfter >= 0) {
-        const double cpu = cpuAfter - cpuBefore;
-        const double wall = std::chrono::duration<double>(sendEnd - sendStart).count();
+    if (run.cpuBefore >= 0 && run.cpuAfter >= 0) {
+        const double cpu = run.cpuAfter - run.cpuBefore;
+        const double wall = std::chrono::duration<double>(run.end - run.start).count();
         std::printf("server CPU %.1f%% of one core (%.2f s of %.2f s), %.3f us per delivered update\n", 100 * cpu / wall, cpu,
                     wall, received > 0 ? cpu * 1e6 / static_cast<double>(received) : 0.0);
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings s;
+    if (const auto status = parseArguments(argc, argv, s)) return *status;
+    const tcp::endpoint endpoint(asio::ip::make_address(s.host), s.port);
+    Load load;
+    startClients(load, s, endpoint);
+    const bool allJoined = waitForJoins(s.rooms * s.players);
+    const TimedRun run = sendFor(s, allJoined);
+    stopClients(load);
+    report(load, s, run);
     return allJoined ? 0 : 1;
 }

@@ -87,89 +87,11 @@ public:
 
     /// Opens everything; false (the reason on standard error) when something cannot be opened.
     bool open() {
-        m_scene = m_options.scene;
-        if (m_scene == "start" && !Assets::exists("scenes/start.json")) {
-            Log::line("no scene \"start\" yet: opening \"demo\"");
-            m_scene = "demo";
-        }
         SceneFile file;
-        try {
-            file = SceneLoader::readScene(m_scene);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "tumblet: %s\n", e.what());
-            return false;
-        }
-
-        // SDL turns SIGINT and SIGTERM into a quit event: the loop ends and everything is released.
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "tumblet: cannot start SDL video: %s\n", SDL_GetError());
-            return false;
-        }
-        m_sdl = std::make_unique<SdlSession>();
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-        // SDL's OpenGL renderer keeps its shader programs (about 9 MB of the process's own memory
-        // under Mesa's llvmpipe): without them every picture of a scene loaded after the first drew
-        // as a plain box of its tint.
-        // Pictures are drawn in order, never depth-tested: a window-sized depth buffer (SDL asks
-        // for one by default; 8 MB at 1080 x 1920 in the process without a GPU) would go unused.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        const SDL_Point size = m_options.windowWidth > 0 ? SDL_Point{m_options.windowWidth, m_options.windowHeight}
-                                                         : windowSizeFor(file.referenceResolution);
-        m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!m_sdl->window) {
-            std::fprintf(stderr, "tumblet: cannot open a window: %s\n", SDL_GetError());
-            return false;
-        }
-        m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!m_sdl->renderer) m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_sdl->renderer) {
-            std::fprintf(stderr, "tumblet: cannot draw in the window: %s\n", SDL_GetError());
-            return false;
-        }
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(m_sdl->renderer, &info);
-        SDL_DisplayMode mode{};
-        const int refreshRate = SDL_GetWindowDisplayMode(m_sdl->window, &mode) == 0 ? mode.refresh_rate : 0;
-        m_pacing.emplace((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshRate);
-#ifndef __EMSCRIPTEN__
-        // Where the window is a buffer that no display shows (SDL's offscreen driver: an EGL
-        // pbuffer), a present swaps nothing and so flushes nothing either: the driver would keep
-        // every frame's drawing commands queued, hundreds of KB a frame. A flush after each present
-        // has it draw them; where the present did flush, it finds nothing to do.
-        if (info.name && std::string_view(info.name).starts_with("opengl"))
-            m_glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
-#endif
-
-        m_input = std::make_unique<SdlInput>();
-        // A phone may stop an app in the background without warning: the last save reaches the disk first.
-        m_input->setLeaveForegroundHook([] { DataFiles::flush(); });
-        m_windowInput.sdl = m_input.get();
-
-        m_engine = std::make_unique<Engine>();
-        m_engine->setHeadless(false);
-        AudioSystem::openDevice();  // no device: one log line, and the game plays silently
+        if (!readScene(file) || !openWindow(file.referenceResolution) || !openRenderer()) return false;
         const unsigned seed = m_options.seed.value_or(std::random_device{}());
-        m_engine->random().seed(seed);
-        updateSize();
-        m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(m_sdl->renderer));
-        if (!m_options.inputFile.empty()) {
-            m_script = std::make_unique<ScriptedInput>(*m_engine);
-            const std::string error = loadInputScript(m_options.inputFile, *m_script);
-            if (!error.empty()) {
-                std::fprintf(stderr, "tumblet: %s\n", error.c_str());
-                return false;
-            }
-            m_windowInput.script = m_script.get();
-        }
-        m_engine->setInputSource(&m_windowInput);
-        if (!m_options.recordFile.empty()) {
-            // --record: everything the window hands the engine, replayed by --headless --input.
-            m_recorder = std::make_unique<InputRecorder>(m_windowInput, *m_engine);
-            m_recorder->setScene(m_scene);
-            m_recorder->setSeed(seed);
-            m_engine->setInputSource(m_recorder.get());
-        }
+        openEngine(seed);
+        if (!connectInput(seed)) return false;
         if (m_options.watch && !(m_watch = SceneWatch::open(*m_engine))) return false;
         // In the browser a scene's files come when it is first opened: its load waits for them.
         m_engine->setSceneGate(&sceneFilesReady);
@@ -235,6 +157,111 @@ public:
     std::chrono::steady_clock::time_point nextStepAt() const override { return m_next; }
 
 private:
+    /// The scene to open (the demo while there is no "start" scene) and its file, which gives the
+    /// window its reference size.
+    bool readScene(SceneFile& file) {
+        m_scene = m_options.scene;
+        if (m_scene == "start" && !Assets::exists("scenes/start.json")) {
+            Log::line("no scene \"start\" yet: opening \"demo\"");
+            m_scene = "demo";
+        }
+        try {
+            file = SceneLoader::readScene(m_scene);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tumblet: %s\n", e.what());
+            return false;
+        }
+        return true;
+    }
+
+    /// SDL's video and the window: --window's size, else the scene's reference size fitted to the desktop.
+    bool openWindow(Vec2 referenceResolution) {
+        // SDL turns SIGINT and SIGTERM into a quit event: the loop ends and everything is released.
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "tumblet: cannot start SDL video: %s\n", SDL_GetError());
+            return false;
+        }
+        m_sdl = std::make_unique<SdlSession>();
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // SDL's OpenGL renderer keeps its shader programs (about 9 MB of the process's own memory
+        // under Mesa's llvmpipe): without them every picture of a scene loaded after the first drew
+        // as a plain box of its tint.
+        // Pictures are drawn in order, never depth-tested: a window-sized depth buffer (SDL asks
+        // for one by default; 8 MB at 1080 x 1920 in the process without a GPU) would go unused.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        const SDL_Point size = m_options.windowWidth > 0 ? SDL_Point{m_options.windowWidth, m_options.windowHeight}
+                                                         : windowSizeFor(referenceResolution);
+        m_sdl->window = SDL_CreateWindow("Tumblet", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!m_sdl->window) {
+            std::fprintf(stderr, "tumblet: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+
+    /// The renderer (accelerated with vsync, else software) and how frames are paced on it.
+    bool openRenderer() {
+        m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!m_sdl->renderer) m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_SOFTWARE);
+        if (!m_sdl->renderer) {
+            std::fprintf(stderr, "tumblet: cannot draw in the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(m_sdl->renderer, &info);
+        SDL_DisplayMode mode{};
+        const int refreshRate = SDL_GetWindowDisplayMode(m_sdl->window, &mode) == 0 ? mode.refresh_rate : 0;
+        m_pacing.emplace((info.flags & SDL_RENDERER_PRESENTVSYNC) != 0, refreshRate);
+#ifndef __EMSCRIPTEN__
+        // Where the window is a buffer that no display shows (SDL's offscreen driver: an EGL
+        // pbuffer), a present swaps nothing and so flushes nothing either: the driver would keep
+        // every frame's drawing commands queued, hundreds of KB a frame. A flush after each present
+        // has it draw them; where the present did flush, it finds nothing to do.
+        if (info.name && std::string_view(info.name).starts_with("opengl"))
+            m_glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+#endif
+        return true;
+    }
+
+    /// SDL's input and the engine on the window: sound, the seed, the screen size and the drawing backend.
+    void openEngine(unsigned seed) {
+        m_input = std::make_unique<SdlInput>();
+        // A phone may stop an app in the background without warning: the last save reaches the disk first.
+        m_input->setLeaveForegroundHook([] { DataFiles::flush(); });
+        m_windowInput.sdl = m_input.get();
+
+        m_engine = std::make_unique<Engine>();
+        m_engine->setHeadless(false);
+        AudioSystem::openDevice();  // no device: one log line, and the game plays silently
+        m_engine->random().seed(seed);
+        updateSize();
+        m_engine->module<RenderSystem>().setBackend(std::make_unique<SdlDrawBackend>(m_sdl->renderer));
+    }
+
+    /// What the engine reads its input from: the window, with --input's script on top of it, and
+    /// --record's recorder in front of both.
+    bool connectInput(unsigned seed) {
+        if (!m_options.inputFile.empty()) {
+            m_script = std::make_unique<ScriptedInput>(*m_engine);
+            const std::string error = loadInputScript(m_options.inputFile, *m_script);
+            if (!error.empty()) {
+                std::fprintf(stderr, "tumblet: %s\n", error.c_str());
+                return false;
+            }
+            m_windowInput.script = m_script.get();
+        }
+        m_engine->setInputSource(&m_windowInput);
+        if (!m_options.recordFile.empty()) {
+            // --record: everything the window hands the engine, replayed by --headless --input.
+            m_recorder = std::make_unique<InputRecorder>(m_windowInput, *m_engine);
+            m_recorder->setScene(m_scene);
+            m_recorder->setSeed(seed);
+            m_engine->setInputSource(m_recorder.get());
+        }
+        return true;
+    }
+
     /// The end of the run: the recording and the dump of the state it reached; false (the loop ends).
     bool finish() {
         auto save = [&](const std::string& file, const std::string& text, const char* what) {
