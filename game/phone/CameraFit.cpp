@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/render/Camera.h"
+#include "game/phone/Landscape.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +16,8 @@ TUMBLET_REFLECT(CameraFit) {
     t.base<Mono>();
     t.field("width", &CameraFit::width);
     t.field("height", &CameraFit::height);
+    t.field("landscapeWidth", &CameraFit::landscapeWidth);
+    t.field("landscapeHeight", &CameraFit::landscapeHeight);
 }
 
 float CameraFit::sizeFor(Vec2 area, Vec2 screen) {
@@ -44,5 +47,7 @@ void CameraFit::onUpdate() {
 
 void CameraFit::fit() {
     m_fittedScreen = Engine::current().screenSize();
-    if (Camera* camera = gameObject().getComponent<Camera>()) camera->setOrthographicSize(sizeFor(m_area, m_fittedScreen));
+    const bool turned = landscapeWidth > 0 && landscapeHeight > 0 && LandscapeCanvas::landscape(m_fittedScreen);
+    const Vec2 area = turned ? Vec2{landscapeWidth, landscapeHeight} : m_area;
+    if (Camera* camera = gameObject().getComponent<Camera>()) camera->setOrthographicSize(sizeFor(area, m_fittedScreen));
 }

@@ -6,7 +6,10 @@
 // anything that zooms the camera meanwhile (the platformer's zoom keys) goes on from there.
 //
 // The area kept whole is `width` x `height` world units; 0 (the default) takes the camera's view as
-// authored at the scene's reference resolution.
+// authored at the scene's reference resolution. `landscapeWidth` x `landscapeHeight`, both above 0,
+// is the area kept whole while the window is wider than tall instead, for a portrait game whose
+// controls move to the playfield's sides there (the rooms: the current room between the pad and
+// the buttons, below the title).
 
 #include "engine/core/Math.h"
 #include "game/foundation/Mono.h"
@@ -16,6 +19,8 @@ class CameraFit : public Mono {
 
     float width = 0;
     float height = 0;
+    float landscapeWidth = 0;
+    float landscapeHeight = 0;
 
     /// The orthographic size that shows `area` whole on a screen of `screen` pixels.
     static float sizeFor(tumblet::Vec2 area, tumblet::Vec2 screen);

@@ -14,6 +14,11 @@ from pathlib import Path
 TICKS_PER_BEAT = 30          # 120 beats a minute at 60 ticks a second
 FIRST_BEAT_TICK = 150        # 2.5 s
 LANE_X = [-450 + 150 * i for i in range(7)]
+# On a landscape window the canvas is scaled to the window's height, so the lanes spread wider there
+# and the keys grow to a thumb's size; the lanes keep their length (the chart's timing is measured
+# along it).
+LANE_X_LANDSCAPE = [-660 + 220 * i for i in range(7)]
+KEY_LANDSCAPE = 204          # over 44 CSS pixels (196 here) at the scale of a phone held sideways
 START_Y, END_Y = 690, -620
 LETTERS = ["Q", "W", "E", "R", "J", "K", "L"]
 ARRIVE = 60                  # "arrived": within this many pixels of the end point
@@ -69,6 +74,30 @@ def rect(pos, size, anchor=None):
     return c
 
 
+def landscape(pos, size, font=0, anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5)):
+    """The element's rectangle (and font size) on a landscape window."""
+    c = {"type": "LandscapeRect", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+         "pivot": [0.5, 0.5], "anchoredPosition": pos, "sizeDelta": size}
+    if font:
+        c["fontSize"] = font
+    return c
+
+
+# On a landscape window the title and the hint fill the band left of the lanes, the score and the
+# combo the band right of them: each stretched across a half of the canvas, less the lanes' half
+# width (to the keys' outer edge) and a margin at either end of the band.
+HALF_FIELD = LANE_X_LANDSCAPE[-1] + 102
+MARGIN = 40
+
+
+def left_band(y, height, font):
+    return landscape([-HALF_FIELD // 2, y], [-(HALF_FIELD + 2 * MARGIN), height], font, (0, 0.5), (0.5, 0.5))
+
+
+def right_band(y, height, font):
+    return landscape([HALF_FIELD // 2, y], [-(HALF_FIELD + 2 * MARGIN), height], font, (0.5, 0.5), (1, 0.5))
+
+
 def image(color, sprite=None, raycast=False):
     c = {"type": "Image", "color": color, "raycastTarget": raycast}
     if sprite:
@@ -92,8 +121,10 @@ def button(name, pos, color, method):
 # The score, the combo and the hit word above the lanes' ends; the results panel, hidden until the
 # chart has run out and every note is hit or missed.
 hud = [
-    {"name": "Score", "components": [rect([-280, 735], [380, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft")]},
-    {"name": "Combo", "components": [rect([280, 735], [380, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight")]},
+    {"name": "Score", "components": [rect([-280, 735], [380, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft"),
+                                     right_band(160, 90, 56)]},
+    {"name": "Combo", "components": [rect([280, 735], [380, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight"),
+                                     right_band(50, 90, 56)]},
     {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1))]},
 ]
 results = {"name": "Results", "active": False, "components": [
@@ -109,7 +140,7 @@ results = {"name": "Results", "active": False, "components": [
 
 
 def landscape_larger(obj, factor):
-    """The playfield stays portrait on a landscape window (the phone is to be turned), where the canvas
+    """The playfield stays portrait-shaped on a landscape window, where the canvas
     is scaled to the window's height; the results panel and everything on it are `factor` larger there
     (LandscapeRect), so that it reads and takes a finger as it does on a phone held upright."""
     for c in list(obj["components"]):
@@ -130,26 +161,30 @@ landscape_larger(results["children"][0], 1.7)
 
 lane_height = START_Y - END_Y + 160
 field_children = []
-for i, x in enumerate(LANE_X):
+for i, (x, lx) in enumerate(zip(LANE_X, LANE_X_LANDSCAPE)):
     field_children.append({"name": f"Lane{LETTERS[i]}", "components": [
         rect([x, (START_Y + END_Y) / 2], [132, lane_height]),
         image([0.17, 0.2, 0.3, 1], "shape:roundbox"),
-        {"type": "Animator", "controller": "anim/rhythm-lane.json"}]})
-for i, x in enumerate(LANE_X):
-    field_children.append({"name": f"Start{LETTERS[i]}", "components": [rect([x, START_Y], [10, 10])]})
-for i, x in enumerate(LANE_X):
+        {"type": "Animator", "controller": "anim/rhythm-lane.json"},
+        landscape([lx, (START_Y + END_Y) / 2], [180, lane_height])]})
+for i, (x, lx) in enumerate(zip(LANE_X, LANE_X_LANDSCAPE)):
+    field_children.append({"name": f"Start{LETTERS[i]}", "components": [
+        rect([x, START_Y], [10, 10]), landscape([lx, START_Y], [10, 10])]})
+for i, (x, lx) in enumerate(zip(LANE_X, LANE_X_LANDSCAPE)):
     field_children.append({"name": f"End{LETTERS[i]}", "components": [
-        rect([x, END_Y], [128, 26]), image([1, 0.78, 0.3, 0.9], "shape:roundbox")]})
+        rect([x, END_Y], [128, 26]), image([1, 0.78, 0.3, 0.9], "shape:roundbox"), landscape([lx, END_Y], [176, 26])]})
 field_children.append({"name": "Notes", "components": [rect([0, 0], [1080, 1920])]})
 
 buttons = []
-for i, x in enumerate(LANE_X):
+for i, (x, lx) in enumerate(zip(LANE_X, LANE_X_LANDSCAPE)):
     buttons.append({"name": f"Key{LETTERS[i]}", "components": [
         rect([x, -800], [136, 150]),
         image([0.32, 0.36, 0.5, 1], "shape:roundbox", raycast=True),
         {"type": "KeyButton", "key": LETTERS[i], "pressedColor": "#9fd8ffff"},
-        {"type": "PressLook", "tint": False, "pressedScale": 0.9}],
-        "children": [{"name": "Label", "components": [rect([0, 0], [136, 150]), text(LETTERS[i], 64)]}]})
+        {"type": "PressLook", "tint": False, "pressedScale": 0.9},
+        landscape([lx, -800], [KEY_LANDSCAPE, KEY_LANDSCAPE])],
+        "children": [{"name": "Label", "components": [rect([0, 0], [136, 150]), text(LETTERS[i], 64),
+                                                      landscape([0, 0], [KEY_LANDSCAPE, KEY_LANDSCAPE], 72)]}]})
 
 lane_paths = lambda prefix: [f"Canvas/Field/{prefix}{l}" for l in LETTERS]
 scene = {
@@ -162,11 +197,12 @@ scene = {
         {"name": "Music", "components": [{"type": "AudioSource", "clip": "sounds/rhythm.wav", "volume": 0.7, "playOnAwake": True}]},
         {"name": "Canvas", "components": [{"type": "Canvas", "screenMatchMode": "Expand"}, rect([0, 0], [1080, 1920])], "children": [
             {"name": "Title", "components": [rect([0, 880], [760, 90]), text("节奏 · Rhythm", 60),
-                                             {"type": "DuoyuWenben", "key": "RhythmTitle"}]},
+                                             {"type": "DuoyuWenben", "key": "RhythmTitle"}, left_band(760, 120, 72)]},
             {"name": "Hint", "components": [rect([0, 810], [760, 50]),
                                             text("Q W E R J K L", 34, (0.75, 0.8, 0.92, 1)),
                                             {"type": "DuoyuWenben", "key": "RhythmHint"},
-                                            {"type": "InputHint", "touchKey": "RhythmHintTouch"}]},
+                                            {"type": "InputHint", "touchKey": "RhythmHintTouch"},
+                                            left_band(470, 320, 56)]},
             {"name": "Field", "components": [rect([0, 0], [1080, 1920])], "children": field_children},
             {"name": "Buttons", "components": [rect([0, 0], [1080, 1920])], "children": buttons},
         ] + hud + [results]},

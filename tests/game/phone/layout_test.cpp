@@ -16,12 +16,14 @@
 #include "PhoneTest.h"
 
 #include "engine/assets/Dump.h"
+#include "engine/render/Camera.h"
 #include "game/ui/UIBase.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <sstream>
 
 namespace phone_test {
@@ -44,10 +46,6 @@ const char* const kScenes[] = {"start", "games",  "150",     "300",    "500", "1
 // Opened: as the scene opens; HintGone: after the time the turn-the-phone hint stays up; Paused:
 // with the pause layer open; Overlay: with a results panel or a menu's layer up.
 enum class Mode { Opened, HintGone, Paused, Overlay };
-
-// Games whose controls are not yet laid out for the other orientation: played sideways after the
-// hint has gone they are still only checked for cuts.
-const char* const kOneOrientation[] = {"rooms", "rhythm", "ui"};
 
 // A panel over a scene: a results panel as the game shows it at the end of a round (the objects it
 // shows, a text the game fills in there) or a layer opened over a menu; and which parts are on top
@@ -95,10 +93,6 @@ protected:
         engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
         load(scene);
         frames(3);
-        bool hintShown = false;  // whether the game asked to turn the phone as it opened
-        const auto opening = SceneDump::dump(*engine);
-        for (const auto& o : opening["objects"])
-            if (o["path"] == "PauseLayer/TurnHint") hintShown = o["activeInHierarchy"];
         if (mode == Mode::HintGone) frames(20, 1.0 / 3);
         if (mode == Mode::Paused) {
             key(Key::Escape);
@@ -163,10 +157,7 @@ protected:
             if (o["path"] == "PauseLayer/TurnHint") turnHintUp = o["activeInHierarchy"];
             if (o["activeInHierarchy"].get<bool>()) std::erase(hidden, o["path"].get<std::string>());
         }
-        const bool oneOrientation = std::any_of(std::begin(kOneOrientation), std::end(kOneOrientation),
-                                                [&](const char* s) { return std::string_view(s) == scene; });
-        const bool ownOrientation =
-            !((mode == Mode::Opened && turnHintUp) || (mode == Mode::HintGone && oneOrientation && hintShown));
+        const bool ownOrientation = !(mode == Mode::Opened && turnHintUp);
         const float shortSide = static_cast<float>(std::min(shape.w, shape.h));
         const float longSide = static_cast<float>(std::max(shape.w, shape.h));
         const float cssPx = shortSide / (longSide / shortSide >= 1.7f ? 432.0f : 768.0f);
@@ -274,6 +265,53 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesClearOfTheButtonAndTheList) {
         EXPECT_GE(error[3], 2 * 1.5f * font * scale) << shape.w << "x" << shape.h;
         EXPECT_TRUE(apart(error, list)) << "the list covers the error at " << shape.w << "x" << shape.h;
         EXPECT_LE(error[1] + error[3], send[1]) << "the button covers the error at " << shape.w << "x" << shape.h;
+    }
+}
+
+}  // namespace
+}  // namespace phone_test
+
+namespace phone_test {
+namespace {
+
+// Sideways the rooms' camera shows the room the hero stands in as large as the controls leave room
+// for: whole on screen, clear of the pad, the buttons, the title and the hint, and more than half
+// the window's height (the upright view would leave it under half), whether the scene opened
+// sideways or the window turned.
+TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
+    const char* const controls[] = {"Canvas/Up", "Canvas/Down", "Canvas/Left",  "Canvas/Right",
+                                    "Canvas/NewMap", "Canvas/Map", "Canvas/Title", "Canvas/Hint"};
+    for (const Shape& shape : kShapes) {
+        if (shape.w <= shape.h) continue;
+        for (bool turned : {false, true}) {
+            const std::string where = std::to_string(shape.w) + "x" + std::to_string(shape.h) + (turned ? " after a turn" : "");
+            const Vec2 screen{static_cast<float>(shape.w), static_cast<float>(shape.h)};
+            engine->setHeadlessScreenSize(turned ? Vec2{screen.y, screen.x} : screen);
+            load("rooms");
+            frames(3);
+            if (turned) {
+                engine->setHeadlessScreenSize(screen);
+                frames(3);
+            }
+            // The hero's room: the cell of the 6-unit grid it stands in, walls included.
+            const Vec3 hero = at("Hero").transform().position();
+            const Vec3 centre{std::round(hero.x / 6) * 6, std::round(hero.y / 6) * 6, 0};
+            const Camera& cam = *at("Main Camera").getComponent<Camera>();
+            const Vec3 low = cam.worldToScreenPoint(centre - Vec3{3, 3, 0}), high = cam.worldToScreenPoint(centre + Vec3{3, 3, 0});
+            EXPECT_GE(low.x, 0) << where;
+            EXPECT_GE(low.y, 0) << where;
+            EXPECT_LE(high.x, screen.x) << where;
+            EXPECT_LE(high.y, screen.y) << where;
+            EXPECT_GT(high.y - low.y, 0.5f * screen.y) << where;
+            const auto doc = SceneDump::dump(*engine);
+            for (const char* path : controls)
+                for (const auto& o : doc["objects"])
+                    if (o["path"] == path) {
+                        const float x = o["screenRect"][0], y = o["screenRect"][1], w = o["screenRect"][2], h = o["screenRect"][3];
+                        const bool apart = x + w <= low.x || high.x <= x || y + h <= low.y || high.y <= y;
+                        EXPECT_TRUE(apart) << path << " covers the room at " << where;
+                    }
+        }
     }
 }
 

@@ -55,6 +55,39 @@ TEST(RhythmReplay, ARecordedPlayReplaysToTheSameResults) {
     fs::remove_all(dir);
 }
 
+// Sideways the lanes spread out and the keys grow, but the lanes keep their length, so the notes
+// reach their ends on the same frames: the recorded play scores exactly as it does upright.
+TEST(RhythmReplay, SidewaysTheRecordedPlayScoresAsItDoesUpright) {
+    const fs::path dir = tumblet::test::makeTempDir("tumblet-rhythm-sideways");
+    const std::string script = (tumblet::test::EngineTest::fixtures() / "rhythm/play.json").string();
+    struct Run {
+        nlohmann::json keeper;
+        float keyHeight = 0;  // of the Q key on screen
+    };
+    auto play = [&](const std::string& window) {
+        const fs::path dump = dir / ("dump-" + window + ".json");
+        fs::remove_all(dir / "data");  // each run with no best score of its own yet
+        EXPECT_EQ(tumblet::test::runGame(dir, "--headless --scene rhythm --frames 1800 --window " + window + " --input " +
+                                                  script + " --dump " + dump.string()),
+                  0)
+            << tumblet::test::readFile(dir / "err.txt");
+        Run run;
+        const auto doc = nlohmann::json::parse(tumblet::test::readFile(dump));
+        for (const auto& o : doc["objects"]) {
+            if (o["path"] == "Canvas/Buttons/KeyQ") run.keyHeight = o["screenRect"][3];
+            for (const auto& c : o["components"])
+                if (o["path"] == "Chart" && c["type"] == "YinyouJifen") run.keeper = c["fields"];
+        }
+        return run;
+    };
+    const Run upright = play("1080x1920"), sideways = play("2400x1080");
+    ASSERT_TRUE(upright.keeper.is_object());
+    ASSERT_TRUE(sideways.keeper.is_object());
+    EXPECT_GE(sideways.keyHeight, 110) << "a thumb's size on a phone held sideways";
+    for (const char* field : {"jieshu", "jizhong", "shiwu", "fenshu"}) EXPECT_EQ(sideways.keeper[field], upright.keeper[field]) << field;
+    fs::remove_all(dir);
+}
+
 // Every note writes its distance to the debug log every frame: the dump's log keeps those lines,
 // the console shows them only with --verbose.
 TEST(RhythmReplay, PerNoteLinesReachTheConsoleOnlyWhenVerbose) {
