@@ -380,8 +380,9 @@ def level_setup(scene, spawns, next_scene, module=None):
     for name, key, arrow, caption, pos in [] if not module else (
             # A cross of touch-sized keys whose corners meet, clear of C below and the zoom keys above.
             ("KeyUp", "Up", "↑", "上", (-260, -280)), ("KeyDown", "Down", "↓", "下", (-260, -520)),
-            ("KeyLeft", "Left", "←", "左", (-380, -400)), ("KeyRight", "Right", "→", "右", (-140, -400))):
-        button = base.key_button(name, key, caption, (1, 1), pos, 120)
+            # Left and right are wider, outwards, for their longer captions ("Izquierda").
+            ("KeyLeft", "Left", "←", "左", (-395, -400)), ("KeyRight", "Right", "→", "右", (-125, -400))):
+        button = base.key_button(name, key, caption, (1, 1), pos, 120, 150 if name in ("KeyLeft", "KeyRight") else None)
         # An arrow instead of the key's name, which does not fit a small button.
         button["children"][0]["components"][1]["text"] = arrow
         canvas["children"].append(button)

@@ -156,24 +156,31 @@ CAPTION_KEYS = {"攻击": "KeyAttack", "冲刺": "KeyDash", "翻转": "KeyFlip",
                 "对话": "KeyTalk", "上": "KeyUp", "下": "KeyDown", "左": "KeyLeft", "右": "KeyRight"}
 
 
-def caption_label(caption, size):
-    doc = dict(label(caption, (size, size * 0.35), max(30, int(size * 0.2)), (0, -size * 0.3), "#cfe3ff"), name="Caption")
+def caption_label(caption, width, height):
+    """The caption of a key `width` x `height`: it stands on the key's bottom edge and grows upwards,
+    so that a caption wrapped to two lines (or one line of a script with tall lines, Arabic) stays
+    inside the key, reaching behind the lower part of the key name's line."""
+    doc = dict(label(caption, (width, height * 0.5), max(30, int(height * 0.2)), (0, -height * 0.25 + 2), "#cfe3ff"), name="Caption")
+    doc["components"][1]["alignment"] = "LowerCenter"
     if caption in CAPTION_KEYS:
         doc["components"].append({"type": "DuoyuWenben", "key": CAPTION_KEYS[caption]})
     return doc
 
 
-def key_button(name, key, caption, anchor, pos, size=150):
+def key_button(name, key, caption, anchor, pos, size=150, width=None):
+    """A key button `size` tall and `width` (default: as tall) wide: the key's name in its upper
+    part, its caption below."""
+    width = width or size
     return {
         "name": name,
         "components": [
-            rect(anchor, pos, (size, size)),
+            rect(anchor, pos, (width, size)),
             {"type": "Image", "sprite": "sprites/platformer/ui/key.png", "color": "#ffffff", "raycastTarget": True},
             {"type": "KeyButton", "key": key, "pressedColor": PRESS_LOOK["pressedColor"]},
             dict(PRESS_LOOK, tint=False),
         ],
-        "children": [label(key, (size, size * 0.6), int(size * 0.38), (0, size * 0.1)),
-                     caption_label(caption, size)],
+        "children": [label(key, (width, size * 0.45), int(size * 0.34), (0, size * 0.275 - 2)),
+                     caption_label(caption, width, size)],
     }
 
 
@@ -252,17 +259,18 @@ def canvas():
             key_button("KeyJ", "J", "攻击", (1, 0), (-420, 150)),
             key_button("KeyC", "C", "冲刺", (1, 0), (-170, 420)),
             key_button("KeyZ", "Z", "翻转", (1, 0), (-420, 390)),
-            # The top-right corner is the pause button's: the zoom keys sit beside it.
-            key_button("KeyV", "V", "拉远", (1, 1), (-430, -90), 120),
-            key_button("KeyX", "X", "拉近", (1, 1), (-280, -90), 120),
+            # The top-right corner is the pause button's: the zoom keys sit beside it, wide enough
+            # for a caption of one long word ("Aproximar").
+            key_button("KeyV", "V", "拉远", (1, 1), (-460, -90), 120, 160),
+            key_button("KeyX", "X", "拉近", (1, 1), (-290, -90), 120, 160),
             # Upright, the hint wraps in the top-left corner, left of the zoom keys.
             portrait({"name": "Hint", "components": [
-                rect((0, 1), (30, -40), (1380, 60), (0, 0.5)),
+                rect((0, 1), (30, -40), (1330, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",
                  "fontSize": 30, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False},
                 {"type": "DuoyuWenben", "key": "HintPlatformer"},
                 # Speaks of the on-screen controls until a key is used.
-                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]}, (0, 1), (30, -30), (540, 220), (0, 1)),
+                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]}, (0, 1), (30, -30), (505, 220), (0, 1)),
         ],
     }
 

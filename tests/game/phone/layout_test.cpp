@@ -17,13 +17,20 @@
 
 #include "engine/assets/Dump.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Fonts.h"
+#include "engine/render/TextAnchor.h"
+#include "engine/ui/RectTransform.h"
+#include "game/ui/DuoyuWenben.h"
+#include "game/ui/ReadTextConfig.h"
 #include "game/ui/UIBase.h"
 
+#include <SDL.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace phone_test {
@@ -266,6 +273,70 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesClearOfTheButtonAndTheList) {
         EXPECT_TRUE(apart(error, list)) << "the list covers the error at " << shape.w << "x" << shape.h;
         EXPECT_LE(error[1] + error[3], send[1]) << "the button covers the error at " << shape.w << "x" << shape.h;
     }
+}
+
+// A caption or label drawn on a key or button stays inside it in every language of the text table:
+// its picture as the label draws it (wrapped at its box's width, placed by its alignment) lies
+// within the control, so a caption that wraps to two lines does not spill below its key.
+TEST_F(LayoutCheck, EveryCaptionOnAControlLiesWithinItInEveryLanguage) {
+    const SystemLanguage languages[] = {SystemLanguage::English,    SystemLanguage::ChineseSimplified, SystemLanguage::Arabic,
+                                        SystemLanguage::Japanese,   SystemLanguage::Thai,              SystemLanguage::Turkish,
+                                        SystemLanguage::Portuguese, SystemLanguage::Spanish,           SystemLanguage::Indonesian,
+                                        SystemLanguage::Vietnamese};
+    std::vector<std::string> all;
+    for (const char* scene : kScenes)
+        for (const Shape& shape : {kShapes[0], kShapes[3], kShapes[6], kShapes[10], kShapes[13]}) {
+            engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
+            load(scene);
+            frames(3);
+            key(Key::Escape);  // the pause layer's buttons too
+            frames(40);
+            const auto doc = SceneDump::dump(*engine);
+            std::map<std::string, std::array<float, 4>> controls;  // path -> screen rectangle
+            for (const auto& o : doc["objects"])
+                if (o.value("interactive", false) && o["activeInHierarchy"].get<bool>())
+                    controls[o["path"]] = {o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+            for (const auto& o : doc["objects"]) {
+                const std::string path = o["path"];
+                if (!o.contains("screenRect") || !o["activeInHierarchy"].get<bool>() || controls.count(path)) continue;
+                const std::array<float, 4>* control = nullptr;
+                std::size_t depth = 0;
+                for (const auto& [c, r] : controls)
+                    if (under(path, c) && c.size() > depth) control = &r, depth = c.size();
+                const bool labelled = std::any_of(o["components"].begin(), o["components"].end(),
+                                                  [](const auto& c) { return c["type"] == "Text"; });
+                const Text* text = control && labelled ? at(path).getComponent<Text>() : nullptr;
+                if (!text || !text->enabled() || text->text().empty()) continue;
+                const Rect ref = at(path).getComponent<RectTransform>()->rect();
+                const float scale = ref.height > 0 ? o["screenRect"][3].get<float>() / ref.height : 1;
+                std::vector<std::pair<std::string, std::string>> shown{{"", text->text()}};
+                if (const auto* words = at(path).getComponent<DuoyuWenben>()) {
+                    shown.clear();
+                    for (SystemLanguage language : languages)
+                        shown.emplace_back(ReadTextConfig::ColumnFor(language), DuoyuWenben::text(words->group, words->key, language));
+                }
+                for (const auto& [column, words] : shown) {
+                    TextRaster::Layout layout;
+                    layout.pixelSize = std::max(1, static_cast<int>(std::lround(text->fontSize() * scale)));
+                    layout.align = lineAlign(text->alignment);
+                    layout.wrapWidth = text->wrap ? static_cast<int>(std::lround(ref.width * scale)) : 0;
+                    SDL_Surface* picture = TextRaster::render(words, layout);
+                    if (!picture) continue;
+                    const float w = static_cast<float>(picture->w), h = static_cast<float>(picture->h);
+                    SDL_FreeSurface(picture);
+                    const float bx = o["screenRect"][0], by = o["screenRect"][1], bw = o["screenRect"][2], bh = o["screenRect"][3];
+                    const Vec2 f = anchorFraction(text->alignment);
+                    const float x = bx + (bw - w) * f.x, y = by + (bh - h) * f.y;
+                    const auto& k = *control;
+                    if (x < k[0] - 1 || y < k[1] - 1 || x + w > k[0] + k[2] + 1 || y + h > k[1] + k[3] + 1)
+                        all.push_back(std::string(scene) + " at " + std::to_string(shape.w) + "x" + std::to_string(shape.h) + ": " +
+                                      path + (column.empty() ? "" : " in " + column) + " (\"" + words + "\") spills out of its control by " +
+                                      std::to_string(static_cast<int>(std::max(std::max(k[0] - x, k[1] - y), std::max(x + w - k[0] - k[2], y + h - k[1] - k[3])))) +
+                                      " px");
+                }
+            }
+        }
+    EXPECT_TRUE(all.empty()) << all.size() << " captions out of their controls:" << listed(all);
 }
 
 }  // namespace
