@@ -1,5 +1,6 @@
 // The real game executable in a window (Xvfb, or SDL's dummy video driver when there is no X server
-// at all): the demo scene's screenshot shows shapes and the Chinese title. Without any display SDL
+// at all): the demo scene's screenshot shows shapes and the Chinese title; on an X server with SDL's
+// OpenGL renderer, a scene opened by the game after the first shows its pictures. Without any display SDL
 // falls back to its offscreen driver (EGL on the CPU): there the game's memory stays bounded and it
 // paces its own frames.
 
@@ -8,7 +9,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -121,6 +124,84 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
 }
 
 #ifndef __EMSCRIPTEN__  // the browser build has no game executable to start
+/// How to run the game in a window of a real X server with SDL's OpenGL renderer at its own
+/// defaults: on the display of DISPLAY, else on an Xvfb of its own; empty where there is neither.
+std::string x11Prefix() {
+    const std::string env = "env -u SDL_RENDER_OPENGL_SHADERS SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl SDL_AUDIODRIVER=dummy ";
+    if (std::getenv("DISPLAY")) return env;
+    if (run("command -v xvfb-run >/dev/null 2>&1") == 0) return "xvfb-run -a -s '-screen 0 1080x1920x24' " + env;
+    return "";
+}
+
+// The pictures of a scene that the game opens by its own scene change show their textures: SDL's
+// OpenGL renderer run without its shader programs drew every picture of a scene loaded after the
+// first as a plain box of its tint. The title menu's More games button opens the games list, whose
+// tile pictures each hold several colours.
+TEST(Windowed, PicturesOfASceneOpenedByTheGameShowTheirTextures) {
+    const fs::path dir = makeTempDir("tumblet-window-later");
+    const std::string prefix = x11Prefix();
+    if (prefix.empty()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no X server here (neither DISPLAY nor xvfb-run)";
+    }
+    const std::string exe = "timeout 60 " TUMBLET_BINARY_DIR "/app/tumblet/tumblet";
+    const std::string common = " --window 540x960 --data-dir " + (dir / "data").string();
+    auto rectOf = [](const nlohmann::json& dump, const std::string& path) {
+        for (const auto& o : dump["objects"])
+            if (o["path"] == path && o.contains("screenRect")) return o["screenRect"].get<std::array<float, 4>>();
+        return std::array<float, 4>{};
+    };
+    // Where the button is: the title menu laid out headless for the same window.
+    const fs::path startDump = dir / "start.json";
+    ASSERT_EQ(run(exe + " --headless --scene start --frames 3 --dump " + startDump.string() + common + " >/dev/null 2>&1"), 0);
+    const auto button = rectOf(nlohmann::json::parse(readFile(startDump)), "Canvas/MoreGames");
+    ASSERT_GT(button[2], 0) << "no More games button on the title menu";
+    const float bx = button[0] + button[2] / 2, by = button[1] + button[3] / 2;
+    std::ofstream(dir / "tap.json") << "[{\"frame\": 20, \"pointer\": \"down\", \"screen\": [" << bx << ", " << by
+                                    << "]}, {\"frame\": 22, \"pointer\": \"up\", \"screen\": [" << bx << ", " << by << "]}]";
+
+    const fs::path png = dir / "games.png", dump = dir / "games.json", err = dir / "err.txt";
+    const int status = run(prefix + exe + " --scene start --frames 60 --input " + (dir / "tap.json").string() + " --screenshot " +
+                           png.string() + " --dump " + dump.string() + common + " 2>" + err.string());
+    const std::string errors = readFile(err);
+    if (status != 0 && (errors.find("cannot start SDL video") != std::string::npos ||
+                        errors.find("cannot open a window") != std::string::npos)) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no window on the X server here: " << errors;
+    }
+    ASSERT_EQ(status, 0) << errors;
+    const auto games = nlohmann::json::parse(readFile(dump));
+    ASSERT_EQ(games["scene"], "games") << "the tap on More games did not open the games list";
+    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(s, nullptr);
+
+    int pictures = 0;
+    for (const auto& o : games["objects"]) {
+        const std::string path = o["path"];
+        if (!path.starts_with("Canvas/Tiles/") || !path.ends_with("/Picture")) continue;
+        const auto r = rectOf(games, path);
+        // Dump rectangles have their origin at the lower left, the picture's rows run from the top.
+        const int x0 = static_cast<int>(r[0]) + 2, x1 = static_cast<int>(r[0] + r[2]) - 2;
+        const int y0 = s->h - static_cast<int>(r[1] + r[3]) + 2, y1 = s->h - static_cast<int>(r[1]) - 2;
+        ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= s->w && y1 <= s->h && x0 < x1 && y0 < y1) << path << " is off the window";
+        std::set<Uint32> colours;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Uint8 red, green, blue;
+                SDL_GetRGB(pixelAt(*s, x, y), s->format, &red, &green, &blue);
+                colours.insert((red >> 4) << 8 | (green >> 4) << 4 | (blue >> 4));
+            }
+        EXPECT_GE(colours.size(), 6u) << path << " shows " << colours.size() << " colours: a plain box, not its picture";
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 6) << "the games list's tiles have no pictures";
+    SDL_FreeSurface(s);
+    fs::remove_all(dir);
+}
+
 /// One run of the game on SDL's offscreen video driver, as a player without any display starts it.
 struct OffscreenRun {
     int status = -1;
