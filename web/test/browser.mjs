@@ -382,15 +382,20 @@ try {
     }, how);
     if (how === "killed") {
       // The renderer killed outright: nothing of the page runs after this.
+      // The crashed page is closed before the next one opens, so that the next page's navigation
+      // never waits on what is left of the dead renderer.
+      const crashed = new Promise((r) => p.once("crash", r));
       const cdp = await ctx.newCDPSession(p);
       await Promise.race([cdp.send("Page.crash").catch(() => {}), sleep(1000)]);
+      await Promise.race([crashed, sleep(5000)]);
+      await p.close().catch(() => {});
     } else if (how !== "closed") await (await ctx.newCDPSession(p)).send("Page.setWebLifecycleState", { state: "frozen" });
     check(last > 0, `a point is saved before the page goes (score ${last})`);
     check(errs.filter((e) => !/crash/i.test(e)).length === 0, `no page errors before the page goes (${errs.join("; ")})`);
     // A frozen page stays open while the next one loads: what it stored, it stored on hiding.
     if (how === "closed") await p.close();
     const q = await ctx.newPage();
-    await q.goto(base + "?language=en-US");
+    await q.goto(base + "?language=en-US", { timeout: 60000 });
     await started(q);
     const kept = JSON.parse(await q.evaluate(() => window.tumbletPage.readData("PlayerDataManger.Json")) || "null");
     // The round goes on until the page stops: a later point may be kept too, never an older score.
