@@ -16,8 +16,10 @@ FIRST_BEAT_TICK = 150        # 2.5 s
 LANE_X = [-450 + 150 * i for i in range(7)]
 # On a landscape window the canvas is scaled to the window's height, so the lanes spread wider there
 # and the keys grow to a thumb's size; the lanes keep their length (the chart's timing is measured
-# along it).
-LANE_X_LANDSCAPE = [-660 + 220 * i for i in range(7)]
+# along it). The field stands FIELD_SHIFT right of the middle there, so that the hint to turn the
+# phone, in the band left of it for the first seconds, covers no lane even on a 4:3 tablet.
+FIELD_SHIFT = 210
+LANE_X_LANDSCAPE = [FIELD_SHIFT - 660 + 220 * i for i in range(7)]
 KEY_LANDSCAPE = 204          # over 44 CSS pixels (196 here) at the scale of a phone held sideways
 START_Y, END_Y = 690, -620
 LETTERS = ["Q", "W", "E", "R", "J", "K", "L"]
@@ -83,19 +85,16 @@ def landscape(pos, size, font=0, anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5)):
     return c
 
 
-# On a landscape window the title and the hint fill the band left of the lanes, the score and the
-# combo the band right of them: each stretched across a half of the canvas, less the lanes' half
-# width (to the keys' outer edge) and a margin at either end of the band.
-HALF_FIELD = LANE_X_LANDSCAPE[-1] + 102
+# On a landscape window the title and the hint fill the band left of the lanes: stretched across
+# the left half of the canvas, less the part of the field left of the middle and a margin at
+# either end of the band. The score and the combo stand over the lanes' tops, as upright.
+FIELD_LEFT = LANE_X_LANDSCAPE[0] - KEY_LANDSCAPE // 2     # the keys' outer edge, from the middle
+FIELD_RIGHT = LANE_X_LANDSCAPE[-1] + KEY_LANDSCAPE // 2
 MARGIN = 40
 
 
 def left_band(y, height, font):
-    return landscape([-HALF_FIELD // 2, y], [-(HALF_FIELD + 2 * MARGIN), height], font, (0, 0.5), (0.5, 0.5))
-
-
-def right_band(y, height, font):
-    return landscape([HALF_FIELD // 2, y], [-(HALF_FIELD + 2 * MARGIN), height], font, (0.5, 0.5), (1, 0.5))
+    return landscape([FIELD_LEFT // 2, y], [FIELD_LEFT - 2 * MARGIN, height], font, (0, 0.5), (0.5, 0.5))
 
 
 def image(color, sprite=None, raycast=False):
@@ -122,10 +121,11 @@ def button(name, pos, color, method):
 # chart has run out and every note is hit or missed.
 hud = [
     {"name": "Score", "components": [rect([-280, 735], [380, 60]), text("", 40, (1, 0.86, 0.45, 1), "MiddleLeft"),
-                                     right_band(160, 90, 56)]},
+                                     landscape([(FIELD_LEFT + FIELD_SHIFT) // 2, 865], [FIELD_SHIFT - FIELD_LEFT, 80], 56)]},
     {"name": "Combo", "components": [rect([280, 735], [380, 60]), text("", 40, (0.55, 0.9, 1, 1), "MiddleRight"),
-                                     right_band(50, 90, 56)]},
-    {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1))]},
+                                     landscape([(FIELD_SHIFT + FIELD_RIGHT) // 2, 865], [FIELD_RIGHT - FIELD_SHIFT, 80], 56)]},
+    {"name": "HitWord", "components": [rect([0, -430], [900, 110]), text("", 80, (1, 1, 1, 1)),
+                                       landscape([FIELD_SHIFT, -430], [900, 110])]},
 ]
 results = {"name": "Results", "active": False, "components": [
     {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
