@@ -24,6 +24,8 @@ class CameraFit : public Mono {
 
     /// The orthographic size that shows `area` whole on a screen of `screen` pixels.
     static float sizeFor(tumblet::Vec2 area, tumblet::Vec2 screen);
+    /// Fits the camera to the window as it is now (a view that zoomed away gives its zoom up).
+    void refit() { fit(); }
 
 protected:
     void onCreate() override;

@@ -3,6 +3,7 @@
 
 #include "RoomsTest.h"
 
+#include "engine/assets/Dump.h"
 #include "engine/audio/AudioSystem.h"
 
 #include "engine/physics/Collider2D.h"
@@ -222,6 +223,50 @@ TEST_F(RoomSceneTest, TheMapViewShowsEveryRoomAndGivesTheCameraBack) {
     frames(120);
     EXPECT_NEAR(cameraAt().x, 0, 1e-3f);
     EXPECT_NEAR(cameraAt().y, 0, 1e-3f);
+}
+
+// Sideways the map view fills the box the controls leave: every room whole on screen, none under
+// the pad, the buttons, the title or the hint. A window turned upright again while the map is up
+// gets the upright view back when the map closes, not the sideways one it had before.
+TEST_F(RoomSceneTest, SidewaysTheMapViewKeepsClearOfTheControlsAndATurnGivesTheRightViewBack) {
+    const char* const controls[] = {"Canvas/Up",     "Canvas/Down", "Canvas/Left",  "Canvas/Right",
+                                    "Canvas/NewMap", "Canvas/Map",  "Canvas/Title", "Canvas/Hint"};
+    const Vec2 upright{1080, 1920};
+    for (const Vec2 sideways : {Vec2{2400, 1080}, Vec2{1280, 720}, Vec2{2048, 1536}, Vec2{1024, 768}}) {
+        const std::string where = std::to_string(static_cast<int>(sideways.x)) + "x" + std::to_string(static_cast<int>(sideways.y));
+        engine->setHeadlessScreenSize(upright);
+        RoomManager& m = loadRooms(3);
+        frames(2);
+        Camera& cam = *at("Main Camera").getComponent<Camera>();
+        const float uprightSize = cam.orthographicSize();
+        engine->setHeadlessScreenSize(sideways);
+        frames(2);
+        hold(Key::M, 1);
+        frames(1);
+        Vec2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+        for (const Ref<Room>& r : m.roomList)
+            for (float d : {-3.f, 3.f}) {
+                const Vec3 s = cam.worldToScreenPoint(r->transform().position() + Vec3{d, d, 0});
+                low = {std::min(low.x, s.x), std::min(low.y, s.y)};
+                high = {std::max(high.x, s.x), std::max(high.y, s.y)};
+            }
+        EXPECT_GE(low.x, -0.5f) << where;
+        EXPECT_GE(low.y, -0.5f) << where;
+        EXPECT_LE(high.x, sideways.x + 0.5f) << where;
+        EXPECT_LE(high.y, sideways.y + 0.5f) << where;
+        const auto doc = SceneDump::dump(*engine);
+        for (const char* path : controls)
+            for (const auto& o : doc["objects"])
+                if (o["path"] == path) {
+                    const float x = o["screenRect"][0], y = o["screenRect"][1], w = o["screenRect"][2], h = o["screenRect"][3];
+                    EXPECT_TRUE(x + w <= low.x || high.x <= x || y + h <= low.y || high.y <= y) << path << " covers the map at " << where;
+                }
+        engine->setHeadlessScreenSize(upright);
+        frames(2);
+        hold(Key::M, 1);
+        EXPECT_FALSE(at("Main Camera").getComponent<RoomDitu>()->ditu);
+        EXPECT_FLOAT_EQ(cam.orthographicSize(), uprightSize) << where;
+    }
 }
 
 }  // namespace
