@@ -157,10 +157,10 @@ CAPTION_KEYS = {"攻击": "KeyAttack", "冲刺": "KeyDash", "翻转": "KeyFlip",
 
 
 def caption_label(caption, width, height):
-    """The caption of a key `width` x `height`: it stands on the key's bottom edge and grows upwards,
-    so that a caption wrapped to two lines (or one line of a script with tall lines, Arabic) stays
-    inside the key, reaching behind the lower part of the key name's line."""
-    doc = dict(label(caption, (width, height * 0.5), max(30, int(height * 0.2)), (0, -height * 0.25 + 2), "#cfe3ff"), name="Caption")
+    """The caption of a key `width` x `height`: it stands just above the key's bottom border and grows
+    upwards, so that a caption wrapped to two lines (or one line of a script with tall lines, Arabic)
+    stays inside the key, reaching behind the lower part of the key name's line."""
+    doc = dict(label(caption, (width, height * 0.5), max(30, int(height * 0.2)), (0, -height * 0.17), "#cfe3ff"), name="Caption")
     doc["components"][1]["alignment"] = "LowerCenter"
     if caption in CAPTION_KEYS:
         doc["components"].append({"type": "DuoyuWenben", "key": CAPTION_KEYS[caption]})
@@ -261,16 +261,16 @@ def canvas():
             key_button("KeyZ", "Z", "翻转", (1, 0), (-420, 390)),
             # The top-right corner is the pause button's: the zoom keys sit beside it, wide enough
             # for a caption of one long word ("Aproximar").
-            key_button("KeyV", "V", "拉远", (1, 1), (-460, -90), 120, 160),
-            key_button("KeyX", "X", "拉近", (1, 1), (-290, -90), 120, 160),
+            key_button("KeyV", "V", "拉远", (1, 1), (-468, -90), 120, 160),
+            key_button("KeyX", "X", "拉近", (1, 1), (-300, -90), 120, 160),
             # Upright, the hint wraps in the top-left corner, left of the zoom keys.
             portrait({"name": "Hint", "components": [
-                rect((0, 1), (30, -40), (1330, 60), (0, 0.5)),
+                rect((0, 1), (30, -40), (1320, 60), (0, 0.5)),
                 {"type": "Text", "text": "A D 走  Space 跳  J 攻击  C/Shift 冲刺  Z 重力  V/X 缩放",
                  "fontSize": 30, "color": "#ffffffd0", "alignment": "MiddleLeft", "raycastTarget": False},
                 {"type": "DuoyuWenben", "key": "HintPlatformer"},
                 # Speaks of the on-screen controls until a key is used.
-                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]}, (0, 1), (30, -30), (505, 220), (0, 1)),
+                {"type": "InputHint", "touchKey": "HintPlatformerTouch"}]}, (0, 1), (30, -30), (495, 220), (0, 1)),
         ],
     }
 
