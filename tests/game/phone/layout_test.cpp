@@ -303,29 +303,36 @@ TEST_F(LayoutCheck, EveryCaptionOnAControlLiesWithinItInEveryLanguage) {
                 std::size_t depth = 0;
                 for (const auto& [c, r] : controls)
                     if (under(path, c) && c.size() > depth) control = &r, depth = c.size();
-                const bool labelled = std::any_of(o["components"].begin(), o["components"].end(),
-                                                  [](const auto& c) { return c["type"] == "Text"; });
-                const Text* text = control && labelled ? at(path).getComponent<Text>() : nullptr;
-                if (!text || !text->enabled() || text->text().empty()) continue;
-                const Rect ref = at(path).getComponent<RectTransform>()->rect();
-                const float scale = ref.height > 0 ? o["screenRect"][3].get<float>() / ref.height : 1;
-                std::vector<std::pair<std::string, std::string>> shown{{"", text->text()}};
-                if (const auto* words = at(path).getComponent<DuoyuWenben>()) {
+                // The label as the dump gives it (several copies of one template may share a path).
+                const nlohmann::ordered_json *rect = nullptr, *text = nullptr, *wording = nullptr;
+                for (const auto& c : o["components"]) {
+                    if (c["type"] == "RectTransform") rect = &c["fields"];
+                    if (c["type"] == "Text" && c["enabled"].get<bool>()) text = &c["fields"];
+                    if (c["type"] == "DuoyuWenben") wording = &c["fields"];
+                }
+                if (!control || !rect || !text || (*text)["text"].get<std::string>().empty()) continue;
+                const float refW = (*rect)["rect"][2], refH = (*rect)["rect"][3];
+                const float scale = refH > 0 ? o["screenRect"][3].get<float>() / refH : 1;
+                const auto alignment = static_cast<TextAnchor>((*text)["alignment"].get<int>());
+                const int fontSize = (*text)["fontSize"];
+                std::vector<std::pair<std::string, std::string>> shown{{"", (*text)["text"]}};
+                if (wording) {
                     shown.clear();
                     for (SystemLanguage language : languages)
-                        shown.emplace_back(ReadTextConfig::ColumnFor(language), DuoyuWenben::text(words->group, words->key, language));
+                        shown.emplace_back(ReadTextConfig::ColumnFor(language),
+                                           DuoyuWenben::text((*wording)["group"], (*wording)["key"], language));
                 }
                 for (const auto& [column, words] : shown) {
                     TextRaster::Layout layout;
-                    layout.pixelSize = std::max(1, static_cast<int>(std::lround(text->fontSize() * scale)));
-                    layout.align = lineAlign(text->alignment);
-                    layout.wrapWidth = text->wrap ? static_cast<int>(std::lround(ref.width * scale)) : 0;
+                    layout.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+                    layout.align = lineAlign(alignment);
+                    layout.wrapWidth = (*text)["wrap"].get<bool>() ? static_cast<int>(std::lround(refW * scale)) : 0;
                     SDL_Surface* picture = TextRaster::render(words, layout);
                     if (!picture) continue;
                     const float w = static_cast<float>(picture->w), h = static_cast<float>(picture->h);
                     SDL_FreeSurface(picture);
                     const float bx = o["screenRect"][0], by = o["screenRect"][1], bw = o["screenRect"][2], bh = o["screenRect"][3];
-                    const Vec2 f = anchorFraction(text->alignment);
+                    const Vec2 f = anchorFraction(alignment);
                     const float x = bx + (bw - w) * f.x, y = by + (bh - h) * f.y;
                     const auto& k = *control;
                     if (x < k[0] - 1 || y < k[1] - 1 || x + w > k[0] + k[2] + 1 || y + h > k[1] + k[3] + 1)
