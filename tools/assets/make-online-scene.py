@@ -89,7 +89,7 @@ def scene():
     # its last text); upright it has room for two lines.
     net_error = platformer.portrait({"name": "NetError", "components": [
         platformer.rect((0, 1), (30, -165), (1400, 60), (0, 0.5)),
-        {"type": "Text", "text": "", "fontSize": 36, "color": "#ff8c80", "alignment": "MiddleLeft", "raycastTarget": False},
+        {"type": "Text", "text": "", "fontSize": 36, "color": "#a3201a", "alignment": "MiddleLeft", "raycastTarget": False},
         {"type": "WangluoTishi", "label": "RoomCanvas/NetError", "room": True}]},
         (0, 1), (30, -400), (1020, 120), (0, 0.5))
     objects = [
