@@ -395,3 +395,46 @@ TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
 
 }  // namespace
 }  // namespace phone_test
+
+namespace phone_test {
+namespace {
+
+// While a portrait game held sideways asks to turn the phone, the hint stands where it hides
+// nothing the player needs in those first seconds: no rhythm lane (the first notes come down while
+// it is up), no key and no button.
+TEST_F(LayoutCheck, SidewaysTheTurnHintCoversNoLaneAndNoControl) {
+    const struct {
+        const char* scene;
+        std::vector<std::string> clear;  // elements, and the elements under them
+    } cases[] = {
+        {"rhythm", {"Canvas/Field", "Canvas/Buttons"}},
+        {"rooms", {"Canvas/Up", "Canvas/Down", "Canvas/Left", "Canvas/Right", "Canvas/NewMap", "Canvas/Map"}},
+    };
+    for (const auto& c : cases)
+        for (const Shape& shape : kShapes) {
+            if (shape.w <= shape.h) continue;
+            engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
+            load(c.scene);
+            frames(3);
+            ASSERT_TRUE(shown("PauseLayer/TurnHint")) << c.scene << " at " << shape.w << "x" << shape.h;
+            const auto doc = SceneDump::dump(*engine);
+            auto rect = [](const nlohmann::json& o) {
+                return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+            };
+            std::array<float, 4> hint{};
+            for (const auto& o : doc["objects"])
+                if (o["path"] == "PauseLayer/TurnHint") hint = rect(o);
+            for (const auto& o : doc["objects"]) {
+                const std::string path = o["path"];
+                const bool kept = std::any_of(c.clear.begin(), c.clear.end(), [&](const std::string& p) { return path == p || under(path, p); });
+                if (!kept || !o.contains("screenRect") || !o["activeInHierarchy"].get<bool>()) continue;
+                const auto r = rect(o);
+                const bool apart = hint[0] + hint[2] <= r[0] + 1 || r[0] + r[2] <= hint[0] + 1 || hint[1] + hint[3] <= r[1] + 1 ||
+                                   r[1] + r[3] <= hint[1] + 1;
+                EXPECT_TRUE(apart) << "the turn hint covers " << path << " in " << c.scene << " at " << shape.w << "x" << shape.h;
+            }
+        }
+}
+
+}  // namespace
+}  // namespace phone_test
