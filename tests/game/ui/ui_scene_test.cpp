@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -171,6 +172,23 @@ TEST_F(UiSceneTest, TheErrorButtonShowsANoticeInTheCurrentLanguageForZihuiSecond
     EXPECT_EQ(notices.childCount(), 1);
     frames(1);  // 0.30 s
     EXPECT_EQ(notices.childCount(), 0);
+}
+
+// The square is moved by code every frame while the window's turns move its track: it keeps
+// bouncing along the track in either orientation, turned as often as the player likes.
+TEST_F(UiSceneTest, TheSquareKeepsToItsTrackWhenTheWindowTurns) {
+    engine->setHeadlessScreenSize({1080, 1920});
+    load();
+    Transform& square = at("Canvas/Mover").transform();
+    Transform& track = at("Canvas/Track").transform();
+    for (const tumblet::Vec2 screen : {tumblet::Vec2{2400, 1080}, tumblet::Vec2{1080, 1920}, tumblet::Vec2{1024, 768}}) {
+        engine->setHeadlessScreenSize(screen);
+        for (int i = 0; i < 90; ++i) {  // one and a half runs from end to end
+            frames(1);
+            EXPECT_EQ(square.position().y, track.position().y) << screen.x << "x" << screen.y << ", frame " << i;
+            EXPECT_LE(std::abs(square.localPosition().x - track.localPosition().x), 380.5f) << screen.x << "x" << screen.y << ", frame " << i;
+        }
+    }
 }
 
 }  // namespace
