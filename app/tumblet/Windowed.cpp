@@ -46,6 +46,27 @@ SDL_Point windowSizeFor(Vec2 reference) {
             std::max(1, static_cast<int>(std::lround(reference.y * scale)))};
 }
 
+/// The window's renderer: SDL's OpenGL ES 2 renderer where the system has one, as on phones and in
+/// the browser, else the first accelerated one, else software. The ES renderer compiles each shader
+/// program when something first needs it, where the desktop OpenGL renderer compiles all of them
+/// (a dozen, most for video formats the game never draws) when it opens: without a GPU, under
+/// Mesa's llvmpipe, that is 3 to 4 MB of the process's own memory. A renderer named in
+/// SDL_RENDER_DRIVER is left to SDL.
+SDL_Renderer* createRenderer(SDL_Window* window) {
+    const Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+    SDL_Renderer* renderer = nullptr;
+    if (!SDL_GetHint(SDL_HINT_RENDER_DRIVER)) {
+        for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && !renderer; ++i) {
+            SDL_RendererInfo info{};
+            if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && std::string_view(info.name) == "opengles2")
+                renderer = SDL_CreateRenderer(window, i, flags);
+        }
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, flags);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
+
 bool writeScreenshot(SDL_Renderer* renderer, const std::string& file) {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -183,6 +204,9 @@ private:
         }
         m_sdl = std::make_unique<SdlSession>();
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // SDL batches drawing calls unless a renderer is picked by name or index, which the window
+        // does (createRenderer); the game draws through SDL only, so batching stays on.
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         // SDL's OpenGL renderer keeps its shader programs (about 9 MB of the process's own memory
         // under Mesa's llvmpipe): without them every picture of a scene loaded after the first drew
         // as a plain box of its tint.
@@ -200,10 +224,10 @@ private:
         return true;
     }
 
-    /// The renderer (accelerated with vsync, else software) and how frames are paced on it.
+    /// The renderer (OpenGL ES 2 or another accelerated one with vsync, else software:
+    /// createRenderer) and how frames are paced on it.
     bool openRenderer() {
-        m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!m_sdl->renderer) m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, SDL_RENDERER_SOFTWARE);
+        m_sdl->renderer = createRenderer(m_sdl->window);
         if (!m_sdl->renderer) {
             std::fprintf(stderr, "tumblet: cannot draw in the window: %s\n", SDL_GetError());
             return false;
