@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -14,32 +15,86 @@ std::atomic<std::uint64_t> g_nextSerial{1};
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(math::clamp01(v) * 255.0f)); }
 
+/// A part of a picture kept as a texture of its own: `area` (picture pixels) is drawn from the
+/// texture's pixels at (`x`, `y`); the texture holds one more pixel of the picture around the area
+/// where the picture has one, so that linear filtering at the area's edges reads the same
+/// neighbours as in the whole picture.
+struct Piece {
+    SDL_Texture* texture = nullptr;
+    SDL_Rect area{};
+    int x = 0, y = 0;
+};
+
 class SdlTexture final : public Texture {
 public:
-    SdlTexture(SDL_Texture* t, int w, int h, std::shared_ptr<bool> alive)
-        : Texture(w, h), texture(t), m_alive(std::move(alive)) {}
+    SdlTexture(std::vector<Piece> pieces, int w, int h, std::shared_ptr<bool> alive)
+        : Texture(w, h), pieces(std::move(pieces)), m_alive(std::move(alive)) {}
     ~SdlTexture() override {
         // The renderer frees its textures itself when it goes; never touch one after that.
-        if (*m_alive) SDL_DestroyTexture(texture);
+        if (*m_alive)
+            for (const Piece& p : pieces) SDL_DestroyTexture(p.texture);
     }
     /// Sets the colour and alpha modulation; an unchanged tint costs no SDL call.
     void modulate(Uint8 red, Uint8 green, Uint8 blue, Uint8 alpha) {
         if (r != red || g != green || b != blue) {
-            SDL_SetTextureColorMod(texture, red, green, blue);
+            for (const Piece& p : pieces) SDL_SetTextureColorMod(p.texture, red, green, blue);
             r = red, g = green, b = blue;
         }
         if (a != alpha) {
-            SDL_SetTextureAlphaMod(texture, alpha);
+            for (const Piece& p : pieces) SDL_SetTextureAlphaMod(p.texture, alpha);
             a = alpha;
         }
     }
-    SDL_Texture* texture;
+    // One piece covering the whole picture at (0, 0), or the borders of a picture whose middle is
+    // transparent (SdlDrawBackend::pictureAreas).
+    std::vector<Piece> pieces;
     // Last colour and alpha modulation set.
     Uint8 r = 255, g = 255, b = 255, a = 255;
 
 private:
     std::shared_ptr<bool> m_alive;
 };
+
+SDL_Texture* uploadTexture(SDL_Renderer* renderer, SDL_Surface& pixels) {
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, &pixels);
+    if (!t) throw std::runtime_error(std::string("cannot create a texture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+/// Copies `src` (picture pixels; the whole picture when null) of `t` into `dst`, turned `angle`
+/// degrees clockwise about the centre of `dst` and mirrored by `flip`, as one SDL_RenderCopyExF of
+/// the whole picture would. A framed picture draws the part of each border piece inside `src` into
+/// the matching part of `dst`, all turned about the same centre.
+void copy(SDL_Renderer* renderer, const SdlTexture& t, const SDL_Rect* src, const SDL_FRect& dst, double angle,
+          SDL_RendererFlip flip) {
+    if (t.pieces.size() == 1) {
+        SDL_Texture* tex = t.pieces.front().texture;
+        if (angle == 0 && flip == SDL_FLIP_NONE) SDL_RenderCopyF(renderer, tex, src, &dst);
+        else SDL_RenderCopyExF(renderer, tex, src, &dst, angle, nullptr, flip);
+        return;
+    }
+    const SDL_Rect whole{0, 0, t.width(), t.height()};
+    const SDL_Rect from = src ? *src : whole;
+    if (from.w <= 0 || from.h <= 0) return;
+    const float sx = dst.w / static_cast<float>(from.w), sy = dst.h / static_cast<float>(from.h);
+    const SDL_FPoint middle{dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f};
+    for (const Piece& p : t.pieces) {
+        SDL_Rect part;
+        if (!SDL_IntersectRect(&from, &p.area, &part)) continue;
+        // Offsets of the part inside `from`, mirrored where the picture is.
+        const int left = (flip & SDL_FLIP_HORIZONTAL) ? from.x + from.w - (part.x + part.w) : part.x - from.x;
+        const int top = (flip & SDL_FLIP_VERTICAL) ? from.y + from.h - (part.y + part.h) : part.y - from.y;
+        const SDL_FRect to{dst.x + left * sx, dst.y + top * sy, part.w * sx, part.h * sy};
+        const SDL_Rect texel{part.x - p.area.x + p.x, part.y - p.area.y + p.y, part.w, part.h};
+        if (angle == 0 && flip == SDL_FLIP_NONE) {
+            SDL_RenderCopyF(renderer, p.texture, &texel, &to);
+        } else {
+            const SDL_FPoint centre{middle.x - to.x, middle.y - to.y};
+            SDL_RenderCopyExF(renderer, p.texture, &texel, &to, angle, &centre, flip);
+        }
+    }
+}
 
 }  // namespace
 
@@ -79,21 +134,111 @@ SdlDrawBackend::SdlDrawBackend(SDL_Renderer* renderer) : m_renderer(renderer), m
 
 SdlDrawBackend::~SdlDrawBackend() { *m_alive = false; }
 
+namespace {
+
+/// Whether the column x (rows y0..y1) or the row y (columns x0..x1) of an RGBA32 picture is fully
+/// transparent.
+bool clearColumn(const SDL_Surface& s, int x, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+        if (static_cast<const Uint8*>(s.pixels)[y * s.pitch + x * 4 + 3] != 0) return false;
+    return true;
+}
+bool clearRow(const SDL_Surface& s, int y, int x0, int x1) {
+    const Uint8* row = static_cast<const Uint8*>(s.pixels) + y * s.pitch;
+    for (int x = x0; x < x1; ++x)
+        if (row[x * 4 + 3] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<SDL_Rect> SdlDrawBackend::pictureAreas(const SDL_Surface& rgba) {
+    const int w = rgba.w, h = rgba.h;
+    const std::vector<SDL_Rect> whole{SDL_Rect{0, 0, w, h}};
+    if (rgba.format->format != SDL_PIXELFORMAT_RGBA32 || SDL_MUSTLOCK(&rgba) || w < kFrameMinSize || h < kFrameMinSize)
+        return whole;
+    // The fully transparent rectangle around the centre pixel, grown a row or column at a time.
+    int x0 = w / 2, y0 = h / 2, x1 = x0 + 1, y1 = y0 + 1;
+    if (!clearRow(rgba, y0, x0, x1)) return whole;
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (x0 > 0 && clearColumn(rgba, x0 - 1, y0, y1)) --x0, grew = true;
+        if (x1 < w && clearColumn(rgba, x1, y0, y1)) ++x1, grew = true;
+        if (y0 > 0 && clearRow(rgba, y0 - 1, x0, x1)) --y0, grew = true;
+        if (y1 < h && clearRow(rgba, y1, x0, x1)) ++y1, grew = true;
+    }
+    // Linear filtering reads one pixel around each drawn one: the transparent pixels next to the
+    // border are drawn with it, so that every pixel left out reads transparent pixels only.
+    if (x0 > 0) ++x0;
+    if (y0 > 0) ++y0;
+    if (x1 < w) --x1;
+    if (y1 < h) --y1;
+    if (static_cast<long long>(x1 - x0) * (y1 - y0) * 2 < static_cast<long long>(w) * h) return whole;
+    std::vector<SDL_Rect> areas;
+    auto add = [&](int x, int y, int aw, int ah) {
+        if (aw > 0 && ah > 0) areas.push_back({x, y, aw, ah});
+    };
+    add(0, 0, w, y0);              // top
+    add(0, y1, w, h - y1);         // bottom
+    add(0, y0, x0, y1 - y0);       // left
+    add(x1, y0, w - x1, y1 - y0);  // right
+    return areas;
+}
+
 std::shared_ptr<Texture> SdlDrawBackend::createTexture(SDL_Surface& pixels) {
     // Pictures without an alpha channel (RGB PNGs) are given an opaque one first: left to SDL they
     // would become textures of a format with an unused fourth byte, which OpenGL drawing without
-    // shader programs (see the window loop) reads as alpha 0, so they would not show at all.
-    SDL_Surface* opaque = nullptr;
+    // shader programs reads as alpha 0, so they would not show at all. Pictures with alpha are
+    // read as RGBA to find a transparent middle.
+    SDL_Surface* converted = nullptr;
     if (!SDL_ISPIXELFORMAT_ALPHA(pixels.format->format)) {
-        opaque = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (!opaque) throw std::runtime_error(std::string("cannot convert a picture: ") + SDL_GetError());
+        converted = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (!converted) throw std::runtime_error(std::string("cannot convert a picture: ") + SDL_GetError());
+    } else if (pixels.format->format != SDL_PIXELFORMAT_RGBA32 && pixels.w >= kFrameMinSize && pixels.h >= kFrameMinSize) {
+        converted = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_RGBA32, 0);
+        if (!converted) throw std::runtime_error(std::string("cannot convert a picture: ") + SDL_GetError());
     }
-    SDL_Texture* t = SDL_CreateTextureFromSurface(m_renderer, opaque ? opaque : &pixels);
-    if (opaque) SDL_FreeSurface(opaque);
-    if (!t) throw std::runtime_error(std::string("cannot create a texture: ") + SDL_GetError());
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_Surface& source = converted ? *converted : pixels;
+    std::vector<Piece> pieces;
+    auto release = [&] {
+        for (const Piece& p : pieces) SDL_DestroyTexture(p.texture);
+        if (converted) SDL_FreeSurface(converted);
+    };
+    try {
+        const std::vector<SDL_Rect> areas = pictureAreas(source);
+        if (areas.size() == 1) {
+            pieces.push_back({uploadTexture(m_renderer, source), areas.front(), 0, 0});
+        } else {
+            // A picture whose middle is transparent (a frame) keeps only its borders, each with a
+            // pixel of the picture around it for filtering: a 384 x 384 frame 24 pixels thick takes
+            // a quarter of the memory of the whole picture.
+            SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+            SDL_GetSurfaceBlendMode(&source, &blend);
+            SDL_SetSurfaceBlendMode(&source, SDL_BLENDMODE_NONE);  // a copy of the pixels, alpha included
+            for (const SDL_Rect& a : areas) {
+                const int px0 = std::max(0, a.x - 1), py0 = std::max(0, a.y - 1);
+                const int px1 = std::min(source.w, a.x + a.w + 1), py1 = std::min(source.h, a.y + a.h + 1);
+                SDL_Rect cut{px0, py0, px1 - px0, py1 - py0};
+                SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, cut.w, cut.h, 32, SDL_PIXELFORMAT_RGBA32);
+                if (!part) throw std::runtime_error(std::string("cannot cut a picture: ") + SDL_GetError());
+                SDL_BlitSurface(&source, &cut, part, nullptr);
+                try {
+                    pieces.push_back({uploadTexture(m_renderer, *part), a, a.x - px0, a.y - py0});
+                } catch (...) {
+                    SDL_FreeSurface(part);
+                    throw;
+                }
+                SDL_FreeSurface(part);
+            }
+            SDL_SetSurfaceBlendMode(&source, blend);
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (converted) SDL_FreeSurface(converted);
     countTexture();
-    return std::make_shared<SdlTexture>(t, pixels.w, pixels.h, m_alive);
+    return std::make_shared<SdlTexture>(std::move(pieces), pixels.w, pixels.h, m_alive);
 }
 
 namespace {
@@ -177,14 +322,9 @@ void SdlDrawBackend::drawQuad(const DrawQuad& q) {
     }
     // A negative size mirrors, like a flip.
     const bool fx = q.flipX != (q.size.x < 0), fy = q.flipY != (q.size.y < 0);
-    if (q.angleDegrees == 0.0f && !fx && !fy) {
-        SDL_RenderCopyF(m_renderer, t.texture, fullUv ? nullptr : &src, &dst);
-        return;
-    }
     const int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
     // SDL turns clockwise on screen (y down); the engine's angles are counter-clockwise.
-    SDL_RenderCopyExF(m_renderer, t.texture, fullUv ? nullptr : &src, &dst, -q.angleDegrees, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
+    copy(m_renderer, t, fullUv ? nullptr : &src, dst, -q.angleDegrees, static_cast<SDL_RendererFlip>(flip));
 }
 
 void SdlDrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQuad* quads, std::size_t count) {
@@ -197,7 +337,7 @@ void SdlDrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQu
         const SDL_Rect src{q.srcX, q.srcY, q.srcW, q.srcH};
         const SDL_FRect dst{q.x, m_height - q.y - q.h, q.w, q.h};
         if (q.flips == 0) {
-            SDL_RenderCopyF(m_renderer, t.texture, &src, &dst);
+            copy(m_renderer, t, &src, dst, 0, SDL_FLIP_NONE);
             continue;
         }
         const bool fx = q.flips & BatchQuad::kFlipX, fy = q.flips & BatchQuad::kFlipY;
@@ -210,7 +350,7 @@ void SdlDrawBackend::drawBatch(const Texture& texture, Color tint, const BatchQu
         } else {
             flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
         }
-        SDL_RenderCopyExF(m_renderer, t.texture, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+        copy(m_renderer, t, &src, dst, angle, static_cast<SDL_RendererFlip>(flip));
     }
 }
 

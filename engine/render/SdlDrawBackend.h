@@ -5,6 +5,10 @@
 
 #include "engine/render/DrawBackend.h"
 
+#include <SDL_rect.h>
+
+#include <vector>
+
 struct SDL_Renderer;
 
 namespace tumblet {
@@ -24,6 +28,13 @@ public:
     Vec2 outputSize() const override;
 
     SDL_Renderer* renderer() const { return m_renderer; }
+
+    /// The parts of a picture its texture keeps, in picture pixels: the whole picture, or, for a
+    /// picture of at least kFrameMinSize pixels a side (RGBA32) whose middle is transparent over
+    /// at least half its area, the borders around that middle (top, bottom, left, right; empty
+    /// ones left out). What is left out is drawn as nothing, linear filtering included.
+    static std::vector<SDL_Rect> pictureAreas(const SDL_Surface& rgba);
+    static constexpr int kFrameMinSize = 64;
 
 private:
     SDL_Renderer* m_renderer;
