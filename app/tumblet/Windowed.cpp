@@ -241,9 +241,16 @@ private:
         // Where the window is a buffer that no display shows (SDL's offscreen driver: an EGL
         // pbuffer), a present swaps nothing and so flushes nothing either: the driver would keep
         // every frame's drawing commands queued, hundreds of KB a frame. A flush after each present
-        // has it draw them; where the present did flush, it finds nothing to do.
-        if (info.name && std::string_view(info.name).starts_with("opengl"))
-            m_glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+        // has it draw them; where the present did flush, it finds nothing to do. With no display
+        // the present waits for nothing at all, so the loop waits for each frame's drawing
+        // (glFinish): frames stepped faster than the driver's threads draw them (the unpaced
+        // first frames, screenshot runs) would otherwise queue, and the driver keeps the memory of
+        // every frame it ever had queued, 30 to 50 MB in a 1080 x 1920 window.
+        if (info.name && std::string_view(info.name).starts_with("opengl")) {
+            const char* video = SDL_GetCurrentVideoDriver();
+            const bool noDisplay = video && std::string_view(video) == "offscreen";
+            m_glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress(noDisplay ? "glFinish" : "glFlush"));
+        }
 #endif
         return true;
     }
@@ -323,7 +330,7 @@ private:
     std::unique_ptr<InputRecorder> m_recorder;
     std::unique_ptr<SceneWatch> m_watch;
     std::optional<PresentPacing> m_pacing;
-    void (*m_glFlush)() = nullptr;  // the renderer's glFlush, for OpenGL renderers
+    void (*m_glFlush)() = nullptr;  // the renderer's glFlush (glFinish with no display), for OpenGL renderers
     bool m_fixedFrames = false;
     int m_frames = -1;
     int m_frame = 0;

@@ -127,7 +127,8 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
 /// How to run the game in a window of a real X server with SDL's OpenGL renderer at its own
 /// defaults: on the display of DISPLAY, else on an Xvfb of its own; empty where there is neither.
 std::string x11Prefix() {
-    const std::string env = "env -u SDL_RENDER_OPENGL_SHADERS SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl SDL_AUDIODRIVER=dummy ";
+    const std::string env =
+        "env -u SDL_RENDER_OPENGL_SHADERS SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl SDL_AUDIODRIVER=dummy ";
     if (std::getenv("DISPLAY")) return env;
     if (run("command -v xvfb-run >/dev/null 2>&1") == 0) return "xvfb-run -a -s '-screen 0 1080x1920x24' " + env;
     return "";
@@ -276,6 +277,29 @@ TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
     ASSERT_EQ(many.status, 0) << many.err;
     EXPECT_LT(many.peakKb - few.peakKb, 96 * 1024)
         << "peak " << few.peakKb << " KB after 300 frames, " << many.peakKb << " KB after 2700";
+    fs::remove_all(dir);
+}
+
+// Nor does it wait for the drawing it was handed: a game that only flushed after each present ran
+// ahead of the driver's drawing threads while its frames went unpaced, and the driver kept every
+// frame it had queued meanwhile for later frames, about 30 MB more after 300 frames in a phone-sized
+// window than after 5. The game waits for each frame's drawing where no display shows it.
+TEST(Windowed, OffscreenDrawingDoesNotFallBehindTheFrames) {
+    const fs::path dir = makeTempDir("tumblet-offscreen-behind");
+    auto peak = [&](int frames) {
+        return runOffscreen(dir, {"--scene", "start", "--window", "1080x1920", "--frames", std::to_string(frames), "--screenshot",
+                                  (dir / "shot.png").string()});
+    };
+    const OffscreenRun few = peak(5);
+    if (few.unavailable()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no offscreen video driver here: " << few.err;
+    }
+    ASSERT_EQ(few.status, 0) << few.err;
+    const OffscreenRun many = peak(300);
+    ASSERT_EQ(many.status, 0) << many.err;
+    EXPECT_LT(many.peakKb - few.peakKb, 12 * 1024)
+        << "peak " << few.peakKb << " KB after 5 frames, " << many.peakKb << " KB after 300";
     fs::remove_all(dir);
 }
 
