@@ -124,11 +124,13 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
 }
 
 #ifndef __EMSCRIPTEN__  // the browser build has no game executable to start
-/// How to run the game in a window of a real X server with SDL's OpenGL renderer at its own
-/// defaults: on the display of DISPLAY, else on an Xvfb of its own; empty where there is neither.
-std::string x11Prefix() {
-    const std::string env =
-        "env -u SDL_RENDER_OPENGL_SHADERS SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=opengl SDL_AUDIODRIVER=dummy ";
+/// How to run the game in a window of a real X server with SDL's renderer `driver` ("opengl"; empty:
+/// the game's own choice, OpenGL ES 2 where there is one) at its own defaults: on the display of
+/// DISPLAY, else on an Xvfb of its own; empty where there is neither.
+std::string x11Prefix(const std::string& driver) {
+    const std::string env = "env -u SDL_RENDER_OPENGL_SHADERS " +
+                            (driver.empty() ? std::string("-u SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + driver) +
+                            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ";
     if (std::getenv("DISPLAY")) return env;
     if (run("command -v xvfb-run >/dev/null 2>&1") == 0) return "xvfb-run -a -s '-screen 0 1080x1920x24' " + env;
     return "";
@@ -137,10 +139,13 @@ std::string x11Prefix() {
 // The pictures of a scene that the game opens by its own scene change show their textures: SDL's
 // OpenGL renderer run without its shader programs drew every picture of a scene loaded after the
 // first as a plain box of its tint. The title menu's More games button opens the games list, whose
-// tile pictures each hold several colours.
-TEST(Windowed, PicturesOfASceneOpenedByTheGameShowTheirTextures) {
+// tile pictures each hold several colours. On the desktop OpenGL renderer and on the one the game
+// picks itself (OpenGL ES 2).
+class WindowedRenderer : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowedRenderer, PicturesOfASceneOpenedByTheGameShowTheirTextures) {
     const fs::path dir = makeTempDir("tumblet-window-later");
-    const std::string prefix = x11Prefix();
+    const std::string prefix = x11Prefix(GetParam());
     if (prefix.empty()) {
         fs::remove_all(dir);
         GTEST_SKIP() << "no X server here (neither DISPLAY nor xvfb-run)";
@@ -202,6 +207,11 @@ TEST(Windowed, PicturesOfASceneOpenedByTheGameShowTheirTextures) {
     SDL_FreeSurface(s);
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windowed, WindowedRenderer, testing::Values("opengl", ""),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? info.param : "GamesOwnChoice");
+                         });
 
 /// One run of the game on SDL's offscreen video driver, as a player without any display starts it.
 struct OffscreenRun {
