@@ -4,12 +4,24 @@
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/reflect/TypeBuilder.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/phone/AppSettings.h"
 #include "game/phone/PhoneTexts.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 
 using namespace tumblet;
 
@@ -24,6 +36,61 @@ TUMBLET_REFLECT(PauseLayer) {
     t.method("Back", &PauseLayer::Back);
     t.method("Toggle", &PauseLayer::Toggle);
 }
+
+
+namespace {
+
+// Rectangles on screen, in window pixels (every canvas is screen-space: its world units are pixels).
+struct Box {
+    float x0, y0, x1, y1;
+    float w() const { return x1 - x0; }
+    float h() const { return y1 - y0; }
+};
+
+bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 - 1 && b.x0 < a.x1 - 1 && a.y0 < b.y1 - 1 && b.y0 < a.y1 - 1; }
+
+Box screenBox(const RectTransform& rt) {
+    const Rect r = rt.rect();
+    const Transform& t = rt.gameObject().transform();
+    Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (Vec2 corner : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
+        const Vec3 p = t.transformPoint(Vec3(corner, 0));
+        b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
+    }
+    return b;
+}
+
+bool hitsPresses(const Transform& t) {
+    for (const auto& c : t.gameObject().components())
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
+    for (const Transform* child : t.children())
+        if (child->gameObject().activeInHierarchy() && hitsPresses(*child)) return true;
+    return false;
+}
+
+// What the turn hint must leave visible: an element that takes presses, or a label with words in it.
+bool needsSight(const GameObject& g, bool passThrough) {
+    for (const auto& c : g.components()) {
+        if (!c->enabled()) continue;
+        if (auto* text = dynamic_cast<const Text*>(c.get()); text && !text->text().empty()) return true;
+        if (!passThrough && dynamic_cast<const PointerHandler*>(c.get()) && hitsPresses(g.transform())) return true;
+    }
+    return false;
+}
+
+// Every control and caption of every canvas on screen, but those under `skip` (the hint itself).
+void collect(const Transform& t, const GameObject& skip, bool inCanvas, bool passThrough, std::vector<Box>& out) {
+    const GameObject& g = t.gameObject();
+    if (&g == &skip || !g.activeInHierarchy()) return;
+    if (const Canvas* c = g.getComponent<Canvas>(); c && c->enabled()) inCanvas = true;
+    if (const CanvasGroup* cg = g.getComponent<CanvasGroup>(); cg && cg->enabled() && !cg->blocksRaycasts) passThrough = true;
+    if (inCanvas)
+        if (const RectTransform* rt = g.getComponent<RectTransform>(); rt && rt->laidOut() && needsSight(g, passThrough))
+            out.push_back(screenBox(*rt));
+    for (const Transform* child : t.children()) collect(*child, skip, inCanvas, passThrough, out);
+}
+
+}  // namespace
 
 bool PauseLayer::isBoxDropLevel(const std::string& scene) {
     return scene == "150" || scene == "300" || scene == "500" || scene == "1000";
@@ -66,9 +133,67 @@ void PauseLayer::onUpdate() {
         else if (m_turnedSince < 0) m_turnedSince = now;
         const bool show = turned && !IsOpen() && now - m_turnedSince < turnHintSeconds;
         if (turnHint->activeSelf() != show) turnHint->setActive(show);
+        if (show) placeTurnHint();
     }
     if (Input::getKeyDown(Key::Escape) || Input::getKeyDown(Key::Back)) Toggle();
     else if (Engine::current().input().wentToBackground() && !IsOpen()) Pause();
+}
+
+// The hint stands where the scene and the window shape leave room: where it is while that covers
+// no control and no caption of any canvas, else at the free place nearest to it within the safe
+// area, in its own size or, where that finds none, as a compact block of wrapped lines.
+void PauseLayer::placeTurnHint() {
+    RectTransform* rt = turnHint->getComponent<RectTransform>();
+    const Canvas* canvas = gameObject().getComponent<Canvas>();
+    if (!rt || !rt->laidOut() || !canvas) return;
+    std::vector<Box> keep;
+    for (const GameObject* root : Engine::current().roots())
+        if (root) collect(root->transform(), *turnHint, false, false, keep);
+    const Vec2 screen = Engine::current().screenSize();
+    const Box now = screenBox(*rt);
+    auto free = [&](const Box& b) {
+        return std::none_of(keep.begin(), keep.end(), [&](const Box& k) { return overlaps(b, k); });
+    };
+    const bool onScreen = now.x0 >= -1 && now.y0 >= -1 && now.x1 <= screen.x + 1 && now.y1 <= screen.y + 1;
+    if (onScreen && free(now)) return;
+    // A search that found nothing waits a few frames for layouts to settle before the next one.
+    const int frame = Engine::current().time().frameCount;
+    if (frame < m_nextHintSearch) return;
+    m_nextHintSearch = frame + 10;
+
+    const float scale = std::max(canvas->scaleFactor(), 1e-3f);
+    const float margin = 36 * scale;
+    const float cx = (now.x0 + now.x1) / 2, cy = (now.y0 + now.y1) / 2;
+    // The hint's own size first, then a compact block of two or three lines of its label, a smaller
+    // block for a corner, and a strip of one line for a band along an edge.
+    RectTransform* labelRt = nullptr;
+    for (Transform* child : turnHint->transform().children())
+        if (auto* r = child->gameObject().getComponent<RectTransform>(); r && child->gameObject().getComponent<Text>()) labelRt = r;
+    const Vec2 own = rt->sizeDelta;
+    const Vec2 sizes[] = {own, {std::min(own.x, 560.0f), std::max(own.y, 230.0f)}, {400, 210}, {1000, 120}};
+    for (Vec2 size : sizes) {
+        const float w = size.x * scale, h = size.y * scale;
+        const float step = std::max(4.0f, std::min(screen.x, screen.y) / 60);
+        float best = std::numeric_limits<float>::max(), bx = 0, by = 0;
+        for (float x = margin; x + w <= screen.x - margin + 0.5f; x += step)
+            for (float y = margin; y + h <= screen.y - margin + 0.5f; y += step) {
+                const Box b{x, y, x + w, y + h};
+                if (!free(b)) continue;
+                const float dx = x + w / 2 - cx, dy = y + h / 2 - cy, d = dx * dx + dy * dy;
+                if (d < best) best = d, bx = x, by = y;
+            }
+        if (best == std::numeric_limits<float>::max()) continue;
+        // Move the hint's pivot to the place found, in the canvas's reference pixels.
+        const Vec2 pivotNow{now.x0 + (now.x1 - now.x0) * rt->pivot.x, now.y0 + (now.y1 - now.y0) * rt->pivot.y};
+        const Vec2 pivotThere{bx + w * rt->pivot.x, by + h * rt->pivot.y};
+        rt->anchoredPosition = rt->anchoredPosition + (pivotThere - pivotNow) / scale;
+        if (size.x != rt->sizeDelta.x || size.y != rt->sizeDelta.y) {
+            if (labelRt) labelRt->sizeDelta = labelRt->sizeDelta + (size - rt->sizeDelta);
+            rt->sizeDelta = size;
+        }
+        m_nextHintSearch = 0;
+        return;
+    }
 }
 
 void PauseLayer::onDestroy() {

@@ -399,41 +399,50 @@ TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
 namespace phone_test {
 namespace {
 
-// While a portrait game held sideways asks to turn the phone, the hint stands where it hides
-// nothing the player needs in those first seconds: no rhythm lane (the first notes come down while
-// it is up), no key and no button.
-TEST_F(LayoutCheck, SidewaysTheTurnHintCoversNoLaneAndNoControl) {
-    const struct {
-        const char* scene;
-        std::vector<std::string> clear;  // elements, and the elements under them
-    } cases[] = {
-        {"rhythm", {"Canvas/Field", "Canvas/Buttons"}},
-        {"rooms", {"Canvas/Up", "Canvas/Down", "Canvas/Left", "Canvas/Right", "Canvas/NewMap", "Canvas/Map"}},
-    };
-    for (const auto& c : cases)
+// While a game shown the other way round asks to turn the phone, the hint stands where it hides
+// nothing the player needs in those first seconds, in every scene on every shape: no key, button or
+// other control, no caption, and no rhythm lane (the first notes come down while it is up).
+TEST_F(LayoutCheck, TheTurnHintCoversNoControlNoCaptionAndNoLane) {
+    const std::map<std::string, std::vector<std::string>> alsoClear{{"rhythm", {"Canvas/Field"}}};
+    std::vector<std::string> all;
+    int hints = 0;
+    for (const char* scene : kScenes)
         for (const Shape& shape : kShapes) {
-            if (shape.w <= shape.h) continue;
+            if (std::string(scene) == "start" || std::string(scene) == "games") continue;  // the menus reflow instead
             engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
-            load(c.scene);
+            load(scene);
             frames(3);
-            ASSERT_TRUE(shown("PauseLayer/TurnHint")) << c.scene << " at " << shape.w << "x" << shape.h;
+            if (!shown("PauseLayer/TurnHint")) continue;
+            ++hints;
             const auto doc = SceneDump::dump(*engine);
-            auto rect = [](const nlohmann::json& o) {
+            auto rect = [](const nlohmann::ordered_json& o) {
                 return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
             };
             std::array<float, 4> hint{};
             for (const auto& o : doc["objects"])
                 if (o["path"] == "PauseLayer/TurnHint") hint = rect(o);
+            const auto extra = alsoClear.find(scene);
             for (const auto& o : doc["objects"]) {
                 const std::string path = o["path"];
-                const bool kept = std::any_of(c.clear.begin(), c.clear.end(), [&](const std::string& p) { return path == p || under(path, p); });
-                if (!kept || !o.contains("screenRect") || !o["activeInHierarchy"].get<bool>()) continue;
+                if (path == "PauseLayer" || under(path, "PauseLayer") || !o.contains("screenRect") || !o["activeInHierarchy"].get<bool>())
+                    continue;
+                bool caption = false;
+                for (const auto& c : o["components"])
+                    if (c["type"] == "Text" && c["enabled"].get<bool>() && !c["fields"]["text"].get<std::string>().empty()) caption = true;
+                const bool lane = extra != alsoClear.end() && std::any_of(extra->second.begin(), extra->second.end(), [&](const std::string& p) {
+                                      return path == p || under(path, p);
+                                  });
+                if (!caption && !lane && !o["interactive"].get<bool>()) continue;
                 const auto r = rect(o);
                 const bool apart = hint[0] + hint[2] <= r[0] + 1 || r[0] + r[2] <= hint[0] + 1 || hint[1] + hint[3] <= r[1] + 1 ||
                                    r[1] + r[3] <= hint[1] + 1;
-                EXPECT_TRUE(apart) << "the turn hint covers " << path << " in " << c.scene << " at " << shape.w << "x" << shape.h;
+                if (!apart)
+                    all.push_back(std::string(scene) + " at " + std::to_string(shape.w) + "x" + std::to_string(shape.h) +
+                                  ": the turn hint covers " + path);
             }
         }
+    EXPECT_GT(hints, 40) << "the scenes shown the other way round ask to turn the phone";
+    EXPECT_TRUE(all.empty()) << all.size() << " places where the turn hint covers something:" << listed(all);
 }
 
 }  // namespace
