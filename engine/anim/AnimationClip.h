@@ -59,14 +59,15 @@ struct AnimCurve {
     /// with a few comparisons: the key is in effect in [from, to) (the first key from minus
     /// infinity, the last one to infinity); a blending span goes from `value` at `time` by
     /// `delta` (the next key's value minus this one's) over 1 / `invSpan` seconds.
-    struct Span {
+    /// One cache line each, so that a frame finds a key's span with a shift.
+    struct alignas(64) Span {
         float from = -std::numeric_limits<float>::infinity();
         float to = std::numeric_limits<float>::infinity();
         float time = 0;
         float invSpan = 0;
-        bool blend = false;  ///< false: hold `value` (step curves, the last key)
         std::array<float, 4> value{};
         std::array<float, 4> delta{};
+        bool blend = false;  ///< false: hold `value` (step curves, the last key)
     };
     std::vector<Span> spans;  ///< one per key, made by finish()
 

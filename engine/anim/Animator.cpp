@@ -254,12 +254,14 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     ++m_bindings;
     auto previous = std::move(m_controller);
     auto previousBound = std::move(m_bound);
-    auto previousCurves = std::move(m_curves);
+    auto previousOps = std::move(m_ops);
+    auto previousOpLives = std::move(m_opLives);
     auto previousEvents = std::move(m_events);
     auto previousLives = std::move(m_targetLives);
     m_controller = std::move(controller);
     m_bound.clear();
-    m_curves.clear();
+    m_ops.clear();
+    m_opLives.clear();
     m_events.clear();
     m_targetLives.clear();
     try {
@@ -267,7 +269,8 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     } catch (...) {
         m_controller = std::move(previous);
         m_bound = std::move(previousBound);
-        m_curves = std::move(previousCurves);
+        m_ops = std::move(previousOps);
+        m_opLives = std::move(previousOpLives);
         m_events = std::move(previousEvents);
         m_targetLives = std::move(previousLives);
         throw;
@@ -283,71 +286,86 @@ void Animator::bind() {
 void Animator::bindClip(const AnimationClip& clip) {
     BoundClip bc;
     bc.clip = &clip;
-    bc.firstCurve = static_cast<std::uint32_t>(m_curves.size());
+    bc.firstCurve = static_cast<std::uint32_t>(m_ops.size());
     bc.firstEvent = static_cast<std::uint32_t>(m_events.size());
-    std::vector<BoundCurve> transforms, sprites, others;
+    using Bound = std::pair<PoseOp, const detail::Life*>;
+    std::vector<Bound> transforms, sprites, others;
     for (const AnimCurve& curve : clip.curves) {
-        BoundCurve b = bindCurve(clip, curve);
-        if (b.kind == BoundCurve::Target::Transform) transforms.push_back(b);
-        else if (curve.property == AnimProperty::Sprite) sprites.push_back(b);
-        else others.push_back(b);
+        const detail::Life* life = nullptr;
+        const PoseOp op = bindCurve(clip, curve, life);
+        if (op.kind == PoseOp::Target::Transform) transforms.emplace_back(op, life);
+        else if (curve.property == AnimProperty::Sprite) sprites.emplace_back(op, life);
+        else others.emplace_back(op, life);
     }
     bc.transformCount = static_cast<std::uint32_t>(transforms.size());
     bc.spriteCount = static_cast<std::uint32_t>(sprites.size());
     bc.otherCount = static_cast<std::uint32_t>(others.size());
-    for (auto* run : {&transforms, &sprites, &others}) m_curves.insert(m_curves.end(), run->begin(), run->end());
+    for (auto* run : {&transforms, &sprites, &others})
+        for (const auto& [op, life] : *run) {
+            m_ops.push_back(op);
+            m_opLives.push_back(life);
+        }
     for (const AnimEvent& ev : clip.events) m_events.push_back(bindEvent(clip, ev));
     m_bound.push_back(bc);
 }
 
-Animator::BoundCurve Animator::bindCurve(const AnimationClip& clip, const AnimCurve& curve) {
+Animator::PoseOp Animator::bindCurve(const AnimationClip& clip, const AnimCurve& curve, const detail::Life*& life) {
     GameObject& self = gameObject();
     const anim::Place at{clip.file, curve.place};
     std::string missing, parent;
     Transform* t = descendant(self.transform(), curve.path, &missing, &parent);
     if (!t) at.sub("path").fail("no child \"" + missing + "\" under " + describeTarget(self, parent));
-    BoundCurve b;
+    PoseOp b;
     b.curve = &curve;
+    b.spans = curve.spans.data();
     b.property = curve.property;
     b.keepZ = curve.dims < 3;
+    b.zOnly = curve.zOnly;
     GameObject& g = t->gameObject();
     Object* target = nullptr;
     switch (curve.property) {
     case AnimProperty::LocalPosition:
     case AnimProperty::LocalRotation:
     case AnimProperty::LocalScale:
-        b.kind = BoundCurve::Target::Transform;
+        b.kind = PoseOp::Target::Transform;
         target = t;
+        b.slot = t;
         break;
     case AnimProperty::Active:
-        b.kind = BoundCurve::Target::Object;
+        b.kind = PoseOp::Target::Object;
         target = &g;
+        b.slot = &g;
         break;
     case AnimProperty::Sprite:
         if (auto* r = g.getComponent<SpriteRenderer>()) {
-            b.kind = BoundCurve::Target::SpriteRenderer;
+            b.kind = PoseOp::Target::SpriteRenderer;
             target = r;
+            b.slot = &r->sprite;
         } else if (auto* img = g.getComponent<Image>()) {
-            b.kind = BoundCurve::Target::Image;
+            b.kind = PoseOp::Target::Image;
             target = img;
+            b.slot = &img->sprite;
         } else {
             at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI image for \"sprite\"");
         }
         break;
     case AnimProperty::Color:
         if (auto* r = g.getComponent<SpriteRenderer>()) {
-            b.kind = BoundCurve::Target::SpriteRenderer;
+            b.kind = PoseOp::Target::SpriteRenderer;
             target = r;
+            b.slot = r;
         } else if (auto* gr = g.getComponent<Graphic>()) {
-            b.kind = BoundCurve::Target::Graphic;
+            b.kind = PoseOp::Target::Graphic;
             target = gr;
+            b.slot = gr;
         } else {
             at.sub("property").fail(describeTarget(self, curve.path) + " has no sprite renderer or UI graphic for \"color\"");
         }
         break;
     case AnimProperty::ColliderEnabled:
-        b.kind = BoundCurve::Target::Collider;
+        b.kind = PoseOp::Target::Collider;
         target = findCollider(g, curve.component);
+        b.slot = static_cast<Component*>(target);
         if (!target) {
             if (curve.component.empty())
                 at.sub("property").fail(describeTarget(self, curve.path) + " has no collider for \"colliderEnabled\"");
@@ -355,12 +373,11 @@ Animator::BoundCurve Animator::bindCurve(const AnimationClip& clip, const AnimCu
         }
         break;
     }
-    b.target = target;
     // The object's own transform and object go with the animator; anything else is watched
     // through its life handle.
     if (target != &self.transform() && target != &self) {
         m_targetLives.push_back(target->life());
-        b.life = m_targetLives.back().get();
+        life = m_targetLives.back().get();
     }
     return b;
 }
@@ -391,15 +408,15 @@ void Animator::reset() {
     m_warned.clear();
     m_moreValues.clear();
     m_values = m_inlineValues;
-    m_curveData = m_curves.data();
-    if (m_curves.size() <= kInlineCurves) {
-        std::copy(m_curves.begin(), m_curves.end(), m_inlineCurves);
-        m_curveData = m_inlineCurves;
-    }
+    // The targets are checked at the first pose (one may be on its way out already).
+    m_livesSeen = detail::lifeEnds.load(std::memory_order_relaxed) - 1;
     if (!m_controller) {
         m_state = -1;
         m_stateInfo = nullptr;
         m_clip = BoundClip();
+        m_plan = m_inlinePlan;
+        m_transformOps = m_spriteOps = m_otherOps = 0;
+        m_hasClip = false;
         m_length = 1;
         m_time = 0;
         m_starting = false;
@@ -491,7 +508,22 @@ void Animator::enter(int state) {
     ++m_entries;
     m_stateInfo = &m_controller->states[state];
     m_clip = m_stateInfo->clip >= 0 ? m_bound[m_stateInfo->clip] : BoundClip();
+    m_hasClip = m_clip.clip != nullptr;
     m_length = m_clip.clip ? m_clip.clip->length : 1.0f;
+    // The pose plan: the clip's curves copied beside the frame's data when they fit, which
+    // saves each frame the cache lines of a block elsewhere. Their targets are as up to date
+    // as m_ops' (see refreshTargets); keys start from the first.
+    m_transformOps = m_clip.transformCount;
+    m_spriteOps = m_clip.spriteCount;
+    m_otherOps = m_clip.otherCount;
+    const std::size_t ops = std::size_t{m_transformOps} + m_spriteOps + m_otherOps;
+    if (ops <= kInlinePlan) {
+        std::copy_n(m_ops.data() + m_clip.firstCurve, ops, m_inlinePlan);
+        for (std::size_t i = 0; i < ops; ++i) m_inlinePlan[i].key = 0;
+        m_plan = m_inlinePlan;
+    } else {
+        m_plan = m_ops.data() + m_clip.firstCurve;
+    }
     m_firstExitAt = static_cast<double>(m_stateInfo->firstExitTime) * m_length;
     m_hasAnyState = !m_controller->anyStateTransitions.empty();
     m_scanEveryFrame = m_hasAnyState || m_stateInfo->hasTransitionWithoutExitTime;
@@ -504,7 +536,8 @@ void Animator::updateWake() {
     const double event = !m_clip.clip        ? std::numeric_limits<double>::infinity()
                          : m_nextEventAt < 0 ? -std::numeric_limits<double>::infinity()
                                              : m_nextEventAt;
-    m_wakeAt = std::min(m_firstExitAt, event);
+    // A state whose transitions are tried every frame is always awake.
+    m_wakeAt = m_scanEveryFrame ? -std::numeric_limits<double>::infinity() : std::min(m_firstExitAt, event);
 }
 
 bool Animator::conditionsHold(const AnimTransition& t) const {
@@ -553,11 +586,28 @@ void Animator::take(const AnimTransition& t) {
 
 void Animator::startState() {
     m_starting = false;
-    if (!fireEvents(0, 0, true)) return;
+    // Most clips have no event at time 0: the next one due is then the first (fireEvents would
+    // find the same without firing any).
+    if (m_hasClip) {
+        const std::vector<AnimEvent>& events = m_clip.clip->events;
+        if (events.empty() || events.front().time > kSlack) {
+            m_nextEventAt = events.empty() ? std::numeric_limits<double>::infinity() : events.front().time;
+            updateWake();
+        } else if (!fireEvents(0, 0, true)) {
+            return;
+        }
+    }
     pose(0);
 }
 
-void Animator::update(double dt) {
+void Animator::update(double dt) { step(dt); }
+
+void Animator::updateAll(const std::vector<Animator*>& list, std::size_t n, double dt) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (Animator* a = list[i]) a->step(dt);
+}
+
+[[gnu::always_inline]] inline void Animator::step(double dt) {
     if (!m_stateInfo) return;
     if (m_starting) {
         startState();
@@ -566,14 +616,18 @@ void Animator::update(double dt) {
     double step = dt * speed * m_stateSpeed;
     if (!(step >= 0)) step = 0;  // negative, or not a number
     step = std::min(step, kMaxStepPerFrame);
-    double target = m_time + step;
+    const double target = m_time + step;
     // Most frames have no transition to test and reach no exit time and no event: the time
     // advances and the pose follows.
-    if (!m_scanEveryFrame && !(target + kSlack >= m_wakeAt)) {
+    if (!(target + kSlack >= m_wakeAt)) {
         m_time = target;
-        pose(m_time);
+        posePlan(target);
         return;
     }
+    advance(target);
+}
+
+void Animator::advance(double target) {
     if (m_scanEveryFrame || m_time + kSlack >= m_firstExitAt)
         if (const AnimTransition* t = readyTransition()) {
             take(*t);
@@ -581,7 +635,7 @@ void Animator::update(double dt) {
         }
     const AnimTransition* exit = target + kSlack >= m_firstExitAt ? exitWithin(target) : nullptr;
     // Most frames pass no event: one comparison with the next one due, before any call.
-    const bool eventsDue = m_clip.clip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
+    const bool eventsDue = m_hasClip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
     if (eventsDue && !fireEvents(m_time, target, false)) return;
     m_time = target;
     pose(m_time);
@@ -682,32 +736,57 @@ double Animator::nextEventAfter(double after) const {
     return std::numeric_limits<double>::infinity();
 }
 
-void Animator::pose(double stateTime) {
-    if (!m_clip.clip) return;
+void Animator::pose(double stateTime) { posePlan(stateTime); }
+
+[[gnu::always_inline]] inline void Animator::posePlan(double stateTime) {
+    if (!m_hasClip) return;
     const double ct = stateTime - m_passStart;
     const float t = ct > m_length ? nextPass(stateTime) : static_cast<float>(ct);  // m_length: the clip's
-    BoundCurve* b = m_curveData + m_clip.firstCurve;
-    for (BoundCurve* end = b + m_clip.transformCount; b != end; ++b) {
-        auto* tr = static_cast<Transform*>(b->get());
+    // One load tells that no target has gone since the last look, the usual case.
+    if (m_livesSeen != detail::lifeEnds.load(std::memory_order_relaxed)) refreshTargets();
+    PoseOp* op = m_plan;
+    for (PoseOp* end = op + m_transformOps; op != end; ++op) {
+        auto* tr = static_cast<Transform*>(op->slot);
         if (!tr) continue;  // destroyed since the binding
-        const auto v = AnimCurve::sample(b->curve->spans[b->keyAt(t)], t);
-        if (b->property != AnimProperty::LocalPosition) {
-            poseScaleOrRotation(*b, *tr, v);
+        const AnimCurve::Span& s = op->span(t);
+        if (op->property != AnimProperty::LocalPosition) {
+            poseScaleOrRotation(*op, *tr, AnimCurve::sample(s, t));
             continue;
         }
         const Vec3 cur = tr->localPosition();
-        const Vec3 next{v[0], v[1], b->keepZ ? cur.z : v[2]};
-        if (!(next == cur)) tr->setLocalPosition(next);
+        float x = s.value[0], y = s.value[1];
+        const bool blend = s.blend && t > s.time;
+        const float u = blend ? (t - s.time) * s.invSpan : 0.0f;
+        if (blend) {
+            x += s.delta[0] * u;
+            y += s.delta[1] * u;
+        }
+        if (op->keepZ) {
+            // (a z that is not a number differs from itself: written, as any other difference)
+            if (x != cur.x || y != cur.y || cur.z != cur.z) tr->setLocalPosition({x, y, cur.z});
+            continue;
+        }
+        const float z = blend ? s.value[2] + s.delta[2] * u : s.value[2];
+        if (x != cur.x || y != cur.y || z != cur.z) tr->setLocalPosition({x, y, z});
     }
-    for (BoundCurve* end = b + m_clip.spriteCount; b != end; ++b) {
-        Object* target = b->get();
-        if (!target) continue;
-        const Sprite& s = b->curve->sprites[b->keyAt(t)];
-        Sprite& slot = b->kind == BoundCurve::Target::Image ? static_cast<Image*>(target)->sprite
-                                                            : static_cast<SpriteRenderer*>(target)->sprite;
-        if (!(slot == s)) slot = s;
+    for (PoseOp* end = op + m_spriteOps; op != end; ++op) {
+        auto* slot = static_cast<Sprite*>(op->slot);
+        if (!slot) continue;
+        op->span(t);
+        const Sprite& s = op->curve->sprites[op->key];
+        if (!(*slot == s)) *slot = s;
     }
-    if (m_clip.otherCount) poseOthers(b, b + m_clip.otherCount, t);
+    if (m_otherOps) poseOthers(op, op + m_otherOps, t);
+}
+
+void Animator::refreshTargets() {
+    m_livesSeen = detail::lifeEnds.load(std::memory_order_relaxed);
+    for (std::size_t i = 0; i < m_ops.size(); ++i)
+        if (m_opLives[i] && !m_opLives[i]->object) m_ops[i].slot = nullptr;
+    if (m_plan == m_inlinePlan) {
+        const std::size_t ops = std::size_t{m_transformOps} + m_spriteOps + m_otherOps;
+        for (std::size_t i = 0; i < ops; ++i) m_inlinePlan[i].slot = m_ops[m_clip.firstCurve + i].slot;
+    }
 }
 
 float Animator::nextPass(double stateTime) {
@@ -725,39 +804,48 @@ float Animator::nextPass(double stateTime) {
     return static_cast<float>(ct);
 }
 
-void Animator::poseScaleOrRotation(const BoundCurve& b, Transform& tr, const std::array<float, 4>& v) {
-    if (b.property == AnimProperty::LocalScale) {
+void Animator::poseScaleOrRotation(const PoseOp& op, Transform& tr, const std::array<float, 4>& v) {
+    if (op.property == AnimProperty::LocalScale) {
         const Vec3 cur = tr.localScale();
-        const Vec3 next{v[0], v[1], b.keepZ ? cur.z : v[2]};
+        const Vec3 next{v[0], v[1], op.keepZ ? cur.z : v[2]};
         if (!(next == cur)) tr.setLocalScale(next);
     } else {
-        const Quat q = b.curve->zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);
+        const Quat q = op.zOnly ? Quat::euler(0, 0, v[2]) : Quat::euler(v[0], v[1], v[2]);
         if (!(q == tr.localRotation())) tr.setLocalRotation(q);
     }
 }
 
-void Animator::poseOthers(BoundCurve* b, BoundCurve* end, float t) {
-    for (; b != end; ++b) {
-        Object* target = b->get();
+void Animator::poseOthers(PoseOp* op, PoseOp* end, float t) {
+    // Switching an object or a collider on or off runs hooks, which may destroy targets, switch
+    // the state or bind another controller: the targets are looked at again before each curve,
+    // and the walk stops when the plan is no longer this state's.
+    const unsigned entries = m_entries;
+    const std::uint64_t bindings = m_bindings;
+    for (; op != end; ++op) {
+        if (m_entries != entries || m_bindings != bindings) return;
+        if (m_livesSeen != detail::lifeEnds.load(std::memory_order_relaxed)) refreshTargets();
+        void* target = op->slot;
         if (!target) continue;
-        const AnimCurve& c = *b->curve;
+        const AnimCurve& c = *op->curve;
         switch (c.property) {
         case AnimProperty::Active: {
             auto* g = static_cast<GameObject*>(target);
-            const bool on = c.flags[b->keyAt(t)] != 0;
+            op->span(t);
+            const bool on = c.flags[op->key] != 0;
             if (g->activeSelf() != on) g->setActive(on);
             break;
         }
         case AnimProperty::ColliderEnabled: {
             auto* comp = static_cast<Component*>(target);
-            const bool on = c.flags[b->keyAt(t)] != 0;
+            op->span(t);
+            const bool on = c.flags[op->key] != 0;
             if (comp->enabled() != on) comp->setEnabled(on);
             break;
         }
         case AnimProperty::Color: {
-            const auto v = AnimCurve::sample(c.spans[b->keyAt(t)], t);
+            const auto v = AnimCurve::sample(op->span(t), t);
             const Color col{v[0], v[1], v[2], v[3]};
-            if (b->kind == BoundCurve::Target::Graphic) static_cast<Graphic*>(target)->setColor(col);
+            if (op->kind == PoseOp::Target::Graphic) static_cast<Graphic*>(target)->setColor(col);
             else static_cast<SpriteRenderer*>(target)->setColor(col);
             break;
         }

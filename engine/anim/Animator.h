@@ -52,8 +52,7 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    /// Multiplies the time of every state. Default 1.
-    float speed = 1;
+    // `speed` (below, with the frame's data) multiplies the time of every state. Default 1.
 
     /// Binds the controller asset `assetName` ("anim/hero.json"); "" unbinds. Parameters take their
     /// defaults and the default state starts at the next frame. Throws LoadError naming the
@@ -102,8 +101,11 @@ public:
     /// an unknown state is one log line.
     void play(std::string_view state);
 
-    /// One frame's evaluation with `dt` seconds of scaled time (called by AnimatorSystem).
+    /// One frame's evaluation with `dt` seconds of scaled time.
     void update(double dt);
+    /// update(dt) of each animator of `list` in [0, n) (null ones skipped), as AnimatorSystem's
+    /// walk does it; the list may grow meanwhile.
+    static void updateAll(const std::vector<Animator*>& list, std::size_t n, double dt);
 
     void onEnable() override;
     void onDisable() override;
@@ -116,25 +118,30 @@ private:
         int i;
         bool b;
     };
-    /// A curve of a clip as bound to this object.
-    struct BoundCurve {
+    /// A curve of a clip as bound to this object, as a frame poses it: what it writes, the key
+    /// spans it samples and the key in effect at the last pose. 32 bytes, two to a cache line.
+    struct PoseOp {
         enum class Target : std::uint8_t { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
+        // What the curve writes, as the class that `kind` says (a Transform, a GameObject, a
+        // Component), or the sprite field of a sprite renderer or UI image; nullptr once its
+        // owner is gone. The animated object's own transform and object live as long as the
+        // animator; anything else (children, components) may go first, which its life handle
+        // tells (see refreshTargets).
+        void* slot = nullptr;
         const AnimCurve* curve = nullptr;
-        // The target, of the class that `kind` says. The animated object's own transform and
-        // object live as long as the animator (`life` is null); anything else (children,
-        // components) may go first, and reads as gone once its life handle (kept in
-        // m_targetLives) says so.
-        Object* target = nullptr;
-        const detail::Life* life = nullptr;
+        const AnimCurve::Span* spans = nullptr;  // curve->spans.data(), at hand
+        std::uint32_t key = 0;                   // tried first: mostly still in effect
+        AnimProperty property = AnimProperty::LocalPosition;
         Target kind = Target::Transform;
-        AnimProperty property = AnimProperty::LocalPosition;  // the curve's, at hand
-        bool keepZ = false;                                   // a vector curve of [x, y] keys
-        std::uint32_t key = 0;                                // the curve's key in effect at the last pose, tried first
+        bool keepZ = false;  // a vector curve of [x, y] keys
+        bool zOnly = false;  // a rotation curve of degrees about z
 
-        Object* get() const { return !life || life->object ? target : nullptr; }
-        std::size_t keyAt(float t) {
-            key = static_cast<std::uint32_t>(curve->keyAt(t, key));
-            return key;
+        /// The span of the key in effect at `t` (the result does not depend on the key tried).
+        const AnimCurve::Span& span(float t) {
+            const AnimCurve::Span* s = spans + key;
+            if (t >= s->from && t < s->to) return *s;
+            key = static_cast<std::uint32_t>(curve->keyAt(t));
+            return spans[key];
         }
     };
     struct Receiver {
@@ -158,11 +165,16 @@ private:
     // Binding (setController): every clip's curves and events found on this object.
     void bind();
     void bindClip(const AnimationClip& clip);
-    BoundCurve bindCurve(const AnimationClip& clip, const AnimCurve& curve);
+    PoseOp bindCurve(const AnimationClip& clip, const AnimCurve& curve, const detail::Life*& life);
     BoundEvent bindEvent(const AnimationClip& clip, const AnimEvent& event);
     void reset();
     void enter(int state);
     void startState();
+    /// One frame (update), written out where the module's walk calls it.
+    void step(double dt);
+    /// The rest of a frame whose time reaches `target`, when a transition is to be tried or an
+    /// exit time or event is due.
+    void advance(double target);
     bool conditionsHold(const AnimTransition& t) const;
     const AnimTransition* readyTransition() const;
     /// The exit-time transition whose conditions hold and whose time is the first in
@@ -178,13 +190,17 @@ private:
     /// The state time of the first event after `after` (infinity when none is left).
     double nextEventAfter(double after) const;
     void pose(double stateTime);
+    void posePlan(double stateTime);  // pose(), written out where the frame's walk calls it
     /// The time within the current clip at `stateTime`, past the end of the current pass: a
     /// looping clip moves on to the pass it falls in.
     float nextPass(double stateTime);
+    /// Drops the targets that are gone from m_ops and the plan (some life handle turned null
+    /// since m_livesSeen).
+    void refreshTargets();
     /// Works out m_wakeAt.
     void updateWake();
-    static void poseScaleOrRotation(const BoundCurve& b, Transform& tr, const std::array<float, 4>& v);
-    static void poseOthers(BoundCurve* b, BoundCurve* end, float t);
+    static void poseScaleOrRotation(const PoseOp& op, Transform& tr, const std::array<float, 4>& v);
+    void poseOthers(PoseOp* op, PoseOp* end, float t);
     /// The index of parameter `name` of type `type`, or -1.
     int index(std::string_view name, AnimParamType type) const {
         if (!m_controller) return -1;
@@ -195,38 +211,55 @@ private:
     void unknownParameter(std::string_view name, AnimParamType type, const char* call) const;
     float clipLength() const { return m_length; }
 
-    // What each frame reads comes first, in the object's first three cache lines (animators are
-    // made at the start of a line): a frame of a thousand animators is bound by the lines it
-    // touches, and the game's parameter calls touch the same ones.
-    bool m_starting = false;        // the current state begins at the next update
-    bool m_hasAnyState = false;     // the controller has any-state transitions
-    bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
-    float m_stateSpeed = 1;
-    float m_length = 1;
+    // The members are laid out by the cache lines a frame touches (animators are made at the
+    // start of a line): a frame of a thousand animators is bound by the lines it reads. Line 0
+    // holds the base class and what only frames with an event or exit due read; lines 1 and 2
+    // everything an ordinary frame reads, the game's parameter calls included; lines 3 and 4 the
+    // pose plan of the current state.
+    double m_nextEventAt = 0;  // state time of the next event due (below 0: not worked out)
     int m_state = -1;
-    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
-    double m_time = 0;                       // state time in seconds of clip time
-    double m_firstExitAt = 0;                // state time of the state's earliest exit time (infinity: none)
-    double m_nextEventAt = 0;                // state time of the next event due (below 0: not worked out)
-    double m_passStart = 0;                  // state time at which the current pass of a looping clip began
-    double m_wakeAt = 0;                     // the earlier of m_firstExitAt and the next event (with a clip)
-    BoundClip m_clip;                        // the current state's bound clip, copied on entry
-    BoundCurve* m_curveData = nullptr;       // m_inlineCurves, or m_curves when they do not fit
-    Value* m_values = nullptr;               // m_inlineValues, or m_moreValues for a long parameter list
+    unsigned m_entries = 0;  // counts state entries, to notice a switch made by an event
+
     std::shared_ptr<const AnimatorController> m_controller;
+    Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
     static constexpr std::size_t kInlineValues = 4;
     Value m_inlineValues[kInlineValues]{};
-    // A controller's few curves are copied beside the frame's data, which saves a frame the
-    // cache lines of a block elsewhere.
-    static constexpr std::size_t kInlineCurves = 6;
-    BoundCurve m_inlineCurves[kInlineCurves];
+
+public:
+    /// Multiplies the time of every state. Default 1.
+    float speed = 1;
+
+private:
+    float m_stateSpeed = 1;
+    double m_time = 0;       // state time in seconds of clip time
+    double m_wakeAt = 0;     // the earlier of m_firstExitAt and the next event (with a clip)
+    double m_passStart = 0;  // state time at which the current pass of a looping clip began
+    // The current state's curves, in three runs each of one kind, so that posing needs no
+    // switch per curve: transform curves, then sprite curves, then the rest. m_inlinePlan, or
+    // the clip's place in m_ops when they do not fit there.
+    PoseOp* m_plan = nullptr;
+    std::uint64_t m_livesSeen = 0;           // detail::lifeEnds when the targets were last checked
+    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
+    float m_length = 1;                      // the clip's length (1 without a clip)
+    std::uint32_t m_transformOps = 0, m_spriteOps = 0, m_otherOps = 0;
+    bool m_starting = false;        // the current state begins at the next update
+    bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
+    bool m_hasClip = false;
+    bool m_hasAnyState = false;  // the controller has any-state transitions
+    double m_firstExitAt = 0;    // state time of the state's earliest exit time (infinity: none)
+
+    static constexpr std::size_t kInlinePlan = 4;
+    PoseOp m_inlinePlan[kInlinePlan];
+
+    BoundClip m_clip;  // the current state's bound clip, copied on entry
     std::vector<Value> m_moreValues;
-    // Bindings of every clip, in one block each.
+    // Bindings of every clip, in one block each; m_opLives[i] is the life handle of m_ops[i]'s
+    // target (nullptr for the animated object's own transform and object).
     std::vector<BoundClip> m_bound;
-    std::vector<BoundCurve> m_curves;
+    std::vector<PoseOp> m_ops;
+    std::vector<const detail::Life*> m_opLives;
     std::vector<BoundEvent> m_events;
     std::vector<std::shared_ptr<detail::Life>> m_targetLives;  // keep the curves' targets' handles
-    unsigned m_entries = 0;                                    // counts state entries, to notice a switch made by an event
     std::uint64_t m_bindings = 0;                              // counts setController calls, to notice bindings freed by an event
     mutable std::vector<std::string> m_warned;                 // unknown names already logged
     std::size_t m_slot = static_cast<std::size_t>(-1);         // index in AnimatorSystem's list

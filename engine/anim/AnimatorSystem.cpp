@@ -49,9 +49,7 @@ void AnimatorSystem::animate() {
     m_lastTime = m_engine.time().time;
     compact();
     // Animators enabled during the walk (by an event) wait for the next frame.
-    const std::size_t n = m_animators.size();
-    for (std::size_t i = 0; i < n; ++i)
-        if (Animator* a = m_animators[i]) a->update(dt);
+    Animator::updateAll(m_animators, m_animators.size(), dt);
     compact();
 }
 

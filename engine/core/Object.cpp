@@ -10,10 +10,12 @@ Object::Object() = default;
 
 Object::~Object() {
     m_destroyed = true;
-    if (m_life) m_life->object = nullptr;
+    if (m_life && m_life->object) detail::lifeEnded(*m_life);
 }
 
 namespace detail {
+std::atomic<std::uint64_t> lifeEnds{0};
+
 std::string prettyTypeName(const std::type_info& t) {
     int status = 0;
     char* demangled = abi::__cxa_demangle(t.name(), nullptr, nullptr, &status);

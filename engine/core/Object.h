@@ -5,6 +5,8 @@
 
 #include "engine/core/Errors.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -19,6 +21,14 @@ namespace detail {
 struct Life {
     Object* object = nullptr;
 };
+/// Counts the life handles that have turned null, all objects together: a holder of many handles
+/// that saw the same count before knows that every one of them still reads as it did then, with
+/// one load instead of one per handle (the animators, each frame).
+extern std::atomic<std::uint64_t> lifeEnds;
+inline void lifeEnded(Life& life) {
+    life.object = nullptr;
+    lifeEnds.fetch_add(1, std::memory_order_relaxed);
+}
 std::string prettyTypeName(const std::type_info& t);
 }  // namespace detail
 
@@ -51,7 +61,7 @@ protected:
     /// Called by the engine when it destroys the object: every Ref reads null from now on.
     void markDestroyed() {
         m_destroyed = true;
-        if (m_life) m_life->object = nullptr;
+        if (m_life) detail::lifeEnded(*m_life);
     }
     friend class Engine;
 
