@@ -408,6 +408,8 @@ void Animator::reset() {
     m_warned.clear();
     m_moreValues.clear();
     m_values = m_inlineValues;
+    m_keys = m_controller ? m_controller->parameterKeys.data() : nullptr;
+    m_keyCount = m_controller ? static_cast<std::uint32_t>(m_controller->parameterKeys.size()) : 0;
     // The targets are checked at the first pose (one may be on its way out already).
     m_livesSeen = detail::lifeEnds.load(std::memory_order_relaxed) - 1;
     if (!m_controller) {
@@ -518,8 +520,11 @@ void Animator::enter(int state) {
     m_otherOps = m_clip.otherCount;
     const std::size_t ops = std::size_t{m_transformOps} + m_spriteOps + m_otherOps;
     if (ops <= kInlinePlan) {
-        std::copy_n(m_ops.data() + m_clip.firstCurve, ops, m_inlinePlan);
-        for (std::size_t i = 0; i < ops; ++i) m_inlinePlan[i].key = 0;
+        const PoseOp* from = m_ops.data() + m_clip.firstCurve;
+        for (std::size_t i = 0; i < ops; ++i) {
+            m_inlinePlan[i] = from[i];
+            m_inlinePlan[i].key = 0;
+        }
         m_plan = m_inlinePlan;
     } else {
         m_plan = m_ops.data() + m_clip.firstCurve;
@@ -597,16 +602,25 @@ void Animator::startState() {
             return;
         }
     }
-    pose(0);
+    posePlan(0);
 }
 
 void Animator::update(double dt) { step(dt); }
 
 void Animator::updateAll(const std::vector<Animator*>& list, std::size_t n, double dt) {
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
+        // The lines a frame reads of the animator four places on are asked for now: they arrive
+        // while this one and the next are worked out.
+        if (i + 4 < n)
+            if (const Animator* ahead = list[i + 4]) {
+                const auto* p = reinterpret_cast<const char*>(ahead);
+                __builtin_prefetch(p + 64);
+                __builtin_prefetch(p + 128);
+                __builtin_prefetch(p + 192);
+            }
         if (Animator* a = list[i]) a->step(dt);
+    }
 }
-
 [[gnu::always_inline]] inline void Animator::step(double dt) {
     if (!m_stateInfo) return;
     if (m_starting) {
@@ -638,7 +652,7 @@ void Animator::advance(double target) {
     const bool eventsDue = m_hasClip && (m_nextEventAt < 0 || target + kSlack >= m_nextEventAt);
     if (eventsDue && !fireEvents(m_time, target, false)) return;
     m_time = target;
-    pose(m_time);
+    posePlan(target);
     if (exit && conditionsHold(*exit)) take(*exit);
 }
 
@@ -675,24 +689,30 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
     }
     const unsigned entries = m_entries;
     const std::uint64_t bindings = m_bindings;
-    // The clip and method names stay alive even if an event sets another controller (held from
-    // the first event that fires: most calls fire none).
-    std::shared_ptr<const AnimatorController> keep;
+    // The next event due after `to`, as nextEventAfter(to) finds it, when the walk's last pass is
+    // the one that holds `to` (below 0: not found here).
+    double next = -1;
     // Passes are counted in an integer: at a huge state time adding 1 to a double changes nothing.
     const long long passes = clip.loop ? static_cast<long long>(std::min(lastPass - firstPass, kMaxPassesPerFrame)) : 0;
     for (long long k = 0; k <= passes; ++k) {
         const double pass = firstPass + static_cast<double>(k);
-        for (std::size_t i = 0; i < count; ++i) {
+        const bool last = k == passes && (!clip.loop || pass == lastPass);
+        std::size_t i = 0;
+        for (; i < count; ++i) {
             const double at = pass * length + clip.events[i].time;
             // Events in (from, to], moved by the slack: one just short of `to` fires now and not
             // again in the next interval.
-            if (at > to + kSlack) break;  // events are sorted by time
+            if (at > to + kSlack) {  // events are sorted by time
+                if (last) next = at;
+                break;
+            }
             if (includeFrom ? at < from : at <= from + kSlack) continue;
-            if (!keep) keep = m_controller;
             if (!fireEvent(i, entries, bindings)) return false;
         }
+        if (last && i == count)
+            next = clip.loop ? (pass + 1) * length + clip.events.front().time : std::numeric_limits<double>::infinity();
     }
-    m_nextEventAt = nextEventAfter(to);
+    m_nextEventAt = next >= 0 ? next : nextEventAfter(to);
     updateWake();
     return true;
 }
@@ -700,9 +720,9 @@ bool Animator::fireEvents(double from, double to, bool includeFrom) {
 bool Animator::fireEvent(std::size_t i, unsigned entries, std::uint64_t bindings) {
     // Receivers are walked by index into the bindings as they are now: a receiver that binds a
     // controller (even the same one) frees them, and the walk stops before reading them. The
-    // clip, and so the method's name, is kept alive by the caller.
+    // clip may go with them: a fault is reported under the name in the receiver's reflection
+    // table, which stays.
     const std::size_t eventIndex = m_clip.firstEvent + i;
-    const char* method = m_clip.clip->events[i].method.c_str();
     bool received = false;
     for (std::size_t ri = 0; ri < m_events[eventIndex].receivers.size(); ++ri) {
         const BoundEvent& be = m_events[eventIndex];
@@ -711,6 +731,7 @@ bool Animator::fireEvent(std::size_t i, unsigned entries, std::uint64_t bindings
         if (!c) continue;  // destroyed since the binding
         received = true;
         const MethodInfo* info = r.method;
+        const char* method = info->name.c_str();
         Engine::dispatch(c, method, [&] {
             Routine routine = info->invoke(*c, be.argument);
             if (routine.valid()) {
@@ -722,7 +743,10 @@ bool Animator::fireEvent(std::size_t i, unsigned entries, std::uint64_t bindings
         // A receiver that bound a controller has dropped these bindings: stop here.
         if (m_bindings != bindings) return false;
     }
-    if (!received) Engine::reportFault("NullReferenceError", this, method, "every behaviour with this method was destroyed");
+    // (nothing was called: the clip is still there)
+    if (!received)
+        Engine::reportFault("NullReferenceError", this, m_clip.clip->events[i].method.c_str(),
+                            "every behaviour with this method was destroyed");
     return m_entries == entries && m_bindings == bindings;
 }
 

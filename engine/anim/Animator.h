@@ -36,6 +36,7 @@
 #include <any>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -139,7 +140,8 @@ private:
         /// The span of the key in effect at `t` (the result does not depend on the key tried).
         const AnimCurve::Span& span(float t) {
             const AnimCurve::Span* s = spans + key;
-            if (t >= s->from && t < s->to) return *s;
+            if (t >= s->from && t < s->to) [[likely]]
+                return *s;
             key = static_cast<std::uint32_t>(curve->keyAt(t));
             return spans[key];
         }
@@ -201,11 +203,15 @@ private:
     void updateWake();
     static void poseScaleOrRotation(const PoseOp& op, Transform& tr, const std::array<float, 4>& v);
     void poseOthers(PoseOp* op, PoseOp* end, float t);
-    /// The index of parameter `name` of type `type`, or -1.
+    /// The index of parameter `name` of type `type`, or -1. Inline: games call it for every
+    /// parameter they set each frame. A name written in the call ("speed") has a length known
+    /// where the call is compiled: the comparison of its characters is then a word or two.
     int index(std::string_view name, AnimParamType type) const {
-        if (!m_controller) return -1;
-        const int i = m_controller->findParameter(name);
-        return i >= 0 && m_controller->parameters[i].type == type ? i : -1;
+        const AnimParameterKey* keys = m_keys;
+        for (const AnimParameterKey *k = keys, *end = keys + m_keyCount; k != end; ++k)
+            if (k->size == name.size() && (name.empty() || std::memcmp(k->name, name.data(), name.size()) == 0))
+                return k->type == type ? static_cast<int>(k - keys) : -1;
+        return -1;
     }
     /// The log line for a name that is unknown or of another type, once per name.
     void unknownParameter(std::string_view name, AnimParamType type, const char* call) const;
@@ -220,7 +226,8 @@ private:
     int m_state = -1;
     unsigned m_entries = 0;  // counts state entries, to notice a switch made by an event
 
-    std::shared_ptr<const AnimatorController> m_controller;
+    const AnimParameterKey* m_keys = nullptr;  // the controller's parameterKeys (m_keyCount of them)
+    std::uint32_t m_keyCount = 0;
     Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
     static constexpr std::size_t kInlineValues = 4;
     Value m_inlineValues[kInlineValues]{};
@@ -251,6 +258,7 @@ private:
     static constexpr std::size_t kInlinePlan = 4;
     PoseOp m_inlinePlan[kInlinePlan];
 
+    std::shared_ptr<const AnimatorController> m_controller;
     BoundClip m_clip;  // the current state's bound clip, copied on entry
     std::vector<Value> m_moreValues;
     // Bindings of every clip, in one block each; m_opLives[i] is the life handle of m_ops[i]'s

@@ -261,6 +261,8 @@ std::shared_ptr<AnimatorController> AnimatorController::fromJson(const json& doc
     c->name = std::move(name);
     c->file = file;
     readParameters(*c, doc, root);
+    for (const AnimParameter& p : c->parameters)
+        c->parameterKeys.push_back({p.name.data(), static_cast<std::uint32_t>(p.name.size()), p.type});
 
     const anim::Place ss = root.sub("states");
     if (!doc.contains("states") || !doc["states"].is_array() || doc["states"].empty())

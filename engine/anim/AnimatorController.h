@@ -23,6 +23,7 @@
 
 #include "engine/anim/AnimationClip.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,11 +73,26 @@ struct AnimState {
     float firstExitTime = 0;
 };
 
+/// A parameter's name and type as a lookup by name reads them: 16 bytes each, in one block.
+struct AnimParameterKey {
+    const char* name = nullptr;  ///< the characters of AnimParameter::name
+    std::uint32_t size = 0;
+    AnimParamType type = AnimParamType::Float;
+};
+
 class AnimatorController {
 public:
+    AnimatorController() = default;
+    // parameterKeys point into the parameters' names.
+    AnimatorController(const AnimatorController&) = delete;
+    AnimatorController& operator=(const AnimatorController&) = delete;
+
     std::string name;  ///< asset name, "anim/hero.json"
     std::string file;  ///< "assets/anim/hero.json"
     std::vector<AnimParameter> parameters;
+    /// The parameters' names and types, in the same order (made by fromJson once the parameters
+    /// are read).
+    std::vector<AnimParameterKey> parameterKeys;
     std::vector<AnimState> states;
     std::vector<AnimTransition> anyStateTransitions;
     std::vector<std::shared_ptr<const AnimationClip>> clips;
