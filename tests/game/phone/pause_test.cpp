@@ -47,7 +47,7 @@ TEST_P(EverySceneTest, EscapeAndTheBackKeyOpenThePauseAndCloseItAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, EverySceneTest,
                          ::testing::Values("150", "300", "500", "1000", "platformer", "platformer2", "rooms", "rhythm", "topdown",
-                                           "ui", "net", "animdemo", "demo"));
+                                           "online", "ui", "net", "animdemo", "demo"));
 
 TEST_F(PauseTest, ATapOnPauseNeitherReleasesTheBallNorPlacesABox) {
     load("150");
