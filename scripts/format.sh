@@ -15,10 +15,10 @@ else
     mapfile -t files < <(git ls-files 'engine/*' 'game/*' 'app/*' 'tests/*' 'bench/*' 'fuzz/*' | grep -E '\.(cpp|h)$')
 fi
 if $check; then
-    bad=0
-    for f in "${files[@]}"; do
-        if ! clang-format --style=file "$f" | cmp -s - "$f"; then echo "$f"; bad=1; fi
-    done
-    exit $bad
+    # On every core: each file formatted into a pipe and compared with itself.
+    bad=$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 16 sh -c \
+        'for f; do clang-format --style=file "$f" | cmp -s - "$f" || echo "$f"; done' sh | sort)
+    [ -z "$bad" ] || { echo "$bad"; exit 1; }
+    exit 0
 fi
 printf '%s\n' "${files[@]}" | xargs -P "$(nproc)" -n 16 clang-format --style=file -i

@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [SECONDS]      default 30 seconds per target
 #
-# $TUMBLET_FUZZ_TARGETS picks targets (default: all five); $TUMBLET_JOBS the build's jobs (all cores).
+# $TUMBLET_FUZZ_TARGETS picks targets (default: all five); $TUMBLET_JOBS the build's jobs (all cores);
+# $TUMBLET_FUZZ_BUILD_NICE a niceness for the build (not the runs), for a build beside other work.
 #
 # Build directory: build-fuzz/ (or $TUMBLET_FUZZ_BUILD). Each target keeps its growing corpus in
 # <build>/corpus/<target>, seeded from fuzz/corpus/; crash inputs go to <build>/artifacts/.
@@ -18,11 +19,15 @@ jobs=${TUMBLET_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # The whole tree is built with the sanitizers and the fuzzer's coverage instrumentation, so that the
 # engine's readers that fuzz_map and fuzz_controller link are instrumented where they live.
-cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# A new build folder uses Ninja (as scripts/test.sh does); an existing one keeps its generator.
+generator=""
+[ -e "$build/CMakeCache.txt" ] || generator="-G Ninja"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" $generator -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTUMBLET_BUILD_FUZZ=ON -DTUMBLET_BUILD_TESTS=OFF -DTUMBLET_BUILD_BENCH=OFF \
   -DTUMBLET_SANITIZE=address,undefined -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 # shellcheck disable=SC2086
-cmake --build "$build" --target $targets -j"$jobs"
+nice -n "${TUMBLET_FUZZ_BUILD_NICE:-0}" cmake --build "$build" --target $targets -j"$jobs"
 
 mkdir -p "$build/artifacts"
 pids=""

@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libasio-dev libfmt-dev libicu-dev
   libboost-dev libhiredis-dev redis-server
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format
+  clang libclang-rt-14-dev clang-format lld
   fonts-wqy-microhei fonts-noto-ui-core fonts-noto-core fonts-dejavu-core
   xvfb xauth xdotool
   librsvg2-bin python3 imagemagick

@@ -54,7 +54,9 @@ echo "== the same input headless natively and under node"
 native=build/app/tumblet/tumblet
 # The native game, and the room server for the browser test's room beside a native game.
 if [ ! -x "$native" ] || [ ! -x build/app/roomserver/tumblet-roomserver ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  generator=()
+  [ -e build/CMakeCache.txt ] || generator=(-G Ninja)
+  cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j"$jobs" --target tumblet tumblet-roomserver
 fi
 play="$work/play"
