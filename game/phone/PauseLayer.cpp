@@ -2,9 +2,9 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
-#include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/reflect/TypeBuilder.h"
 #include "engine/ui/Canvas.h"
@@ -36,7 +36,6 @@ TUMBLET_REFLECT(PauseLayer) {
     t.method("Back", &PauseLayer::Back);
     t.method("Toggle", &PauseLayer::Toggle);
 }
-
 
 namespace {
 
@@ -168,7 +167,8 @@ void PauseLayer::placeTurnHint() {
     // block for a corner, and a strip of one line for a band along an edge.
     RectTransform* labelRt = nullptr;
     for (Transform* child : turnHint->transform().children())
-        if (auto* r = child->gameObject().getComponent<RectTransform>(); r && child->gameObject().getComponent<Text>()) labelRt = r;
+        if (auto* r = child->gameObject().getComponent<RectTransform>(); r && child->gameObject().getComponent<Text>())
+            labelRt = r;
     const Vec2 own = rt->sizeDelta;
     const Vec2 sizes[] = {own, {std::min(own.x, 560.0f), std::max(own.y, 230.0f)}, {400, 210}, {1000, 120}};
     for (Vec2 size : sizes) {

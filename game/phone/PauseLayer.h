@@ -50,6 +50,6 @@ private:
     void release();
     /// Moves the shown turn hint off every control and caption of the scene.
     void placeTurnHint();
-    int m_nextHintSearch = 0;  // frame from which a search for a free place may run again
+    int m_nextHintSearch = 0;   // frame from which a search for a free place may run again
     double m_turnedSince = -1;  // unscaled time the window came to stand the wrong way round; -1: it does not
 };

@@ -42,6 +42,6 @@ protected:
     void onLateUpdate() override;
 
 private:
-    float m_normalSize = 0;      // the camera's own size while the map is on
+    float m_normalSize = 0;        // the camera's own size while the map is on
     tumblet::Vec2 m_normalScreen;  // the screen it was for
 };

@@ -279,10 +279,10 @@ TEST_F(LayoutCheck, TheNetErrorHasRoomForTwoLinesClearOfTheButtonAndTheList) {
 // its picture as the label draws it (wrapped at its box's width, placed by its alignment) lies
 // within the control, so a caption that wraps to two lines does not spill below its key.
 TEST_F(LayoutCheck, EveryCaptionOnAControlLiesWithinItInEveryLanguage) {
-    const SystemLanguage languages[] = {SystemLanguage::English,    SystemLanguage::ChineseSimplified, SystemLanguage::Arabic,
-                                        SystemLanguage::Japanese,   SystemLanguage::Thai,              SystemLanguage::Turkish,
-                                        SystemLanguage::Portuguese, SystemLanguage::Spanish,           SystemLanguage::Indonesian,
-                                        SystemLanguage::Vietnamese};
+    const SystemLanguage languages[] = {
+        SystemLanguage::English,    SystemLanguage::ChineseSimplified, SystemLanguage::Arabic,     SystemLanguage::Japanese,
+        SystemLanguage::Thai,       SystemLanguage::Turkish,           SystemLanguage::Portuguese, SystemLanguage::Spanish,
+        SystemLanguage::Indonesian, SystemLanguage::Vietnamese};
     std::vector<std::string> all;
     for (const char* scene : kScenes)
         for (const Shape& shape : {kShapes[0], kShapes[3], kShapes[6], kShapes[10], kShapes[13]}) {
@@ -331,14 +331,17 @@ TEST_F(LayoutCheck, EveryCaptionOnAControlLiesWithinItInEveryLanguage) {
                     if (!picture) continue;
                     const float w = static_cast<float>(picture->w), h = static_cast<float>(picture->h);
                     SDL_FreeSurface(picture);
-                    const float bx = o["screenRect"][0], by = o["screenRect"][1], bw = o["screenRect"][2], bh = o["screenRect"][3];
+                    const float bx = o["screenRect"][0], by = o["screenRect"][1], bw = o["screenRect"][2],
+                                bh = o["screenRect"][3];
                     const Vec2 f = anchorFraction(alignment);
                     const float x = bx + (bw - w) * f.x, y = by + (bh - h) * f.y;
                     const auto& k = *control;
                     if (x < k[0] - 1 || y < k[1] - 1 || x + w > k[0] + k[2] + 1 || y + h > k[1] + k[3] + 1)
-                        all.push_back(std::string(scene) + " at " + std::to_string(shape.w) + "x" + std::to_string(shape.h) + ": " +
-                                      path + (column.empty() ? "" : " in " + column) + " (\"" + words + "\") spills out of its control by " +
-                                      std::to_string(static_cast<int>(std::max(std::max(k[0] - x, k[1] - y), std::max(x + w - k[0] - k[2], y + h - k[1] - k[3])))) +
+                        all.push_back(std::string(scene) + " at " + std::to_string(shape.w) + "x" + std::to_string(shape.h) +
+                                      ": " + path + (column.empty() ? "" : " in " + column) + " (\"" + words +
+                                      "\") spills out of its control by " +
+                                      std::to_string(static_cast<int>(std::max(
+                                          std::max(k[0] - x, k[1] - y), std::max(x + w - k[0] - k[2], y + h - k[1] - k[3])))) +
                                       " px");
                 }
             }
@@ -357,8 +360,8 @@ namespace {
 // the window's height (the upright view would leave it under half), whether the scene opened
 // sideways or the window turned.
 TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
-    const char* const controls[] = {"Canvas/Up", "Canvas/Down", "Canvas/Left",  "Canvas/Right",
-                                    "Canvas/NewMap", "Canvas/Map", "Canvas/Title", "Canvas/Hint"};
+    const char* const controls[] = {"Canvas/Up",     "Canvas/Down", "Canvas/Left",  "Canvas/Right",
+                                    "Canvas/NewMap", "Canvas/Map",  "Canvas/Title", "Canvas/Hint"};
     for (const Shape& shape : kShapes) {
         if (shape.w <= shape.h) continue;
         for (bool turned : {false, true}) {
@@ -375,7 +378,8 @@ TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
             const Vec3 hero = at("Hero").transform().position();
             const Vec3 centre{std::round(hero.x / 6) * 6, std::round(hero.y / 6) * 6, 0};
             const Camera& cam = *at("Main Camera").getComponent<Camera>();
-            const Vec3 low = cam.worldToScreenPoint(centre - Vec3{3, 3, 0}), high = cam.worldToScreenPoint(centre + Vec3{3, 3, 0});
+            const Vec3 low = cam.worldToScreenPoint(centre - Vec3{3, 3, 0}),
+                       high = cam.worldToScreenPoint(centre + Vec3{3, 3, 0});
             EXPECT_GE(low.x, 0) << where;
             EXPECT_GE(low.y, 0) << where;
             EXPECT_LE(high.x, screen.x) << where;
@@ -385,7 +389,8 @@ TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
             for (const char* path : controls)
                 for (const auto& o : doc["objects"])
                     if (o["path"] == path) {
-                        const float x = o["screenRect"][0], y = o["screenRect"][1], w = o["screenRect"][2], h = o["screenRect"][3];
+                        const float x = o["screenRect"][0], y = o["screenRect"][1], w = o["screenRect"][2],
+                                    h = o["screenRect"][3];
                         const bool apart = x + w <= low.x || high.x <= x || y + h <= low.y || high.y <= y;
                         EXPECT_TRUE(apart) << path << " covers the room at " << where;
                     }
@@ -424,14 +429,16 @@ TEST_F(LayoutCheck, TheTurnHintCoversNoControlNoCaptionAndNoLane) {
             const auto extra = alsoClear.find(scene);
             for (const auto& o : doc["objects"]) {
                 const std::string path = o["path"];
-                if (path == "PauseLayer" || under(path, "PauseLayer") || !o.contains("screenRect") || !o["activeInHierarchy"].get<bool>())
+                if (path == "PauseLayer" || under(path, "PauseLayer") || !o.contains("screenRect") ||
+                    !o["activeInHierarchy"].get<bool>())
                     continue;
                 bool caption = false;
                 for (const auto& c : o["components"])
-                    if (c["type"] == "Text" && c["enabled"].get<bool>() && !c["fields"]["text"].get<std::string>().empty()) caption = true;
-                const bool lane = extra != alsoClear.end() && std::any_of(extra->second.begin(), extra->second.end(), [&](const std::string& p) {
-                                      return path == p || under(path, p);
-                                  });
+                    if (c["type"] == "Text" && c["enabled"].get<bool>() && !c["fields"]["text"].get<std::string>().empty())
+                        caption = true;
+                const bool lane =
+                    extra != alsoClear.end() && std::any_of(extra->second.begin(), extra->second.end(),
+                                                            [&](const std::string& p) { return path == p || under(path, p); });
                 if (!caption && !lane && !o["interactive"].get<bool>()) continue;
                 const auto r = rect(o);
                 const bool apart = hint[0] + hint[2] <= r[0] + 1 || r[0] + r[2] <= hint[0] + 1 || hint[1] + hint[3] <= r[1] + 1 ||

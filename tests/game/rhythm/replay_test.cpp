@@ -84,7 +84,8 @@ TEST(RhythmReplay, SidewaysTheRecordedPlayScoresAsItDoesUpright) {
     ASSERT_TRUE(upright.keeper.is_object());
     ASSERT_TRUE(sideways.keeper.is_object());
     EXPECT_GE(sideways.keyHeight, 110) << "a thumb's size on a phone held sideways";
-    for (const char* field : {"jieshu", "jizhong", "shiwu", "fenshu"}) EXPECT_EQ(sideways.keeper[field], upright.keeper[field]) << field;
+    for (const char* field : {"jieshu", "jizhong", "shiwu", "fenshu"})
+        EXPECT_EQ(sideways.keeper[field], upright.keeper[field]) << field;
     fs::remove_all(dir);
 }
 

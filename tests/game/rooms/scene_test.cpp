@@ -233,7 +233,8 @@ TEST_F(RoomSceneTest, SidewaysTheMapViewKeepsClearOfTheControlsAndATurnGivesTheR
                                     "Canvas/NewMap", "Canvas/Map",  "Canvas/Title", "Canvas/Hint"};
     const Vec2 upright{1080, 1920};
     for (const Vec2 sideways : {Vec2{2400, 1080}, Vec2{1280, 720}, Vec2{2048, 1536}, Vec2{1024, 768}}) {
-        const std::string where = std::to_string(static_cast<int>(sideways.x)) + "x" + std::to_string(static_cast<int>(sideways.y));
+        const std::string where =
+            std::to_string(static_cast<int>(sideways.x)) + "x" + std::to_string(static_cast<int>(sideways.y));
         engine->setHeadlessScreenSize(upright);
         RoomManager& m = loadRooms(3);
         frames(2);
@@ -259,7 +260,8 @@ TEST_F(RoomSceneTest, SidewaysTheMapViewKeepsClearOfTheControlsAndATurnGivesTheR
             for (const auto& o : doc["objects"])
                 if (o["path"] == path) {
                     const float x = o["screenRect"][0], y = o["screenRect"][1], w = o["screenRect"][2], h = o["screenRect"][3];
-                    EXPECT_TRUE(x + w <= low.x || high.x <= x || y + h <= low.y || high.y <= y) << path << " covers the map at " << where;
+                    EXPECT_TRUE(x + w <= low.x || high.x <= x || y + h <= low.y || high.y <= y)
+                        << path << " covers the map at " << where;
                 }
         engine->setHeadlessScreenSize(upright);
         frames(2);

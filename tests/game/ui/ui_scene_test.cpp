@@ -186,7 +186,8 @@ TEST_F(UiSceneTest, TheSquareKeepsToItsTrackWhenTheWindowTurns) {
         for (int i = 0; i < 90; ++i) {  // one and a half runs from end to end
             frames(1);
             EXPECT_EQ(square.position().y, track.position().y) << screen.x << "x" << screen.y << ", frame " << i;
-            EXPECT_LE(std::abs(square.localPosition().x - track.localPosition().x), 380.5f) << screen.x << "x" << screen.y << ", frame " << i;
+            EXPECT_LE(std::abs(square.localPosition().x - track.localPosition().x), 380.5f)
+                << screen.x << "x" << screen.y << ", frame " << i;
         }
     }
 }
