@@ -21,7 +21,8 @@ namespace {
 using namespace std::chrono_literals;
 
 std::uint16_t defaultPort(const char* scene) {
-    const std::string file = test::readFile(Assets::root() / "settings" / (std::string(scene) == "online" ? "room.json" : "net.json"));
+    const std::string file =
+        test::readFile(Assets::root() / "settings" / (std::string(scene) == "online" ? "room.json" : "net.json"));
     return std::string(scene) == "online" ? RoomSettings::parse(file).port : net::parseNetSettings(file).port;
 }
 

@@ -42,9 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Tiles, TileTest,
                          ::testing::Values(TileCase{"Tiles/Tile_boxdrop", "start"},
                                            TileCase{"Tiles/Tile_platformer", "platformer"}, TileCase{"Tiles/Tile_rooms", "rooms"},
                                            TileCase{"Tiles/Tile_rhythm", "rhythm"}, TileCase{"Tiles/Tile_topdown", "topdown"},
-                                           TileCase{"Tiles/Tile_online", "online"},
-                                           TileCase{"Demos/Demo_ui", "ui"}, TileCase{"Demos/Demo_net", "net"},
-                                           TileCase{"Demos/Demo_animdemo", "animdemo"}));
+                                           TileCase{"Tiles/Tile_online", "online"}, TileCase{"Demos/Demo_ui", "ui"},
+                                           TileCase{"Demos/Demo_net", "net"}, TileCase{"Demos/Demo_animdemo", "animdemo"}));
 
 TEST_F(PhoneTest, TheOnlineTileNamesTheOnlineRoom) {
     load("games");
