@@ -415,13 +415,13 @@ void Animator::reset() {
     if (!m_controller) {
         m_state = -1;
         m_stateInfo = nullptr;
+        m_mode = Mode::None;
         m_clip = BoundClip();
         m_plan = m_inlinePlan;
         m_transformOps = m_spriteOps = m_otherOps = 0;
         m_hasClip = false;
         m_length = 1;
         m_time = 0;
-        m_starting = false;
         ++m_entries;
         return;
     }
@@ -439,7 +439,7 @@ void Animator::reset() {
         }
     }
     enter(m_controller->defaultState);
-    m_starting = true;
+    m_mode = Mode::Starting;
 }
 
 // --- parameters -----------------------------------------------------------------------------------
@@ -499,7 +499,7 @@ void Animator::play(std::string_view state) {
         return;
     }
     enter(s);
-    m_starting = true;
+    m_mode = Mode::Starting;
 }
 
 void Animator::enter(int state) {
@@ -590,7 +590,7 @@ void Animator::take(const AnimTransition& t) {
 }
 
 void Animator::startState() {
-    m_starting = false;
+    m_mode = Mode::Running;
     // Most clips have no event at time 0: the next one due is then the first (fireEvents would
     // find the same without firing any).
     if (m_hasClip) {
@@ -622,9 +622,8 @@ void Animator::updateAll(const std::vector<Animator*>& list, std::size_t n, doub
     }
 }
 [[gnu::always_inline]] inline void Animator::step(double dt) {
-    if (!m_stateInfo) return;
-    if (m_starting) {
-        startState();
+    if (m_mode != Mode::Running) [[unlikely]] {
+        if (m_mode == Mode::Starting) startState();
         return;
     }
     double step = dt * speed * m_stateSpeed;

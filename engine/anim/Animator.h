@@ -249,7 +249,10 @@ private:
     const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
     float m_length = 1;                      // the clip's length (1 without a clip)
     std::uint32_t m_transformOps = 0, m_spriteOps = 0, m_otherOps = 0;
-    bool m_starting = false;        // the current state begins at the next update
+    // Without a controller, the current state begins at the next update, or it runs: one byte
+    // that a frame tests first.
+    enum class Mode : std::uint8_t { None, Starting, Running };
+    Mode m_mode = Mode::None;
     bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
     bool m_hasClip = false;
     bool m_hasAnyState = false;  // the controller has any-state transitions
