@@ -73,6 +73,17 @@ class AnimDriver : public Behaviour {
 
 TUMBLET_REFLECT(AnimDriver) {}
 
+/// Switches the animator to state "B" when its object is switched off.
+class AnimSwitchOnDisable : public Behaviour {
+    TUMBLET_COMPONENT(AnimSwitchOnDisable)
+    Animator* animator = nullptr;
+    void onDisable() override {
+        if (animator) animator->play("B");
+    }
+};
+
+TUMBLET_REFLECT(AnimSwitchOnDisable) {}
+
 namespace {
 
 using nlohmann::json;
@@ -458,6 +469,32 @@ TEST_F(AnimatorTest, ADestroyedChildOrReceiverIsSkippedAndAnEventMayStartARoutin
     engine->destroy(*a.gameObject().getComponent<AnimEventLog>());
     frames(5, 0.1);
     EXPECT_EQ(logLinesWith("every behaviour with this method was destroyed").size(), 2u);  // one line per event
+}
+
+TEST_F(AnimatorTest, AHookThatSwitchesTheStateWhilePosingEndsThatPoseOfTheOldState) {
+    // "Eye" is switched off before the collider of "Body" is posed; its hook switches the state.
+    const json c = json::parse(R"({"states": [{"name": "A", "clip": "a"}, {"name": "B"}],
+      "clips": {"a": {"length": 1, "curves": [
+        {"path": "Eye", "property": "active", "keys": [{"time": 0, "value": true}, {"time": 0.5, "value": false}]},
+        {"path": "Body", "property": "colliderEnabled", "keys": [{"time": 0, "value": true}, {"time": 0.5, "value": false}]},
+        {"path": "Body", "property": "sprite", "keys": [{"time": 0, "value": "shape:box"}, {"time": 0.5, "value": "shape:circle"}]}]}}})");
+    GameObject& hero = engine->createObject("Hero");
+    GameObject& body = engine->createObject("Body", &hero.transform());
+    auto& renderer = body.addComponent<SpriteRenderer>();
+    auto& collider = body.addComponent<BoxCollider2D>();
+    GameObject& eye = engine->createObject("Eye", &hero.transform());
+    Animator& a = hero.addComponent<Animator>();
+    eye.addComponent<AnimSwitchOnDisable>().animator = &a;
+    a.setController(AnimatorController::fromJson(c, "assets/anim/test.json", "anim/test.json"));
+    frames(2, 0.25);  // start, 0.25
+    frames(1, 0.25);  // 0.5: the sprite is posed first, then the eye goes off and the state switches
+    EXPECT_FALSE(eye.activeSelf());
+    EXPECT_EQ(renderer.sprite, Sprite::named("shape:circle"));
+    EXPECT_TRUE(collider.enabled());
+    frames(2, 0.25);  // B starts and poses nothing
+    EXPECT_TRUE(a.isInState("B"));
+    EXPECT_TRUE(collider.enabled());
+    EXPECT_TRUE(Log::lines().empty());
 }
 
 TEST_F(AnimatorTest, ADisabledAnimatorOrInactiveObjectStandsStillAndGoesOnWhereItWas) {
