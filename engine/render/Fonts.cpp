@@ -216,12 +216,16 @@ struct Run {
     TextScript script;
     std::u32string text;
     int width = 0;
-    bool number = false;  // a number in a right-to-left line: its digits still read left to right
+    /// 0: a run of a left-to-right line, shaped in its script's direction; in a right-to-left line
+    /// 1 for a run read right to left (Arabic, and the spaces and marks that side with it) and 2 for
+    /// one read left to right inside it (a number, a Latin word).
+    int level = 0;
 };
 
-void prepareFont(TTF_Font* f, TextScript s, bool number = false) {
+void prepareFont(TTF_Font* f, TextScript s, int level) {
     TTF_SetFontScriptName(f, kShapingScripts[static_cast<int>(s)]);
-    TTF_SetFontDirection(f, s == TextScript::Arabic && !number ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+    const bool rtl = level == 1 || (level == 0 && s == TextScript::Arabic);
+    TTF_SetFontDirection(f, rtl ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
 }
 
 bool isDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9); }
@@ -229,34 +233,79 @@ bool isDigit(char32_t c) { return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <
 /// Marks inside a number: 17,470 and 3.5 and 12:30 (the Arabic decimal and thousands separators too).
 bool isNumberMark(char32_t c) { return c == U'.' || c == U',' || c == U':' || c == 0x66B || c == 0x66C; }
 
-/// Cuts a line into runs of one font each and measures them. In a right-to-left line a number is a
-/// run of its own, shaped left to right, so that 17470 does not read 07471.
+/// A letter of a left-to-right script (Latin, Greek, Cyrillic, Chinese, Thai ...).
+bool isLeftToRightLetter(char32_t c) {
+    const TextScript s = FontLibrary::scriptOf(c);
+    if (s == TextScript::Han || s == TextScript::Thai) return c != 0x3000 && !(c >= 0xFF00 && c <= 0xFF20);
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||
+           (c >= 0x370 && c <= 0x52F) || (c >= 0x1E00 && c <= 0x1FFF);
+}
+
+/// The level of each character of a right-to-left line, after the usual bidirectional rule as far
+/// as our texts need it: Arabic letters read right to left (1); numbers and letters of
+/// left-to-right scripts read left to right (2); spaces and punctuation between two left-to-right
+/// stretches side with them (2), any other with the line (1). A number counts as right-to-left for
+/// its neighbours unless the letter before it is a left-to-right one ("F1").
+std::vector<int> rightToLeftLevels(const std::u32string& line) {
+    enum Side { R, L, None };
+    const std::size_t n = line.size();
+    std::vector<Side> side(n, None);
+    std::vector<int> level(n, 1);
+    Side lastLetter = R;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t c = line[i];
+        const bool inNumber =
+            isDigit(c) || (isNumberMark(c) && i > 0 && isDigit(line[i - 1]) && i + 1 < n && isDigit(line[i + 1]));
+        if (inNumber) {
+            level[i] = 2;
+            side[i] = lastLetter;
+        } else if (isLeftToRightLetter(c)) {
+            level[i] = 2;
+            side[i] = lastLetter = L;
+        } else if (FontLibrary::scriptOf(c) == TextScript::Arabic) {
+            side[i] = lastLetter = R;
+        }
+    }
+    for (std::size_t i = 0; i < n;) {
+        if (side[i] != None) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && side[j] == None) ++j;
+        const Side before = i > 0 ? side[i - 1] : R, after = j < n ? side[j] : R;
+        for (std::size_t k = i; k < j; ++k) level[k] = before == L && after == L ? 2 : 1;
+        i = j;
+    }
+    return level;
+}
+
+/// Cuts a line into runs of one font and one direction each and measures them. In a right-to-left
+/// line a number or a Latin word is a run of its own, shaped left to right, so that 17470 does not
+/// read 07471 nor Esc cse.
 std::vector<Run> makeRuns(const std::u32string& line, TextScript primary, int size) {
     const bool rtl = primary == TextScript::Arabic;
+    const std::vector<int> levels = rtl ? rightToLeftLevels(line) : std::vector<int>(line.size(), 0);
     std::vector<Run> runs;
     for (std::size_t i = 0; i < line.size(); ++i) {
         const char32_t c = line[i];
+        const int level = levels[i];
         TextScript chosen;
         TTF_Font* f = FontLibrary::instance().fontFor(c, primary, size, &chosen);
         if (!f) continue;
-        if (rtl && (isDigit(c) ||
-                    (isNumberMark(c) && !runs.empty() && runs.back().number && i + 1 < line.size() && isDigit(line[i + 1])))) {
-            if (runs.empty() || !runs.back().number || runs.back().font != f) runs.push_back({f, chosen, {}, 0, true});
+        // Neutral characters (spaces, punctuation) stay in the current run when it has them.
+        if (!runs.empty() && runs.back().level == level && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
+            !isLeftToRightLetter(c) && !isDigit(c) && TTF_GlyphIsProvided32(runs.back().font, c)) {
             runs.back().text.push_back(c);
             continue;
         }
-        // Neutral characters (spaces, digits, punctuation) stay in the current run when it has them.
-        if (!runs.empty() && !runs.back().number && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
-            TTF_GlyphIsProvided32(runs.back().font, c)) {
-            runs.back().text.push_back(c);
-            continue;
-        }
-        if (runs.empty() || runs.back().font != f || runs.back().number) runs.push_back({f, chosen, {}, 0});
+        if (runs.empty() || runs.back().font != f || runs.back().level != level) runs.push_back({f, chosen, {}, 0, level});
         if (chosen != TextScript::Latin) runs.back().script = chosen;
+        if (level == 2 && isLeftToRightLetter(c)) runs.back().script = FontLibrary::scriptOf(c);
         runs.back().text.push_back(c);
     }
     for (Run& r : runs) {
-        prepareFont(r.font, r.script, r.number);
+        prepareFont(r.font, r.script, r.level);
         int w = 0, h = 0;
         TTF_SizeUTF8(r.font, encodeUtf8(r.text).c_str(), &w, &h);
         r.width = w;
@@ -351,17 +400,37 @@ SDL_Surface* TextRaster::render(const std::string& utf8, const Layout& layout) {
     for (const Line& l : lines) {
         int x = layout.align == LineAlign::Left ? 0 : layout.align == LineAlign::Center ? (width - l.width) / 2 : width - l.width;
         if (rtl) x += l.width;
-        for (const Run& r : l.runs) {
-            if (r.text.empty()) continue;
-            prepareFont(r.font, r.script, r.number);
-            SDL_Surface* s = TTF_RenderUTF8_Blended(r.font, encodeUtf8(r.text).c_str(), SDL_Color{255, 255, 255, 255});
-            if (!s) continue;
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            if (rtl) x -= s->w;
-            SDL_Rect dst{x, y + l.ascent - TTF_FontAscent(r.font), s->w, s->h};
-            SDL_BlitSurface(s, nullptr, out, &dst);
-            if (!rtl) x += s->w;
-            SDL_FreeSurface(s);
+        // A right-to-left line is drawn from the right; a stretch of left-to-right runs inside it
+        // (a number, a Latin word) takes its place there and is drawn left to right within it.
+        for (std::size_t i = 0; i < l.runs.size();) {
+            std::size_t end = i + 1;
+            if (rtl && l.runs[i].level == 2)
+                while (end < l.runs.size() && l.runs[end].level == 2) ++end;
+            std::vector<SDL_Surface*> pictures;
+            int stretch = 0;
+            for (std::size_t k = i; k < end; ++k) {
+                const Run& r = l.runs[k];
+                SDL_Surface* s = nullptr;
+                if (!r.text.empty()) {
+                    prepareFont(r.font, r.script, r.level);
+                    s = TTF_RenderUTF8_Blended(r.font, encodeUtf8(r.text).c_str(), SDL_Color{255, 255, 255, 255});
+                }
+                pictures.push_back(s);
+                if (s) stretch += s->w;
+            }
+            if (rtl) x -= stretch;
+            int at = x;
+            for (std::size_t k = i; k < end; ++k) {
+                SDL_Surface* s = pictures[k - i];
+                if (!s) continue;
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+                SDL_Rect dst{at, y + l.ascent - TTF_FontAscent(l.runs[k].font), s->w, s->h};
+                SDL_BlitSurface(s, nullptr, out, &dst);
+                at += s->w;
+                SDL_FreeSurface(s);
+            }
+            if (!rtl) x += stretch;
+            i = end;
         }
         y += l.height;
     }

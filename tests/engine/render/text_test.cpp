@@ -111,6 +111,29 @@ double sameInk(const SDL_Surface& a, const SDL_Surface& b, int columns) {
     return inked ? static_cast<double>(same) / inked : 0;
 }
 
+/// sameInk with `b` moved to where it agrees best: up or down (a run of a Latin font in a line of
+/// the taller Arabic font sits lower than in a line of its own) and by a few pixels sideways (a
+/// mark drawn by another font's glyph has another side bearing).
+double sameInkAtBestPlace(const SDL_Surface& a, const SDL_Surface& b, int columns) {
+    const std::vector<Uint8> pa = alphaOf(a), pb = alphaOf(b);
+    double best = 0;
+    for (int dx = -4; dx <= 4; ++dx) {
+        for (int dy = -b.h; dy <= a.h; ++dy) {
+            int same = 0, inked = 0;
+            for (int y = 0; y < a.h; ++y)
+                for (int x = std::max(0, dx); x < columns + dx && x < a.w; ++x) {
+                    const int yb = y - dy, xb = x - dx;
+                    const int ia = pa[y * a.w + x], ib = yb >= 0 && yb < b.h && xb < b.w ? pb[yb * b.w + xb] : 0;
+                    if (ia < 64 && ib < 64) continue;
+                    ++inked;
+                    same += std::abs(ia - ib) < 64;
+                }
+            if (inked) best = std::max(best, static_cast<double>(same) / inked);
+        }
+    }
+    return best;
+}
+
 // A number in a right-to-left line keeps its digits in their order: in "ب 12", drawn right to left,
 // the number stands left of the letter and its 1 comes first, where "ب 1" has its 1 (not its 2, as
 // when the whole line was shaped right to left). Western and Arabic-Indic digits alike.
@@ -124,6 +147,31 @@ TEST(TextRaster, NumbersInArabicTextReadLeftToRight) {
         const double asFirst = sameInk(*both, *first, digit), asSecond = sameInk(*both, *second, digit);
         EXPECT_GT(asFirst, 0.9) << one << two << ": the number's first digit is not at its left";
         EXPECT_GT(asFirst, asSecond) << one << two << ": the left digit is the number's last";
+    }
+}
+
+// A Latin word in a right-to-left line is one left-to-right run at its place in the right-to-left
+// order, and the spaces and punctuation between it and the Arabic take the line's direction: "ب J:"
+// reads the letter, then J, then the colon, so drawn right to left the colon stands leftmost (not
+// the J, as when the colon went with the Latin word), and "ب (K)" shows "(K)" left of the letter.
+// A Latin word of several letters, or several words, keeps its order ("ب Esc" ends in "Esc").
+TEST(TextRaster, LatinWordsInArabicTextAreLeftToRightRunsInTheRightToLeftOrder) {
+    const struct {
+        const char* line;
+        const char* reference;  // a line whose left part the line's left part must show ...
+        const char* less;       // ... as wide as the reference less this line ("": the whole reference)
+    } cases[] = {{"ب J:", "ب :", "ب "},  // the colon of the Arabic font, as it stands left of "ب "
+                 {"ب (K)", "(K", ""},  // the brackets take the line's direction: mirrored, "(" stands left
+                 {"ب J: ت", "ت", ""},
+                 {"ب Esc", "Esc", ""},
+                 {"ب Zoom in", "Zoom in", ""}};
+    for (const auto& c : cases) {
+        auto line = render(c.line), reference = render(c.reference);
+        ASSERT_TRUE(line && reference) << c.line;
+        const int columns = *c.less ? reference->w - render(c.less)->w : reference->w - 2;
+        ASSERT_GT(columns, 4) << c.line;
+        EXPECT_GT(sameInkAtBestPlace(*line, *reference, columns), 0.9)
+            << "\"" << c.line << "\" does not begin on the left as \"" << c.reference << "\" does";
     }
 }
 
