@@ -188,11 +188,13 @@ std::vector<SDL_Rect> SdlDrawBackend::pictureAreas(const SDL_Surface& rgba) {
 std::shared_ptr<Texture> SdlDrawBackend::createTexture(SDL_Surface& pixels) {
     // Pictures without an alpha channel (RGB PNGs) are given an opaque one first: left to SDL they
     // would become textures of a format with an unused fourth byte, which OpenGL drawing without
-    // shader programs reads as alpha 0, so they would not show at all. Pictures with alpha are
-    // read as RGBA to find a transparent middle.
+    // shader programs reads as alpha 0, so they would not show at all. They become RGBA like the
+    // PNGs with alpha, the text and the shapes: one texture format, so the OpenGL ES renderer
+    // compiles one program for pictures, not a second one for a swizzled format. Pictures with
+    // alpha are read as RGBA to find a transparent middle.
     SDL_Surface* converted = nullptr;
     if (!SDL_ISPIXELFORMAT_ALPHA(pixels.format->format)) {
-        converted = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_ARGB8888, 0);
+        converted = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_RGBA32, 0);
         if (!converted) throw std::runtime_error(std::string("cannot convert a picture: ") + SDL_GetError());
     } else if (pixels.format->format != SDL_PIXELFORMAT_RGBA32 && pixels.w >= kFrameMinSize && pixels.h >= kFrameMinSize) {
         converted = SDL_ConvertSurfaceFormat(&pixels, SDL_PIXELFORMAT_RGBA32, 0);
