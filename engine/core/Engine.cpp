@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 
@@ -246,6 +250,17 @@ void Engine::runDueDestructions() {
     }
     freeDestroyed();
     for (auto& m : m_modules) m->endFrame();
+    // The frame after a scene load's: the old scene's objects, pictures and decoded sounds are
+    // freed by now (pictures at the new scene's first draw, sounds at the end of its first
+    // frame). Their blocks sit below what the new scene allocated, where the C library keeps
+    // them for later allocations: the whole pages among them go back to the system (a
+    // millisecond or two once per scene), so that the scenes visited before do not weigh on the
+    // next one.
+    if (m_returnFreedMemoryIn > 0 && --m_returnFreedMemoryIn == 0) {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    }
 }
 
 // --- objects ----------------------------------------------------------------------------------------
@@ -596,6 +611,7 @@ void Engine::loadSceneNow(const std::string& name) {
         m_screenSize = m_headlessScreen.x > 0 && m_headlessScreen.y > 0 ? m_headlessScreen : scene.referenceResolution;
     finishSpawn(scene.roots);
     for (auto& m : m_modules) m->onSceneLoaded();
+    m_returnFreedMemoryIn = 2;  // at the end of the frame after this one (runDueDestructions)
 }
 
 // --- modules ----------------------------------------------------------------------------------------

@@ -293,6 +293,7 @@ private:
     std::uint64_t m_nextCreationIndex = 1;
 
     std::string m_activeScene;
+    int m_returnFreedMemoryIn = 0;  // frame ends until freed heap memory goes back to the system
     std::string m_pendingScene;
     bool m_hasPendingScene = false;
     std::function<bool(const std::string&)> m_sceneGate;
