@@ -355,15 +355,16 @@ TEST_F(LayoutCheck, EveryCaptionOnAControlLiesWithinItInEveryLanguage) {
 namespace phone_test {
 namespace {
 
-// Sideways the rooms' camera shows the room the hero stands in as large as the controls leave room
-// for: whole on screen, clear of the pad, the buttons, the title and the hint, and more than half
-// the window's height (the upright view would leave it under half), whether the scene opened
-// sideways or the window turned.
-TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
+// The rooms' camera shows the room the hero stands in whole on screen and clear of the pad, the
+// buttons, the title and the hint, on every shape, whether the scene opened so or the window
+// turned. Sideways the room is as large as the controls leave room for, more than half the
+// window's height (the upright view would leave it under half); upright, above the pad and below
+// the texts, it still takes a third of the height.
+TEST_F(LayoutCheck, TheCurrentRoomFitsBetweenTheControls) {
     const char* const controls[] = {"Canvas/Up",     "Canvas/Down", "Canvas/Left",  "Canvas/Right",
                                     "Canvas/NewMap", "Canvas/Map",  "Canvas/Title", "Canvas/Hint"};
     for (const Shape& shape : kShapes) {
-        if (shape.w <= shape.h) continue;
+        const bool sideways = shape.w > shape.h;
         for (bool turned : {false, true}) {
             const std::string where = std::to_string(shape.w) + "x" + std::to_string(shape.h) + (turned ? " after a turn" : "");
             const Vec2 screen{static_cast<float>(shape.w), static_cast<float>(shape.h)};
@@ -384,7 +385,7 @@ TEST_F(LayoutCheck, SidewaysTheCurrentRoomFitsBetweenTheControls) {
             EXPECT_GE(low.y, 0) << where;
             EXPECT_LE(high.x, screen.x) << where;
             EXPECT_LE(high.y, screen.y) << where;
-            EXPECT_GT(high.y - low.y, 0.5f * screen.y) << where;
+            EXPECT_GT(high.y - low.y, (sideways ? 0.5f : 0.33f) * screen.y) << where;
             const auto doc = SceneDump::dump(*engine);
             for (const char* path : controls)
                 for (const auto& o : doc["objects"])
@@ -450,6 +451,46 @@ TEST_F(LayoutCheck, TheTurnHintCoversNoControlNoCaptionAndNoLane) {
         }
     EXPECT_GT(hints, 40) << "the scenes shown the other way round ask to turn the phone";
     EXPECT_TRUE(all.empty()) << all.size() << " places where the turn hint covers something:" << listed(all);
+}
+
+}  // namespace
+}  // namespace phone_test
+
+namespace phone_test {
+namespace {
+
+// Sideways, what a landscape game puts at the screen's sides hangs from them: the animation demo's
+// Jump and Dive keys keep to the lower corners on a 20:9 phone as on a 16:9 one, rather than stay
+// near the middle; and top-down's title and hint stand above the arena's top wall, not over it.
+TEST_F(LayoutCheck, SidewaysTheCornerKeysHangFromTheCornersAndTheTopTextsClearTheArena) {
+    auto rectOf = [](const nlohmann::ordered_json& doc, const std::string& path) {
+        for (const auto& o : doc["objects"])
+            if (o["path"] == path) return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+        ADD_FAILURE() << path << " not in the scene";
+        return std::array<float, 4>{};
+    };
+    for (const Shape& shape : kShapes) {
+        if (shape.w <= shape.h) continue;
+        const std::string where = std::to_string(shape.w) + "x" + std::to_string(shape.h);
+        engine->setHeadlessScreenSize({static_cast<float>(shape.w), static_cast<float>(shape.h)});
+        load("animdemo");
+        frames(3);
+        auto doc = SceneDump::dump(*engine);
+        const auto jump = rectOf(doc, "Canvas/Jump"), dive = rectOf(doc, "Canvas/Dive");
+        EXPECT_LT(jump[0], 0.08f * shape.w) << "Jump stands away from the left edge at " << where;
+        EXPECT_GT(dive[0] + dive[2], 0.92f * shape.w) << "Dive stands away from the right edge at " << where;
+        EXPECT_LT(jump[1], 0.25f * shape.h) << where;
+        EXPECT_LT(dive[1], 0.25f * shape.h) << where;
+
+        load("topdown");
+        frames(3);
+        doc = SceneDump::dump(*engine);
+        const Camera& cam = *at("Main Camera").getComponent<Camera>();
+        const Transform& wall = at("WallTop").transform();
+        const float wallTop = cam.worldToScreenPoint(wall.position() + Vec3{0, 0.15f, 0}).y;
+        for (const char* path : {"Canvas/Title", "Canvas/Hint"})
+            EXPECT_GE(rectOf(doc, path)[1], wallTop - 1) << path << " runs over the arena's top wall at " << where;
+    }
 }
 
 }  // namespace
