@@ -67,6 +67,9 @@ struct AnimCurve {
         float invSpan = 0;
         std::array<float, 4> value{};
         std::array<float, 4> delta{};
+        /// "sprite" keys: the key's picture, to tell whether a sprite shows it (the Sprite itself
+        /// is sprites[k]; its asset lives as long as any copy of the curve).
+        const SpriteAsset* asset = nullptr;
         bool blend = false;  ///< false: hold `value` (step curves, the last key)
     };
     std::vector<Span> spans;  ///< one per key, made by finish()
@@ -81,6 +84,7 @@ struct AnimCurve {
             if (k + 1 < n) s.to = times[k + 1];
             s.time = times[k];
             if (k < values.size()) s.value = values[k];
+            if (k < sprites.size()) s.asset = sprites[k].asset();
             s.blend = !step && k + 1 < n && k + 1 < values.size();
             if (s.blend) {
                 s.invSpan = invSpans[k];

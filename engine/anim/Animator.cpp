@@ -111,7 +111,7 @@ TUMBLET_REFLECT(Animator) {
         if (const AnimatorController* c = a.m_controller.get())
             for (std::size_t i = 0; i < c->parameters.size(); ++i) {
                 const AnimParameter& p = c->parameters[i];
-                const Value& v = a.m_values[i];
+                const Value& v = a.valueAt(static_cast<int>(i));
                 switch (p.type) {
                 case AnimParamType::Int: d.value[p.name] = v.i; break;
                 case AnimParamType::Float: d.value[p.name] = jsonFloat(v.f); break;
@@ -256,12 +256,14 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
     auto previousBound = std::move(m_bound);
     auto previousOps = std::move(m_ops);
     auto previousOpLives = std::move(m_opLives);
+    auto previousOpCurves = std::move(m_opCurves);
     auto previousEvents = std::move(m_events);
     auto previousLives = std::move(m_targetLives);
     m_controller = std::move(controller);
     m_bound.clear();
     m_ops.clear();
     m_opLives.clear();
+    m_opCurves.clear();
     m_events.clear();
     m_targetLives.clear();
     try {
@@ -271,6 +273,7 @@ void Animator::setController(std::shared_ptr<const AnimatorController> controlle
         m_bound = std::move(previousBound);
         m_ops = std::move(previousOps);
         m_opLives = std::move(previousOpLives);
+        m_opCurves = std::move(previousOpCurves);
         m_events = std::move(previousEvents);
         m_targetLives = std::move(previousLives);
         throw;
@@ -288,22 +291,27 @@ void Animator::bindClip(const AnimationClip& clip) {
     bc.clip = &clip;
     bc.firstCurve = static_cast<std::uint32_t>(m_ops.size());
     bc.firstEvent = static_cast<std::uint32_t>(m_events.size());
-    using Bound = std::pair<PoseOp, const detail::Life*>;
+    struct Bound {
+        PoseOp op;
+        const detail::Life* life;
+        const AnimCurve* curve;
+    };
     std::vector<Bound> transforms, sprites, others;
     for (const AnimCurve& curve : clip.curves) {
         const detail::Life* life = nullptr;
         const PoseOp op = bindCurve(clip, curve, life);
-        if (op.kind == PoseOp::Target::Transform) transforms.emplace_back(op, life);
-        else if (curve.property == AnimProperty::Sprite) sprites.emplace_back(op, life);
-        else others.emplace_back(op, life);
+        if (op.kind == PoseOp::Target::Transform) transforms.push_back({op, life, &curve});
+        else if (curve.property == AnimProperty::Sprite) sprites.push_back({op, life, &curve});
+        else others.push_back({op, life, &curve});
     }
     bc.transformCount = static_cast<std::uint32_t>(transforms.size());
     bc.spriteCount = static_cast<std::uint32_t>(sprites.size());
     bc.otherCount = static_cast<std::uint32_t>(others.size());
     for (auto* run : {&transforms, &sprites, &others})
-        for (const auto& [op, life] : *run) {
-            m_ops.push_back(op);
-            m_opLives.push_back(life);
+        for (const Bound& b : *run) {
+            m_ops.push_back(b.op);
+            m_opLives.push_back(b.life);
+            m_opCurves.push_back(b.curve);
         }
     for (const AnimEvent& ev : clip.events) m_events.push_back(bindEvent(clip, ev));
     m_bound.push_back(bc);
@@ -316,7 +324,6 @@ Animator::PoseOp Animator::bindCurve(const AnimationClip& clip, const AnimCurve&
     Transform* t = descendant(self.transform(), curve.path, &missing, &parent);
     if (!t) at.sub("path").fail("no child \"" + missing + "\" under " + describeTarget(self, parent));
     PoseOp b;
-    b.curve = &curve;
     b.spans = curve.spans.data();
     b.property = curve.property;
     b.keepZ = curve.dims < 3;
@@ -407,7 +414,6 @@ Animator::BoundEvent Animator::bindEvent(const AnimationClip& clip, const AnimEv
 void Animator::reset() {
     m_warned.clear();
     m_moreValues.clear();
-    m_values = m_inlineValues;
     m_keys = m_controller ? m_controller->parameterKeys.data() : nullptr;
     m_keyCount = m_controller ? static_cast<std::uint32_t>(m_controller->parameterKeys.size()) : 0;
     // The targets are checked at the first pose (one may be on its way out already).
@@ -417,7 +423,7 @@ void Animator::reset() {
         m_stateInfo = nullptr;
         m_mode = Mode::None;
         m_clip = BoundClip();
-        m_plan = m_inlinePlan;
+        m_planInline = true;
         m_transformOps = m_spriteOps = m_otherOps = 0;
         m_hasClip = false;
         m_length = 1;
@@ -426,16 +432,13 @@ void Animator::reset() {
         return;
     }
     const auto& params = m_controller->parameters;
-    if (params.size() > kInlineValues) {
-        m_moreValues.resize(params.size());
-        m_values = m_moreValues.data();
-    }
+    if (params.size() > kInlineValues) m_moreValues.resize(params.size() - kInlineValues);
     for (std::size_t i = 0; i < params.size(); ++i) {
         switch (params[i].type) {
-        case AnimParamType::Int: m_values[i].i = params[i].defaultInt; break;
-        case AnimParamType::Float: m_values[i].f = params[i].defaultFloat; break;
+        case AnimParamType::Int: valueAt(static_cast<int>(i)).i = params[i].defaultInt; break;
+        case AnimParamType::Float: valueAt(static_cast<int>(i)).f = params[i].defaultFloat; break;
         case AnimParamType::Bool:
-        case AnimParamType::Trigger: m_values[i].b = params[i].defaultBool; break;
+        case AnimParamType::Trigger: valueAt(static_cast<int>(i)).b = params[i].defaultBool; break;
         }
     }
     enter(m_controller->defaultState);
@@ -462,17 +465,17 @@ bool Animator::getBool(std::string_view name) const {
     int i = index(name, AnimParamType::Bool);
     if (i < 0) i = index(name, AnimParamType::Trigger);
     if (i < 0) unknownParameter(name, AnimParamType::Bool, "getBool");
-    return i >= 0 && m_values[i].b;
+    return i >= 0 && valueAt(i).b;
 }
 int Animator::getInteger(std::string_view name) const {
     const int i = index(name, AnimParamType::Int);
     if (i < 0) unknownParameter(name, AnimParamType::Int, "getInteger");
-    return i >= 0 ? m_values[i].i : 0;
+    return i >= 0 ? valueAt(i).i : 0;
 }
 float Animator::getFloat(std::string_view name) const {
     const int i = index(name, AnimParamType::Float);
     if (i < 0) unknownParameter(name, AnimParamType::Float, "getFloat");
-    return i >= 0 ? m_values[i].f : 0.0f;
+    return i >= 0 ? valueAt(i).f : 0.0f;
 }
 
 // --- states ---------------------------------------------------------------------------------------
@@ -515,19 +518,17 @@ void Animator::enter(int state) {
     // The pose plan: the clip's curves copied beside the frame's data when they fit, which
     // saves each frame the cache lines of a block elsewhere. Their targets are as up to date
     // as m_ops' (see refreshTargets); keys start from the first.
-    m_transformOps = m_clip.transformCount;
-    m_spriteOps = m_clip.spriteCount;
-    m_otherOps = m_clip.otherCount;
-    const std::size_t ops = std::size_t{m_transformOps} + m_spriteOps + m_otherOps;
-    if (ops <= kInlinePlan) {
+    const std::size_t ops = std::size_t{m_clip.transformCount} + m_clip.spriteCount + m_clip.otherCount;
+    m_planInline = ops <= kInlinePlan;
+    if (m_planInline) {
+        m_transformOps = static_cast<std::uint8_t>(m_clip.transformCount);
+        m_spriteOps = static_cast<std::uint8_t>(m_clip.spriteCount);
+        m_otherOps = static_cast<std::uint8_t>(m_clip.otherCount);
         const PoseOp* from = m_ops.data() + m_clip.firstCurve;
         for (std::size_t i = 0; i < ops; ++i) {
             m_inlinePlan[i] = from[i];
             m_inlinePlan[i].key = 0;
         }
-        m_plan = m_inlinePlan;
-    } else {
-        m_plan = m_ops.data() + m_clip.firstCurve;
     }
     m_firstExitAt = static_cast<double>(m_stateInfo->firstExitTime) * m_length;
     m_hasAnyState = !m_controller->anyStateTransitions.empty();
@@ -547,7 +548,7 @@ void Animator::updateWake() {
 
 bool Animator::conditionsHold(const AnimTransition& t) const {
     for (const AnimCondition& c : t.conditions) {
-        const Value& v = m_values[c.parameter];
+        const Value& v = valueAt(c.parameter);
         const bool isInt = c.type == AnimParamType::Int;
         bool ok = false;
         switch (c.mode) {
@@ -584,7 +585,7 @@ const AnimTransition* Animator::readyTransition() const {
 
 void Animator::take(const AnimTransition& t) {
     for (const AnimCondition& c : t.conditions)
-        if (c.type == AnimParamType::Trigger) m_values[c.parameter].b = false;
+        if (c.type == AnimParamType::Trigger) valueAt(c.parameter).b = false;
     enter(t.to);
     startState();
 }
@@ -616,7 +617,6 @@ void Animator::updateAll(const std::vector<Animator*>& list, std::size_t n, doub
                 const auto* p = reinterpret_cast<const char*>(ahead);
                 __builtin_prefetch(p + 64);
                 __builtin_prefetch(p + 128);
-                __builtin_prefetch(p + 192);
             }
         if (Animator* a = list[i]) a->step(dt);
     }
@@ -767,11 +767,21 @@ void Animator::pose(double stateTime) { posePlan(stateTime); }
     const float t = ct > m_length ? nextPass(stateTime) : static_cast<float>(ct);  // m_length: the clip's
     // One load tells that no target has gone since the last look, the usual case.
     if (m_livesSeen != detail::lifeEnds.load(std::memory_order_relaxed)) refreshTargets();
-    PoseOp* op = m_plan;
-    for (PoseOp* end = op + m_transformOps; op != end; ++op) {
+    if (m_planInline) [[likely]]
+        poseRuns(m_inlinePlan, m_transformOps, m_spriteOps, m_otherOps, t);
+    else poseLongPlan(t);
+}
+
+void Animator::poseLongPlan(float t) {
+    poseRuns(m_ops.data() + m_clip.firstCurve, m_clip.transformCount, m_clip.spriteCount, m_clip.otherCount, t);
+}
+
+[[gnu::always_inline]] inline void Animator::poseRuns(PoseOp* op, std::uint32_t transforms, std::uint32_t sprites,
+                                                      std::uint32_t others, float t) {
+    for (PoseOp* end = op + transforms; op != end; ++op) {
         auto* tr = static_cast<Transform*>(op->slot);
         if (!tr) continue;  // destroyed since the binding
-        const AnimCurve::Span& s = op->span(t);
+        const AnimCurve::Span& s = span(*op, t);
         if (op->property != AnimProperty::LocalPosition) {
             poseScaleOrRotation(*op, *tr, AnimCurve::sample(s, t));
             continue;
@@ -792,21 +802,21 @@ void Animator::pose(double stateTime) { posePlan(stateTime); }
         const float z = blend ? s.value[2] + s.delta[2] * u : s.value[2];
         if (x != cur.x || y != cur.y || z != cur.z) tr->setLocalPosition({x, y, z});
     }
-    for (PoseOp* end = op + m_spriteOps; op != end; ++op) {
+    for (PoseOp* end = op + sprites; op != end; ++op) {
         auto* slot = static_cast<Sprite*>(op->slot);
         if (!slot) continue;
-        op->span(t);
-        const Sprite& s = op->curve->sprites[op->key];
-        if (!(*slot == s)) *slot = s;
+        // The picture is compared first; the sprite is copied only when it differs.
+        if (slot->asset() != span(*op, t).asset) [[unlikely]]
+            *slot = curveOf(*op).sprites[op->key];
     }
-    if (m_otherOps) poseOthers(op, op + m_otherOps, t);
+    if (others) poseOthers(op, op + others, t);
 }
 
 void Animator::refreshTargets() {
     m_livesSeen = detail::lifeEnds.load(std::memory_order_relaxed);
     for (std::size_t i = 0; i < m_ops.size(); ++i)
         if (m_opLives[i] && !m_opLives[i]->object) m_ops[i].slot = nullptr;
-    if (m_plan == m_inlinePlan) {
+    if (m_planInline) {
         const std::size_t ops = std::size_t{m_transformOps} + m_spriteOps + m_otherOps;
         for (std::size_t i = 0; i < ops; ++i) m_inlinePlan[i].slot = m_ops[m_clip.firstCurve + i].slot;
     }
@@ -849,24 +859,24 @@ void Animator::poseOthers(PoseOp* op, PoseOp* end, float t) {
         if (m_livesSeen != detail::lifeEnds.load(std::memory_order_relaxed)) refreshTargets();
         void* target = op->slot;
         if (!target) continue;
-        const AnimCurve& c = *op->curve;
+        const AnimCurve& c = curveOf(*op);
         switch (c.property) {
         case AnimProperty::Active: {
             auto* g = static_cast<GameObject*>(target);
-            op->span(t);
+            span(*op, t);
             const bool on = c.flags[op->key] != 0;
             if (g->activeSelf() != on) g->setActive(on);
             break;
         }
         case AnimProperty::ColliderEnabled: {
             auto* comp = static_cast<Component*>(target);
-            op->span(t);
+            span(*op, t);
             const bool on = c.flags[op->key] != 0;
             if (comp->enabled() != on) comp->setEnabled(on);
             break;
         }
         case AnimProperty::Color: {
-            const auto v = AnimCurve::sample(op->span(t), t);
+            const auto v = AnimCurve::sample(span(*op, t), t);
             const Color col{v[0], v[1], v[2], v[3]};
             if (op->kind == PoseOp::Target::Graphic) static_cast<Graphic*>(target)->setColor(col);
             else static_cast<SpriteRenderer*>(target)->setColor(col);

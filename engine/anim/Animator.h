@@ -65,23 +65,23 @@ public:
     const AnimatorController* controller() const { return m_controller.get(); }
 
     void setBool(std::string_view name, bool value) {
-        if (const int i = index(name, AnimParamType::Bool); i >= 0) m_values[i].b = value;
+        if (const int i = index(name, AnimParamType::Bool); i >= 0) valueAt(i).b = value;
         else unknownParameter(name, AnimParamType::Bool, "setBool");
     }
     void setInteger(std::string_view name, int value) {
-        if (const int i = index(name, AnimParamType::Int); i >= 0) m_values[i].i = value;
+        if (const int i = index(name, AnimParamType::Int); i >= 0) valueAt(i).i = value;
         else unknownParameter(name, AnimParamType::Int, "setInteger");
     }
     void setFloat(std::string_view name, float value) {
-        if (const int i = index(name, AnimParamType::Float); i >= 0) m_values[i].f = value;
+        if (const int i = index(name, AnimParamType::Float); i >= 0) valueAt(i).f = value;
         else unknownParameter(name, AnimParamType::Float, "setFloat");
     }
     void setTrigger(std::string_view name) {
-        if (const int i = index(name, AnimParamType::Trigger); i >= 0) m_values[i].b = true;
+        if (const int i = index(name, AnimParamType::Trigger); i >= 0) valueAt(i).b = true;
         else unknownParameter(name, AnimParamType::Trigger, "setTrigger");
     }
     void resetTrigger(std::string_view name) {
-        if (const int i = index(name, AnimParamType::Trigger); i >= 0) m_values[i].b = false;
+        if (const int i = index(name, AnimParamType::Trigger); i >= 0) valueAt(i).b = false;
         else unknownParameter(name, AnimParamType::Trigger, "resetTrigger");
     }
     bool getBool(std::string_view name) const;  ///< bools and triggers
@@ -120,7 +120,8 @@ private:
         bool b;
     };
     /// A curve of a clip as bound to this object, as a frame poses it: what it writes, the key
-    /// spans it samples and the key in effect at the last pose. 32 bytes, two to a cache line.
+    /// spans it samples and the key in effect at the last pose. 24 bytes; the curve itself, read
+    /// only when the key moves on, is in m_opCurves.
     struct PoseOp {
         enum class Target : std::uint8_t { Transform, Object, SpriteRenderer, Image, Graphic, Collider };
         // What the curve writes, as the class that `kind` says (a Transform, a GameObject, a
@@ -129,22 +130,12 @@ private:
         // animator; anything else (children, components) may go first, which its life handle
         // tells (see refreshTargets).
         void* slot = nullptr;
-        const AnimCurve* curve = nullptr;
-        const AnimCurve::Span* spans = nullptr;  // curve->spans.data(), at hand
+        const AnimCurve::Span* spans = nullptr;  // the curve's
         std::uint32_t key = 0;                   // tried first: mostly still in effect
         AnimProperty property = AnimProperty::LocalPosition;
         Target kind = Target::Transform;
         bool keepZ = false;  // a vector curve of [x, y] keys
         bool zOnly = false;  // a rotation curve of degrees about z
-
-        /// The span of the key in effect at `t` (the result does not depend on the key tried).
-        const AnimCurve::Span& span(float t) {
-            const AnimCurve::Span* s = spans + key;
-            if (t >= s->from && t < s->to) [[likely]]
-                return *s;
-            key = static_cast<std::uint32_t>(curve->keyAt(t));
-            return spans[key];
-        }
     };
     struct Receiver {
         Ref<Component> component;
@@ -193,6 +184,24 @@ private:
     double nextEventAfter(double after) const;
     void pose(double stateTime);
     void posePlan(double stateTime);  // pose(), written out where the frame's walk calls it
+    /// Poses the runs of `op` at clip time `t`.
+    void poseRuns(PoseOp* op, std::uint32_t transforms, std::uint32_t sprites, std::uint32_t others, float t);
+    /// A plan that does not fit beside the frame's data.
+    void poseLongPlan(float t);
+    /// The span of `op`'s key in effect at `t` (the result does not depend on the key tried).
+    const AnimCurve::Span& span(PoseOp& op, float t) {
+        const AnimCurve::Span* s = op.spans + op.key;
+        if (t >= s->from && t < s->to) [[likely]]
+            return *s;
+        op.key = static_cast<std::uint32_t>(curveOf(op).keyAt(t));
+        return op.spans[op.key];
+    }
+    /// The curve of an operation of the current plan.
+    const AnimCurve& curveOf(const PoseOp& op) const {
+        const std::size_t i = m_planInline ? m_clip.firstCurve + static_cast<std::size_t>(&op - m_inlinePlan)
+                                           : static_cast<std::size_t>(&op - m_ops.data());
+        return *m_opCurves[i];
+    }
     /// The time within the current clip at `stateTime`, past the end of the current pass: a
     /// looping clip moves on to the pass it falls in.
     float nextPass(double stateTime);
@@ -203,6 +212,12 @@ private:
     void updateWake();
     static void poseScaleOrRotation(const PoseOp& op, Transform& tr, const std::array<float, 4>& v);
     void poseOthers(PoseOp* op, PoseOp* end, float t);
+    Value& valueAt(int i) {
+        return static_cast<std::size_t>(i) < kInlineValues ? m_inlineValues[i] : m_moreValues[i - kInlineValues];
+    }
+    const Value& valueAt(int i) const {
+        return static_cast<std::size_t>(i) < kInlineValues ? m_inlineValues[i] : m_moreValues[i - kInlineValues];
+    }
     /// The index of parameter `name` of type `type`, or -1. Inline: games call it for every
     /// parameter they set each frame. A name written in the call ("speed") has a length known
     /// where the call is compiled: the comparison of its characters is then a word or two.
@@ -220,15 +235,16 @@ private:
     // The members are laid out by the cache lines a frame touches (animators are made at the
     // start of a line): a frame of a thousand animators is bound by the lines it reads. Line 0
     // holds the base class and what only frames with an event or exit due read; lines 1 and 2
-    // everything an ordinary frame reads, the game's parameter calls included; lines 3 and 4 the
-    // pose plan of the current state.
+    // everything an ordinary frame reads, the game's parameter calls and the pose plan of a
+    // state of up to two curves included.
     double m_nextEventAt = 0;  // state time of the next event due (below 0: not worked out)
     int m_state = -1;
     unsigned m_entries = 0;  // counts state entries, to notice a switch made by an event
 
     const AnimParameterKey* m_keys = nullptr;  // the controller's parameterKeys (m_keyCount of them)
     std::uint32_t m_keyCount = 0;
-    Value* m_values = nullptr;  // m_inlineValues, or m_moreValues for a long parameter list
+    float m_length = 1;  // the clip's length (1 without a clip)
+    // The first parameters' values; the rest, of a long parameter list, in m_moreValues.
     static constexpr std::size_t kInlineValues = 4;
     Value m_inlineValues[kInlineValues]{};
 
@@ -238,37 +254,38 @@ public:
 
 private:
     float m_stateSpeed = 1;
-    double m_time = 0;       // state time in seconds of clip time
-    double m_wakeAt = 0;     // the earlier of m_firstExitAt and the next event (with a clip)
-    double m_passStart = 0;  // state time at which the current pass of a looping clip began
-    // The current state's curves, in three runs each of one kind, so that posing needs no
-    // switch per curve: transform curves, then sprite curves, then the rest. m_inlinePlan, or
-    // the clip's place in m_ops when they do not fit there.
-    PoseOp* m_plan = nullptr;
-    std::uint64_t m_livesSeen = 0;           // detail::lifeEnds when the targets were last checked
-    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
-    float m_length = 1;                      // the clip's length (1 without a clip)
-    std::uint32_t m_transformOps = 0, m_spriteOps = 0, m_otherOps = 0;
+    double m_time = 0;              // state time in seconds of clip time
+    double m_wakeAt = 0;            // the earlier of m_firstExitAt and the next event (with a clip)
+    double m_passStart = 0;         // state time at which the current pass of a looping clip began
+    std::uint64_t m_livesSeen = 0;  // detail::lifeEnds when the targets were last checked
     // Without a controller, the current state begins at the next update, or it runs: one byte
     // that a frame tests first.
     enum class Mode : std::uint8_t { None, Starting, Running };
     Mode m_mode = Mode::None;
-    bool m_scanEveryFrame = false;  // any-state transitions, or some without an exit time
+    // The current state's curves, in three runs each of one kind, so that posing needs no
+    // switch per curve: transform curves, then sprite curves, then the rest. In m_inlinePlan
+    // when they fit (the counts are then these), else at the clip's place in m_ops (the counts
+    // are m_clip's).
+    std::uint8_t m_transformOps = 0, m_spriteOps = 0, m_otherOps = 0;
     bool m_hasClip = false;
-    bool m_hasAnyState = false;  // the controller has any-state transitions
-    double m_firstExitAt = 0;    // state time of the state's earliest exit time (infinity: none)
-
+    bool m_planInline = true;
     static constexpr std::size_t kInlinePlan = 4;
     PoseOp m_inlinePlan[kInlinePlan];
 
+    const AnimState* m_stateInfo = nullptr;  // the current state's data, looked up on entry
+    bool m_scanEveryFrame = false;           // any-state transitions, or some without an exit time
+    bool m_hasAnyState = false;              // the controller has any-state transitions
+    double m_firstExitAt = 0;                // state time of the state's earliest exit time (infinity: none)
     std::shared_ptr<const AnimatorController> m_controller;
     BoundClip m_clip;  // the current state's bound clip, copied on entry
     std::vector<Value> m_moreValues;
     // Bindings of every clip, in one block each; m_opLives[i] is the life handle of m_ops[i]'s
-    // target (nullptr for the animated object's own transform and object).
+    // target (nullptr for the animated object's own transform and object), m_opCurves[i] its
+    // curve.
     std::vector<BoundClip> m_bound;
     std::vector<PoseOp> m_ops;
     std::vector<const detail::Life*> m_opLives;
+    std::vector<const AnimCurve*> m_opCurves;
     std::vector<BoundEvent> m_events;
     std::vector<std::shared_ptr<detail::Life>> m_targetLives;  // keep the curves' targets' handles
     std::uint64_t m_bindings = 0;                              // counts setController calls, to notice bindings freed by an event
