@@ -57,6 +57,9 @@ protected:
     Component() = default;
     /// For Behaviour: marks the component as one.
     explicit Component(bool isBehaviour) : m_isBehaviour(isBehaviour) {}
+    /// The object's layer changed (GameObject::setLayer), for components that keep a copy of it
+    /// where it is read often. Not a hook of the game: called directly, not through the dispatcher.
+    virtual void layerChanged() {}
 
 private:
     friend class GameObject;

@@ -10,7 +10,12 @@ GameObject::GameObject(Engine& engine, std::string name) : m_engine(&engine), m_
 
 GameObject::~GameObject() = default;
 
-void GameObject::setLayer(int layer) { m_layer = std::clamp(layer, 0, 31); }
+void GameObject::setLayer(int layer) {
+    const int l = std::clamp(layer, 0, 31);
+    if (l == m_layer) return;
+    m_layer = l;
+    for (const auto& c : m_components) c->layerChanged();
+}
 
 void GameObject::setActive(bool active) {
     if (m_activeSelf == active) return;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/reflect/TypeBuilder.h"
 
@@ -59,6 +60,10 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
 
 void Collider2D::shapeChanged() {
     if (m_world) m_world->colliderChanged(*this);
+}
+
+void Collider2D::layerChanged() {
+    if (m_fixture) detail::setLayerOf(m_fixture, gameObject().layer());
 }
 
 bool Collider2D::overlapPoint(Vec2 point) {

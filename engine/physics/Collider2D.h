@@ -72,6 +72,8 @@ protected:
     virtual ColliderShape localShape(Vec2 absScale) const = 0;
     /// Tells the world that the shape changed (it is rebuilt before the next step or query).
     void shapeChanged();
+    /// Keeps the fixture's copy of the object's layer (read by queries and contacts) up to date.
+    void layerChanged() override;
 
 private:
     friend class PhysicsWorld;

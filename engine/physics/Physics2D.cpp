@@ -15,6 +15,10 @@ Collider2D* Physics2D::overlapCircle(Vec2 center, float radius, LayerMask mask) 
     return world().overlapCircle(center, radius, mask);
 }
 
+bool Physics2D::overlapCircleAny(Vec2 center, float radius, LayerMask mask) {
+    return world().overlapCircleAny(center, radius, mask);
+}
+
 std::vector<Collider2D*> Physics2D::overlapCircleAll(Vec2 center, float radius, LayerMask mask) {
     return world().overlapCircleAll(center, radius, mask);
 }

@@ -19,6 +19,9 @@ public:
     static RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = std::numeric_limits<float>::infinity(),
                                 LayerMask mask = LayerMask::all());
     static Collider2D* overlapCircle(Vec2 center, float radius, LayerMask mask = LayerMask::all());
+    /// Whether any collider on a layer of `mask` overlaps the circle (overlapCircle != nullptr,
+    /// without looking further than the first one found).
+    static bool overlapCircleAny(Vec2 center, float radius, LayerMask mask = LayerMask::all());
     static std::vector<Collider2D*> overlapCircleAll(Vec2 center, float radius, LayerMask mask = LayerMask::all());
     static Collider2D* overlapPoint(Vec2 point, LayerMask mask = LayerMask::all());
     static void ignoreLayerCollision(int a, int b, bool ignore = true);

@@ -39,8 +39,15 @@ void PhysicsWorld::Impl::dropPairs(Collider2D& c) {
 bool PhysicsWorld::Impl::ShouldCollide(b2Fixture* fa, b2Fixture* fb) {
     Collider2D* a = colliderOf(fa);
     Collider2D* b = colliderOf(fb);
-    if (!a || !b) return b2ContactFilter::ShouldCollide(fa, fb);
-    return !owner.layerCollisionIgnored(a->gameObject().layer(), b->gameObject().layer());
+    if (!a || !b) {
+        // A fixture made outside the module: Box2D's own rule, with the module's fixtures taken as
+        // carrying Box2D's default filter (their category bits hold the layer, see layerOf).
+        const b2Filter x = a ? b2Filter{} : fa->GetFilterData();
+        const b2Filter y = b ? b2Filter{} : fb->GetFilterData();
+        if (x.groupIndex == y.groupIndex && x.groupIndex != 0) return x.groupIndex > 0;
+        return (x.maskBits & y.categoryBits) != 0 && (x.categoryBits & y.maskBits) != 0;
+    }
+    return !owner.layerCollisionIgnored(layerOf(fa), layerOf(fb));
 }
 
 void PhysicsWorld::Impl::BeginContact(b2Contact* contact) {

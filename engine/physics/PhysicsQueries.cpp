@@ -8,6 +8,7 @@
 #include <box2d/b2_distance.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tumblet {
 
@@ -47,7 +48,8 @@ bool probe(Vec2 center, float radius, b2CircleShape& circle, b2AABB& box) {
 
 /// Every fixture that may overlap `aabb`, passing the query filters. The broad phase's tree is
 /// walked through its own template with the filter compiled in, as b2World::QueryAABB walks it
-/// (same tree, same order) without a virtual call per candidate.
+/// (same tree, same order) without a virtual call per candidate. `onFixture` may return false to
+/// end the walk.
 template <typename F>
 void PhysicsWorld::Impl::query(const b2AABB& aabb, LayerMask mask, bool triggers, F&& onFixture) {
     struct Query {
@@ -58,9 +60,12 @@ void PhysicsWorld::Impl::query(const b2AABB& aabb, LayerMask mask, bool triggers
         bool QueryCallback(int32 proxyId) {
             b2Fixture* g = static_cast<b2FixtureProxy*>(broadPhase->GetUserData(proxyId))->fixture;
             Collider2D* c = colliderOf(g);
-            if (!c || (!triggers && g->IsSensor()) || !mask.contains(c->gameObject().layer())) return true;
-            (*fn)(g, *c);
-            return true;
+            if (!c || (!triggers && g->IsSensor()) || !mask.contains(layerOf(g))) return true;
+            if constexpr (std::is_same_v<decltype((*fn)(g, *c)), bool>) return (*fn)(g, *c);
+            else {
+                (*fn)(g, *c);
+                return true;
+            }
         }
     };
     const b2BroadPhase& broadPhase = world->GetContactManager().m_broadPhase;
@@ -112,7 +117,7 @@ RaycastHit2D PhysicsWorld::raycast(Vec2 origin, Vec2 direction, float distance, 
         float fraction = 1;
         float ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float frac) override {
             Collider2D* c = colliderOf(f);
-            if (!c || (!triggers && f->IsSensor()) || !mask.contains(c->gameObject().layer())) return -1;
+            if (!c || (!triggers && f->IsSensor()) || !mask.contains(layerOf(f))) return -1;
             // Equal fractions: the earlier created collider wins, whatever order the tree reports in.
             if (best && frac == fraction && c->m_serial > best->m_serial) return frac;
             best = c;
@@ -162,6 +167,19 @@ Collider2D* PhysicsWorld::overlapCircle(Vec2 center, float radius, LayerMask mas
         if (circleTouches(circle, g)) best = &c;
     });
     return best;
+}
+
+bool PhysicsWorld::overlapCircleAny(Vec2 center, float radius, LayerMask mask) {
+    syncTransforms();
+    b2CircleShape circle;
+    b2AABB box;
+    if (!probe(center, radius, circle, box)) return false;
+    bool found = false;
+    m_impl->query(box, mask, queriesHitTriggers, [&](b2Fixture* g, Collider2D&) {
+        found = circleTouches(circle, g);
+        return !found;
+    });
+    return found;
 }
 
 std::vector<Collider2D*> PhysicsWorld::overlapPointAll(Vec2 point, LayerMask mask) {

@@ -119,6 +119,7 @@ void PhysicsWorld::Impl::createFixture(Collider2D& c, bool wakeSleepers, bool sh
     def.friction = c.m_friction;
     def.restitution = c.m_bounciness;
     def.isSensor = c.m_isTrigger;
+    def.filter.categoryBits = static_cast<uint16>(c.gameObject().layer());
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.m_fixture = body->CreateFixture(&def);
     if (c.m_rigidbody) {

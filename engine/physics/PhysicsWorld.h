@@ -79,6 +79,9 @@ public:
     std::vector<Collider2D*> overlapCircleAll(Vec2 center, float radius, LayerMask mask);
     /// The first of overlapCircleAll, or nullptr.
     Collider2D* overlapCircle(Vec2 center, float radius, LayerMask mask);
+    /// Whether overlapCircleAll would be non-empty. Stops at the first collider that touches,
+    /// wherever the tree has it: for callers that ask whether a place is taken, not by what.
+    bool overlapCircleAny(Vec2 center, float radius, LayerMask mask);
     /// Colliders on a layer of `mask` that contain the point, in creation order.
     std::vector<Collider2D*> overlapPointAll(Vec2 point, LayerMask mask);
 

@@ -71,6 +71,16 @@ inline Vec2 rotate(Vec2 v, float radians) {
 
 inline Collider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<Collider2D*>(f->GetUserData().pointer); }
 
+// The layer of a collider's object rides in its fixture's category bits, so that a query's layer
+// test reads the fixture it already holds instead of visiting the collider and its object (two
+// more cache misses a candidate). Box2D's filter bits mean nothing else here: the module's
+// ShouldCollide decides contacts by the layers. They are written in place (SetFilterData would
+// queue the fixture's contacts for filtering again, which a layer change does not do).
+inline int layerOf(const b2Fixture* f) { return f->GetFilterData().categoryBits; }
+inline void setLayerOf(b2Fixture* f, int layer) {
+    const_cast<b2Filter&>(f->GetFilterData()).categoryBits = static_cast<uint16>(layer);
+}
+
 enum class ContactEvent { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
 }  // namespace tumblet::detail
@@ -270,7 +280,8 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     void pullBodies();
 
     // --- queries (PhysicsQueries.cpp) ------------------------------------------------------------
-    /// Every fixture that may overlap `aabb`, passing the query filters.
+    /// Every fixture that may overlap `aabb`, passing the query filters. `onFixture` returns
+    /// nothing (the walk goes on) or a bool: false ends the walk.
     template <typename F>
     void query(const b2AABB& aabb, LayerMask mask, bool triggers, F&& onFixture);
     std::vector<Collider2D*> collidersAt(Vec2 point, LayerMask mask, bool triggers);

@@ -39,7 +39,7 @@ namespace {
 
 /// Whether a room collider covers the cell centre at (x, y).
 bool occupied(float x, float y, LayerMask mask) {
-    return Physics2D::overlapCircle(Vec2{x, y}, RoomManager::kProbeRadius, mask) != nullptr;
+    return Physics2D::overlapCircleAny(Vec2{x, y}, RoomManager::kProbeRadius, mask);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ TEST_P(OverlapTest, CollidersTouchingTheCircle) {
     std::vector<std::string> names;
     for (Collider2D* col : Physics2D::overlapCircleAll(c.center, c.radius, LayerMask(c.mask))) names.push_back(col->name());
     EXPECT_EQ(names, c.expected);
+    EXPECT_EQ(Physics2D::overlapCircleAny(c.center, c.radius, LayerMask(c.mask)), !c.expected.empty());
     Collider2D* first = Physics2D::overlapCircle(c.center, c.radius, LayerMask(c.mask));
     if (c.expected.empty()) {
         EXPECT_EQ(first, nullptr);
@@ -126,6 +127,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Overlap{"NearMissOfTheCircle", {8, 1.1f}, 0.55f, kAll, true, {}},
                       Overlap{"NegativeRadius", {5, 0}, -1, kAll, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A layer changed after the collider's shape is in the world counts at the next query.
+TEST_F(QueryTest, QueriesFollowALayerChangedAfterTheShapeWasMade) {
+    const LayerMask only8 = LayerMask::only(8), only9 = LayerMask::only(9);
+    ASSERT_NE(Physics2D::overlapCircle({3, 0}, 0.1f, only8), nullptr);  // the trigger's shape is made
+    GameObject& trigger = *engine->find("Trigger");
+    trigger.setLayer(9);
+    EXPECT_EQ(Physics2D::overlapCircle({3, 0}, 0.1f, only8), nullptr);
+    EXPECT_FALSE(Physics2D::overlapCircleAny({3, 0}, 0.1f, only8));
+    EXPECT_TRUE(Physics2D::overlapCircleAny({3, 0}, 0.1f, only9));
+    EXPECT_EQ(Physics2D::overlapCircleAll({3, 0}, 0.1f, only9).size(), 1u);
+    EXPECT_EQ(Physics2D::overlapPoint({3, 0}, only9), trigger.getComponent<Collider2D>());
+    EXPECT_EQ(Physics2D::overlapPoint({3, 0}, only8), nullptr);
+    const RaycastHit2D hit = Physics2D::raycast({0, 0}, {1, 0}, kInf, only9);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->name(), "Trigger");
+    EXPECT_FALSE(Physics2D::raycast({0, 0}, {1, 0}, kInf, only8));
+}
 
 TEST_F(QueryTest, QueriesSeeTransformsMovedThisFrameAndNewColliders) {
     GameObject* wall = engine->find("Wall");

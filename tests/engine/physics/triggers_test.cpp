@@ -345,6 +345,27 @@ TEST_F(TriggerTest, LayerMatrixFromCodeAndFromSceneSettings) {
     EXPECT_LT(engine->find("Ball")->transform().position().y, -3);
 }
 
+// A layer changed while a contact goes on keeps that contact; contacts that begin later follow it.
+TEST_F(TriggerTest, ALayerChangeAppliesToContactsThatBeginLater) {
+    Physics2D::ignoreLayerCollision(8, 9);
+    box("Gate", {0, 0}, {2, 2}, true).setLayer(8);
+    GameObject& ball = circle("Ball", {0, 0}, 0.5f);
+    body(ball, BodyType::Dynamic);
+    frames(2);
+    ball.setLayer(9);
+    frames(2);
+    EXPECT_THAT(ContactRecorder::of("Gate", false), ElementsAre("enter:Ball"));
+    ball.transform().setPosition({10, 0, 0});
+    frames(2);
+    ball.transform().setPosition({0, 0, 0});
+    frames(2);
+    EXPECT_THAT(ContactRecorder::of("Gate", false), ElementsAre("enter:Ball", "exit:Ball"));
+    ball.setLayer(0);
+    ball.transform().setPosition({0, 0.5f, 0});
+    frames(2);
+    EXPECT_THAT(ContactRecorder::of("Gate", false), ElementsAre("enter:Ball", "exit:Ball", "enter:Ball"));
+}
+
 TEST_F(TriggerTest, CollisionEnterOnceWithNormalsFacingEachReceiver) {
     GameObject& floor = box("Floor", {0, -1}, {10, 1});
     GameObject& ball = circle("Ball", {0, 1}, 0.5f);
