@@ -3,11 +3,14 @@
 // which everything else holds them. A Ref turns null when its target is destroyed; dereferencing a null
 // Ref throws NullReferenceError, which the hook dispatcher turns into one log line.
 
+#include "engine/core/BlockPool.h"
 #include "engine/core/Errors.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -38,6 +41,16 @@ public:
     virtual ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
+
+    /// Scene objects and components live in the engine's block pool (engine/core/BlockPool.h): a
+    /// scene makes and frees them by the thousand. `delete` through any base passes the size of
+    /// the object's own class (the destructor is virtual).
+    static void* operator new(std::size_t size) { return detail::poolAllocate(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { detail::poolRelease(p, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept { ::operator delete(p, size, align); }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
 
     /// True once the engine has destroyed the object (it is then only reachable through raw pointers
     /// that the engine is about to drop).
