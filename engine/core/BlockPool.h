@@ -18,4 +18,19 @@ void poolRelease(void* block, std::size_t size) noexcept;
 /// after free).
 bool poolInUse();
 
+/// A standard allocator on the pool, for the small lists every scene object has (its components).
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(poolAllocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { poolRelease(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 }  // namespace tumblet::detail

@@ -81,7 +81,10 @@ public:
         auto all = getComponentsInChildren<T>(includeInactive);
         return all.empty() ? nullptr : all.front();
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return m_components; }
+    /// The components in the order they were added, the transform first (a list whose memory
+    /// comes from the engine's block pool).
+    using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
+    const ComponentList& components() const { return m_components; }
 
     /// Order of creation in this run; later-created objects compare greater.
     std::uint64_t creationIndex() const { return m_creationIndex; }
@@ -114,7 +117,7 @@ private:
     bool m_spawning = true;  // hooks wait until the engine finishes creating the object
     std::uint64_t m_creationIndex = 0;
     Transform* m_transform = nullptr;
-    std::vector<std::unique_ptr<Component>> m_components;
+    ComponentList m_components;
 };
 
 }  // namespace tumblet
