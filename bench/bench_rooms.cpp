@@ -5,8 +5,9 @@
 //                        (5.6 x 5.6 sensors) added in the walk's order, and its circle queries
 //                        (radius 0.2) between them, each stopping at the first shape it meets.
 //   BM_RoomWalk1000      the same walk through the engine: RoomManager::setPianyi moving its spawn
-//                        point and asking Physics2D::overlapCircle, and a room collider (an object
-//                        on the room layer with a trigger box) made at each placed cell. No
+//                        point and asking Physics2D::overlapCircleAny (also stopping at the first
+//                        collider it meets), and a room collider (an object on the room layer
+//                        with a trigger box) made at each placed cell. No
 //                        templates are copied. Target: at most 1.3 times the floor.
 //   BM_RawOverlaps/N, BM_RoomWalk/N   the same two at 100 and 5000 rooms: how the walk grows.
 //   BM_Rooms1000         the whole generation of a 1000-room map from the shipped templates on
