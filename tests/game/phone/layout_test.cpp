@@ -460,8 +460,9 @@ namespace phone_test {
 namespace {
 
 // Sideways, what a landscape game puts at the screen's sides hangs from them: the animation demo's
-// Jump and Dive keys keep to the lower corners on a 20:9 phone as on a 16:9 one, rather than stay
-// near the middle; and top-down's title and hint stand above the arena's top wall, not over it.
+// Jump and Dive keys and top-down's stick keep to the lower corners on a 20:9 phone as on a 16:9
+// one, rather than stay near the middle; and top-down's title and hint stand above the arena's top
+// wall, not over it.
 TEST_F(LayoutCheck, SidewaysTheCornerKeysHangFromTheCornersAndTheTopTextsClearTheArena) {
     auto rectOf = [](const nlohmann::ordered_json& doc, const std::string& path) {
         for (const auto& o : doc["objects"])
@@ -485,6 +486,7 @@ TEST_F(LayoutCheck, SidewaysTheCornerKeysHangFromTheCornersAndTheTopTextsClearTh
         load("topdown");
         frames(3);
         doc = SceneDump::dump(*engine);
+        EXPECT_LT(rectOf(doc, "Canvas/Stick")[0], 0.08f * shape.w) << "the stick stands away from the left edge at " << where;
         const Camera& cam = *at("Main Camera").getComponent<Camera>();
         const Transform& wall = at("WallTop").transform();
         const float wallTop = cam.worldToScreenPoint(wall.position() + Vec3{0, 0.15f, 0}).y;
