@@ -100,8 +100,11 @@ TTF_Font* FontLibrary::font(TextScript script, int pixelSize) {
     const FontFile& file = fileFor(script);
     if (file.path.empty()) return nullptr;
     std::lock_guard lock(g_fontMutex);
-    for (const Cached& c : m_fonts)
-        if (!c.fallback && c.script == script && c.size == pixelSize) return c.font;
+    for (Cached& c : m_fonts)
+        if (!c.fallback && c.script == script && c.size == pixelSize) {
+            c.used = true;
+            return c.font;
+        }
     TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);
     if (!f) {
         Log::format("fonts: cannot open {}: {}", file.path, TTF_GetError());
@@ -109,6 +112,23 @@ TTF_Font* FontLibrary::font(TextScript script, int pixelSize) {
     }
     m_fonts.push_back({script, pixelSize, f});
     return f;
+}
+
+void FontLibrary::releaseUnused() {
+    std::lock_guard lock(g_fontMutex);
+    std::erase_if(m_fonts, [](Cached& c) {
+        if (c.used) {
+            c.used = false;
+            return false;
+        }
+        TTF_CloseFont(c.font);
+        return true;
+    });
+}
+
+std::size_t FontLibrary::openFonts() const {
+    std::lock_guard lock(g_fontMutex);
+    return m_fonts.size();
 }
 
 TTF_Font* FontLibrary::fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen) {
@@ -158,8 +178,11 @@ TTF_Font* FontLibrary::fallbackFont(int pixelSize) {
         }
         return nullptr;
     }
-    for (const Cached& c : m_fonts)
-        if (c.fallback && c.size == pixelSize) return c.font;
+    for (Cached& c : m_fonts)
+        if (c.fallback && c.size == pixelSize) {
+            c.used = true;
+            return c.font;
+        }
     TTF_Font* f = TTF_OpenFontIndex(m_fallback.path.c_str(), pixelSize, m_fallback.index);
     if (!f) {
         Log::format("fonts: cannot open {}: {}", m_fallback.path, TTF_GetError());
@@ -294,8 +317,9 @@ std::vector<Run> makeRuns(const std::u32string& line, TextScript primary, int si
         TTF_Font* f = FontLibrary::instance().fontFor(c, primary, size, &chosen);
         if (!f) continue;
         // Neutral characters (spaces, punctuation) stay in the current run when it has them.
-        if (!runs.empty() && runs.back().level == level && runs.back().font != f && FontLibrary::scriptOf(c) == TextScript::Latin &&
-            !isLeftToRightLetter(c) && !isDigit(c) && TTF_GlyphIsProvided32(runs.back().font, c)) {
+        if (!runs.empty() && runs.back().level == level && runs.back().font != f &&
+            FontLibrary::scriptOf(c) == TextScript::Latin && !isLeftToRightLetter(c) && !isDigit(c) &&
+            TTF_GlyphIsProvided32(runs.back().font, c)) {
             runs.back().text.push_back(c);
             continue;
         }

@@ -50,6 +50,14 @@ public:
     /// (which draws its missing-glyph box).
     TTF_Font* fontFor(char32_t c, TextScript primary, int pixelSize, TextScript* chosen = nullptr);
 
+    /// Closes the fonts (script and pixel size) not asked for since the last call; they open again
+    /// when asked for. The drawing module calls it once a new scene has drawn its first frame, so
+    /// the sizes only the scenes before used do not stay open with their glyph caches for the
+    /// rest of the run. No font returned before may be used after it.
+    void releaseUnused();
+    /// How many fonts (script and pixel size) are open.
+    std::size_t openFonts() const;
+
     /// A number that changes when a font that was asked for but not there yet has come (in the
     /// browser the page fetches some fonts when a text first needs them): a label drawn while it
     /// was missing is drawn again. Looks for the missing fonts at most every 200 ms; natively
@@ -78,6 +86,7 @@ private:
         int size;
         TTF_Font* font;
         bool fallback = false;
+        bool used = true;  // asked for since the last releaseUnused
     };
     std::vector<Cached> m_fonts;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Debug.h"
+#include "engine/render/Fonts.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -97,6 +98,7 @@ void RenderSystem::onSceneLoaded() {
     const auto& s = m_engine.sceneSettings();
     if (auto it = s.find("debugOverlay"); it != s.end() && it->is_boolean()) m_debugOverlay = it->get<bool>();
     m_releaseUnusedTextures = true;
+    m_releaseFontsIn = 2;
 }
 
 void RenderSystem::draw() {
@@ -107,6 +109,11 @@ void RenderSystem::draw() {
             // start of the frame), so the pictures only it drew leave with it.
             m_releaseUnusedTextures = false;
             Sprite::releaseUnusedTextures();
+        }
+        if (m_releaseFontsIn > 0 && --m_releaseFontsIn == 0) {
+            // The second draw of a new scene: its labels have asked for their fonts in the first,
+            // so the sizes only the scenes before asked for are closed.
+            FontLibrary::instance().releaseUnused();
         }
         const WorldView view = worldView();
         const Camera* cam = mainCamera();

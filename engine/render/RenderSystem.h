@@ -78,6 +78,7 @@ private:
     std::vector<DebugLine> m_lines;
     bool m_debugOverlay = false;
     bool m_releaseUnusedTextures = false;
+    int m_releaseFontsIn = 0;  // draws until the fonts no label asked for since the load are closed
     TextTexture m_timingsText;
     TextTexture m_noticeText;
     std::string m_timingsLine;

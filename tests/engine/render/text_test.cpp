@@ -158,10 +158,10 @@ TEST(TextRaster, NumbersInArabicTextReadLeftToRight) {
 TEST(TextRaster, LatinWordsInArabicTextAreLeftToRightRunsInTheRightToLeftOrder) {
     const struct {
         const char* line;
-        const char* reference;  // a line whose left part the line's left part must show ...
-        const char* less;       // ... as wide as the reference less this line ("": the whole reference)
+        const char* reference;           // a line whose left part the line's left part must show ...
+        const char* less;                // ... as wide as the reference less this line ("": the whole reference)
     } cases[] = {{"ب J:", "ب :", "ب "},  // the colon of the Arabic font, as it stands left of "ب "
-                 {"ب (K)", "(K", ""},  // the brackets take the line's direction: mirrored, "(" stands left
+                 {"ب (K)", "(K", ""},    // the brackets take the line's direction: mirrored, "(" stands left
                  {"ب J: ت", "ت", ""},
                  {"ب Esc", "Esc", ""},
                  {"ب Zoom in", "Zoom in", ""}};
@@ -195,6 +195,30 @@ TEST(TextRaster, Utf8RoundTripsAndBadBytesBecomeReplacements) {
                          "b"),
               (std::u32string{U'a', 0xFFFD, U'b'}));
     EXPECT_EQ(decodeUtf8("\xe4\xbd"), (std::u32string{0xFFFD, 0xFFFD})) << "a cut-off sequence";
+}
+
+// Fonts of sizes no text asked for since the last release close, and open again when asked for:
+// the sizes a scene used do not stay open with their glyph caches once the next scene has drawn.
+TEST(FontLibrary, FontsNotAskedForSinceTheLastReleaseCloseAndOpenAgain) {
+    FontLibrary& lib = FontLibrary::instance();
+    lib.releaseUnused();
+    lib.releaseUnused();  // whatever the tests before opened
+    ASSERT_EQ(lib.openFonts(), 0u);
+    const SurfacePtr first = render("Rooms", 33);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(render("Map", 31), nullptr);
+    const std::size_t both = lib.openFonts();
+    ASSERT_GE(both, 2u);
+    lib.releaseUnused();
+    EXPECT_EQ(lib.openFonts(), both) << "both sizes were asked for since the last release";
+    ASSERT_NE(render("New map", 31), nullptr);
+    lib.releaseUnused();
+    EXPECT_LT(lib.openFonts(), both) << "the size 33 was not asked for since the last release";
+    const SurfacePtr again = render("Rooms", 33);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->w, first->w);
+    EXPECT_EQ(again->h, first->h);
+    EXPECT_EQ(alphaOf(*again), alphaOf(*first)) << "the font opened again draws the same picture";
 }
 
 }  // namespace
