@@ -5,12 +5,13 @@
 #   scripts/measure-memory.sh [SCENE...]          # default: every scene under assets/scenes/
 #   TUMBLET_BUILD=build-rel SECONDS_PER_SCENE=12 scripts/measure-memory.sh rhythm ui
 #
-# Each scene runs for SECONDS_PER_SCENE seconds (default 10) from the start of the process; the
-# figures are read from /proc/PID/status (VmRSS, VmHWM) and /proc/PID/smaps_rollup (Anonymous: the
-# process's own heap and private mappings, not the shared libraries or files it maps) every half
-# second, and the table shows the last reading and the largest anonymous figure seen. Then the
-# game is stopped (SIGTERM, SIGKILL two seconds later). Prints a Markdown table, figures in MB
-# (2^20 bytes), with the machine's load average.
+# Each scene runs for SECONDS_PER_SCENE seconds (default 10) from the start of the process, with the
+# random seed SEED (default 1: the rooms scene's maze, and so which wall pictures it draws, is the
+# same from run to run); the figures are read from /proc/PID/status (VmRSS, VmHWM) and
+# /proc/PID/smaps_rollup (Anonymous: the process's own heap and private mappings, not the shared
+# libraries or files it maps) every half second, and the table shows the last reading and the
+# largest anonymous figure seen. Then the game is stopped (SIGTERM, SIGKILL two seconds later).
+# Prints a Markdown table, figures in MB (2^20 bytes), with the machine's load average.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +23,8 @@ if [ ! -x "$exe" ]; then
   exit 2
 fi
 seconds="${SECONDS_PER_SCENE:-10}"
+seed="${SEED:-1}"
+case "$seed" in ''|*[!0-9]*) echo "measure-memory.sh: SEED must be a whole number" >&2; exit 2 ;; esac
 case "$seconds" in ''|*[!0-9]*) echo "measure-memory.sh: SECONDS_PER_SCENE must be a whole number" >&2; exit 2 ;; esac
 if [ "$seconds" -lt 2 ] || [ "$seconds" -gt 120 ]; then
   echo "measure-memory.sh: SECONDS_PER_SCENE must be 2 to 120" >&2
@@ -54,12 +57,12 @@ fi
 kb() { awk -v k="$1" '$1 == k":" {print $2; exit}' "$2" 2>/dev/null || true; }
 mb() { awk -v v="${1:-0}" 'BEGIN {printf "%.1f", v / 1024}'; }
 
-echo "Memory at 1080x1920, ${seconds} s per scene, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Memory at 1080x1920, ${seconds} s per scene, seed ${seed}, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 echo "| scene | VmRSS | VmHWM | anonymous | anonymous, largest |"
 echo "|---|---:|---:|---:|---:|"
 for scene in "${scenes[@]}"; do
-  "$exe" --scene "$scene" --window 1080x1920 --data-dir "$data/$scene" >"$data/$scene.log" 2>&1 &
+  "$exe" --scene "$scene" --window 1080x1920 --seed "$seed" --data-dir "$data/$scene" >"$data/$scene.log" 2>&1 &
   game_pid=$!
   rss="" hwm="" anon="" peak=0
   end=$((SECONDS + seconds))
