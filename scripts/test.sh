@@ -55,7 +55,8 @@ stage "format check" ./scripts/format.sh --check
 # waits for the whole library below). An existing folder keeps the generator it was made with.
 generator=()
 [ -e build/CMakeCache.txt ] || generator=(-G Ninja)
-stage "native configure" cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure() { cmake -S . -B build ${generator[@]+"${generator[@]}"} -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null; }
+stage "native configure" configure
 stage "native build" cmake --build build -j"$jobs"
 
 fuzz=""
