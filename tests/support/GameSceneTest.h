@@ -28,7 +28,11 @@ protected:
         PlayerDataManager::ResetInstanceForTests();
         savedLanguage = Application::systemLanguage();
         Application::setSystemLanguage(SystemLanguage::English);
+#ifndef __EMSCRIPTEN__
+        // Under node (the web build's tests) the host's sockets are not there to bind: the scenes
+        // keep their default endpoints, where nothing answers.
         ownEndpoints();
+#endif
     }
     void TearDown() override {
         RoomSettings::clearServerOverride();
