@@ -466,7 +466,8 @@ namespace {
 TEST_F(LayoutCheck, SidewaysTheCornerKeysHangFromTheCornersAndTheTopTextsClearTheArena) {
     auto rectOf = [](const nlohmann::ordered_json& doc, const std::string& path) {
         for (const auto& o : doc["objects"])
-            if (o["path"] == path) return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
+            if (o["path"] == path)
+                return std::array<float, 4>{o["screenRect"][0], o["screenRect"][1], o["screenRect"][2], o["screenRect"][3]};
         ADD_FAILURE() << path << " not in the scene";
         return std::array<float, 4>{};
     };
