@@ -20,6 +20,7 @@ constexpr std::size_t kLargest = 512;
 constexpr std::size_t kClasses = kLargest / kGrain;
 constexpr std::size_t kSlabBytes = 16 * 1024;
 static_assert(kGrain >= alignof(std::max_align_t));
+constexpr std::align_val_t kAlign{kGrain};
 
 struct FreeBlock {
     FreeBlock* next;
@@ -47,7 +48,9 @@ void keepSlab(void* slab) {
 bool poolInUse() { return kPooled; }
 
 void* poolAllocate(std::size_t size) {
-    if (!kPooled || size == 0 || size > kLargest) return ::operator new(size);
+    // The system heap's own alignment is 8 bytes on some targets (WebAssembly): every block and
+    // slab is asked for at the pool's.
+    if (!kPooled || size == 0 || size > kLargest) return ::operator new(size, kAlign);
     const std::size_t c = (size - 1) / kGrain;
     Pools& p = t_pools;
     if (FreeBlock* b = p.free[c]) {
@@ -56,7 +59,7 @@ void* poolAllocate(std::size_t size) {
     }
     const std::size_t bytes = (c + 1) * kGrain;
     if (static_cast<std::size_t>(p.end[c] - p.next[c]) < bytes) {
-        char* slab = static_cast<char*>(::operator new(kSlabBytes));
+        char* slab = static_cast<char*>(::operator new(kSlabBytes, kAlign));
         keepSlab(slab);
         p.next[c] = slab;
         p.end[c] = slab + kSlabBytes;
@@ -69,7 +72,7 @@ void* poolAllocate(std::size_t size) {
 void poolRelease(void* block, std::size_t size) noexcept {
     if (!block) return;
     if (!kPooled || size == 0 || size > kLargest) {
-        ::operator delete(block, size);
+        ::operator delete(block, size, kAlign);
         return;
     }
     FreeBlock* b = static_cast<FreeBlock*>(block);
