@@ -16,7 +16,19 @@
 namespace tumblet::test {
 namespace {
 
-#if defined(__GLIBC__)
+// The C library's heap only: a sanitizer's allocator holds freed blocks back on purpose.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TUMBLET_OWN_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TUMBLET_OWN_HEAP 0
+#endif
+#endif
+#ifndef TUMBLET_OWN_HEAP
+#define TUMBLET_OWN_HEAP 1
+#endif
+
+#if defined(__GLIBC__) && TUMBLET_OWN_HEAP
 /// The process's own memory (heap and private mappings) in KB, from /proc/self/smaps_rollup.
 long anonymousKb() {
     std::ifstream in("/proc/self/smaps_rollup");

@@ -31,6 +31,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
+/// The sanitizer options for a game run that draws through a real OpenGL driver. The driver keeps
+/// allocations for the life of the process in modules it unloads at exit, where no suppression can
+/// name them; leaks are found by the headless runs, which draw nothing.
+std::string driverSanitizerOptions() {
+    if (!kAddressSanitized) return {};
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (options && *options ? std::string(options) + ":" : "") + "detect_leaks=0";
+}
+
 int run(const std::string& cmd) {
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -130,7 +151,7 @@ TEST(Windowed, PicturesWithoutAlphaShowOpaque) {
 std::string x11Prefix(const std::string& driver) {
     const std::string env = "env -u SDL_RENDER_OPENGL_SHADERS " +
                             (driver.empty() ? std::string("-u SDL_RENDER_DRIVER") : "SDL_RENDER_DRIVER=" + driver) +
-                            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ";
+                            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + driverSanitizerOptions() + " ";
     if (std::getenv("DISPLAY")) return env;
     if (run("command -v xvfb-run >/dev/null 2>&1") == 0) return "xvfb-run -a -s '-screen 0 1080x1920x24' " + env;
     return "";
@@ -230,9 +251,11 @@ OffscreenRun runOffscreen(const fs::path& dir, std::vector<std::string> args) {
     for (char** e = environ; *e; ++e) {
         const std::string_view v(*e);
         if (!v.starts_with("DISPLAY=") && !v.starts_with("WAYLAND_DISPLAY=") && !v.starts_with("SDL_VIDEODRIVER=") &&
-            !v.starts_with("SDL_AUDIODRIVER=") && !v.starts_with("SDL_RENDER_DRIVER="))
+            !v.starts_with("SDL_AUDIODRIVER=") && !v.starts_with("SDL_RENDER_DRIVER=") &&
+            !(kAddressSanitized && v.starts_with("ASAN_OPTIONS=")))
             env.emplace_back(v);
     }
+    if (kAddressSanitized) env.push_back(driverSanitizerOptions());
     env.emplace_back("SDL_VIDEODRIVER=offscreen");
     env.emplace_back("SDL_AUDIODRIVER=dummy");
     // A run that hangs is ended: the test bounds its own time.
@@ -271,6 +294,7 @@ OffscreenRun runOffscreen(const fs::path& dir, std::vector<std::string> args) {
 // for 750 more frames). Nine times the frames now take little more: the peaks of unpaced runs
 // differ by up to about 45 MB from run to run, where the old build grew by hundreds of MB.
 TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
+    if (kAddressSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back, so peaks tell nothing";
     const fs::path dir = makeTempDir("tumblet-offscreen");
     auto peak = [&](int frames) {
         // Screenshot runs step their frames as fast as they can, unpaced.
@@ -295,6 +319,7 @@ TEST(Windowed, OffscreenMemoryDoesNotGrowWithTheFrames) {
 // frame it had queued meanwhile for later frames, about 30 MB more after 300 frames in a phone-sized
 // window than after 5. The game waits for each frame's drawing where no display shows it.
 TEST(Windowed, OffscreenDrawingDoesNotFallBehindTheFrames) {
+    if (kAddressSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back, so peaks tell nothing";
     const fs::path dir = makeTempDir("tumblet-offscreen-behind");
     auto peak = [&](int frames) {
         return runOffscreen(dir, {"--scene", "start", "--window", "1080x1920", "--frames", std::to_string(frames), "--screenshot",
