@@ -29,19 +29,52 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 logs="$work/logs"
 mkdir -p "$logs"
-programs=()
+# The slowest programs (every scene laid out on every window shape) run in shards side by side,
+# so that no one program holds up the rest: "PROGRAM SHARD SHARDS" per line. GoogleTest's own
+# sharding reads the environment, which a program under node does not see: a shard is a filter of
+# every n-th test the program lists.
+shards_of() {
+  case "$1" in
+    test_game_phone) echo 6 ;;
+    *) echo 1 ;;
+  esac
+}
+run_node_test() {
+  local js=$1 i=$2 n=$3 name filter
+  name=$(basename "$js" .js)
+  filter="-$skip_tests"
+  if [ "$n" -gt 1 ]; then
+    name="$name.$i"
+    local mine
+    mine=$(node --no-experimental-fetch "$js" --gtest_list_tests |
+      awk -v n="$n" -v i="$i" '/^[^ ]/ { suite = $1; next } /^  / { if (count++ % n == i) print suite $1 }' | paste -sd: -)
+    if [ -z "$mine" ]; then
+      echo "ok   $name (no tests)"
+      return
+    fi
+    filter="$mine$filter"
+  fi
+  if node --no-experimental-fetch "$js" --gtest_brief=1 --gtest_filter="$filter" >"$logs/$name.log" 2>&1; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name"
+    touch "$logs/failed"
+  fi
+}
+export -f run_node_test
+export skip_tests logs
+runs=()
 for js in "$cm"/tests/test_*.js; do
   name=$(basename "$js" .js)
   if grep -qx "$name" <<<"$skip_programs"; then continue; fi
-  programs+=("$js")
+  n=$(shards_of "$name")
+  for ((i = 0; i < n; ++i)); do runs+=("$js $i $n"); done
 done
-if [ ${#programs[@]} -eq 0 ]; then
+if [ ${#runs[@]} -eq 0 ]; then
   echo "test-web.sh: no unit test programs in $cm/tests" >&2
   exit 1
 fi
-printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} sh -c \
-  'n=$(basename {} .js); node --no-experimental-fetch {} --gtest_brief=1 --gtest_filter="-$0" >"$1/$n.log" 2>&1 \
-     && echo "ok   $n" || { echo "FAIL $n"; touch "$1/failed"; }' "$skip_tests" "$logs"
+printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L1 bash -c 'run_node_test "$@"' _
 if [ -e "$logs/failed" ]; then
   for f in "$logs"/*.log; do
     grep -q "FAILED\|Aborted\|RuntimeError\|exception" "$f" && { echo "--- $f"; tail -40 "$f"; }
