@@ -23,3 +23,15 @@ bool Graphic::containsScreenPoint(Vec2 screen) const {
 }
 
 }  // namespace tumblet
+
+namespace tumblet {
+
+bool takesPresses(const Transform& t) {
+    for (const auto& c : t.gameObject().components())
+        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
+    for (const Transform* child : t.children())
+        if (child->gameObject().activeInHierarchy() && takesPresses(*child)) return true;
+    return false;
+}
+
+}  // namespace tumblet

@@ -47,4 +47,8 @@ protected:
     Color m_stateTint = Color::white();
 };
 
+/// Whether presses hit anything at `t`: an enabled graphic with raycastTarget on it or on an active
+/// object below it.
+bool takesPresses(const Transform& t);
+
 }  // namespace tumblet

@@ -1,6 +1,9 @@
 #include "engine/ui/RectTransform.h"
 
 #include "engine/core/Transform.h"
+
+#include <algorithm>
+#include <cmath>
 #include "engine/reflect/TypeBuilder.h"
 
 namespace tumblet {
@@ -21,6 +24,20 @@ Rect RectTransform::rect() const {
     const Vec2 size{sizeDelta.x + (anchorMax.x - anchorMin.x) * m_parentSize.x,
                     sizeDelta.y + (anchorMax.y - anchorMin.y) * m_parentSize.y};
     return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Rect RectTransform::worldBounds() const {
+    const Rect r = rect();
+    const Transform& t = transform();
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (Vec2 corner : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
+        const Vec3 p = t.transformPoint(Vec3(corner, 0));
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void RectTransform::layout(const Rect& parent) {

@@ -45,6 +45,9 @@ class RectTransform : public Component {
 
     /// The element's rectangle in its own local units (the pivot at the origin), as of the last layout.
     Rect rect() const;
+    /// The bounds of that rectangle in world units (its four corners through every transform above
+    /// it): window pixels for an element on a screen-space canvas.
+    Rect worldBounds() const;
 
     /// Lays the element out in a parent rectangle given in the parent's local units: sets the
     /// transform's local x, y and remembers the parent's size for rect().

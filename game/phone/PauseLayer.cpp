@@ -49,22 +49,8 @@ struct Box {
 bool overlaps(const Box& a, const Box& b) { return a.x0 < b.x1 - 1 && b.x0 < a.x1 - 1 && a.y0 < b.y1 - 1 && b.y0 < a.y1 - 1; }
 
 Box screenBox(const RectTransform& rt) {
-    const Rect r = rt.rect();
-    const Transform& t = rt.gameObject().transform();
-    Box b{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (Vec2 corner : {r.min(), r.max(), Vec2{r.x, r.y + r.height}, Vec2{r.x + r.width, r.y}}) {
-        const Vec3 p = t.transformPoint(Vec3(corner, 0));
-        b = {std::min(b.x0, p.x), std::min(b.y0, p.y), std::max(b.x1, p.x), std::max(b.y1, p.y)};
-    }
-    return b;
-}
-
-bool hitsPresses(const Transform& t) {
-    for (const auto& c : t.gameObject().components())
-        if (auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled() && g->raycastTarget) return true;
-    for (const Transform* child : t.children())
-        if (child->gameObject().activeInHierarchy() && hitsPresses(*child)) return true;
-    return false;
+    const Rect r = rt.worldBounds();
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
 // What the turn hint must leave visible: an element that takes presses, or a label with words in it.
@@ -72,7 +58,7 @@ bool needsSight(const GameObject& g, bool passThrough) {
     for (const auto& c : g.components()) {
         if (!c->enabled()) continue;
         if (auto* text = dynamic_cast<const Text*>(c.get()); text && !text->text().empty()) return true;
-        if (!passThrough && dynamic_cast<const PointerHandler*>(c.get()) && hitsPresses(g.transform())) return true;
+        if (!passThrough && dynamic_cast<const PointerHandler*>(c.get()) && takesPresses(g.transform())) return true;
     }
     return false;
 }
